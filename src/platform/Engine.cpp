@@ -1,0 +1,78 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/Random.h"
+
+namespace eng {
+
+namespace {
+Engine* g_engine = nullptr;
+uint64_t g_generation = 0;
+}  // namespace
+
+Engine::Engine() : Engine(Config{}) {}
+
+Engine::Engine(Config config)
+    : config_(std::move(config)),
+      dataFolder_(config_.dataFolder.empty() ? DefaultDataFolder() : config_.dataFolder),
+      routines_(time_),
+      tweens_(10000) {
+    previous_ = g_engine;
+    g_engine = this;
+    ++g_generation;
+    Random::InitState(config_.seed);
+    scaler_.screenW = static_cast<float>(config_.device.screenWidth);
+    scaler_.screenH = static_cast<float>(config_.device.screenHeight);
+    settings_ = std::make_unique<SettingsStore>(dataFolder_);
+    haptics_ = std::make_unique<RecordingHaptics>();
+    analytics_ = std::make_unique<RecordingAnalytics>();
+}
+
+Engine::~Engine() {
+    if (g_engine == this) g_engine = previous_;
+}
+
+Engine& Engine::Current() {
+    assert(g_engine && "no engine is running");
+    return *g_engine;
+}
+
+bool Engine::HasCurrent() { return g_engine != nullptr; }
+uint64_t Engine::Generation() { return g_generation; }
+
+void Engine::Frame(double realDeltaSeconds) {
+    realDeltaSeconds = std::max(0.0, realDeltaSeconds);
+    time_.frameCount += 1;
+    time_.unscaledDeltaTime = realDeltaSeconds;
+    time_.unscaledTime += realDeltaSeconds;
+    time_.deltaTime = std::min(realDeltaSeconds, Time::kMaximumDeltaTime) * time_.timeScale;
+    time_.time += time_.deltaTime;
+
+    scene_.RunPendingStarts();
+    missingButtons_ = input_.Process(scene_, scaler_);
+
+    fixedAccumulator_ += time_.deltaTime;
+    // The tolerance keeps 50 steps a second at 60 frames a second from drifting by one.
+    while (fixedAccumulator_ + 1e-9 >= Time::kFixedDeltaTime) {
+        fixedAccumulator_ -= Time::kFixedDeltaTime;
+        time_.fixedTime += Time::kFixedDeltaTime;
+        time_.inFixedStep = true;
+        scene_.RunFixedUpdate();
+        if (onFixedStep) onFixedStep();
+        time_.inFixedStep = false;
+    }
+
+    scene_.RunUpdate();
+    routines_.ResumeUpdatePhase();
+    tweens_.Advance(static_cast<float>(time_.deltaTime), static_cast<float>(time_.unscaledDeltaTime));
+    scene_.RunLateUpdate();
+    if (onRender) onRender();
+    routines_.ResumeEndOfFramePhase();
+    scene_.FlushDestroyed();
+}
+
+void Engine::ApplicationPause(bool paused) { scene_.BroadcastApplicationPause(paused); }
+
+}  // namespace eng

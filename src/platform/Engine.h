@@ -1,0 +1,96 @@
+#pragma once
+// The engine: one scene with its clock, routines, tweens, input and services, and the frame that
+// runs them in a fixed order:
+//   1. input events (UI buttons first, then the play surface)
+//   2. zero or more fixed steps of 0.02 s game time (fixed callbacks, then the physics hook)
+//   3. per-frame callbacks
+//   4. routines resumed
+//   5. tweens and delayed calls advanced
+//   6. late callbacks
+//   7. render hook
+//   8. end-of-frame routines
+//   9. deferred destruction
+// Exactly one Engine is current at a time; game code reaches it through Engine::Current().
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+#include "platform/Ui.h"
+
+namespace eng {
+
+class Engine {
+public:
+    struct Config {
+        std::filesystem::path dataFolder;  // empty: DefaultDataFolder()
+        DeviceInfo device;
+        int seed = 0;
+    };
+
+    Engine();
+    explicit Engine(Config config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+    // Bumped for every new engine: process-wide game state keyed to it starts over.
+    static uint64_t Generation();
+
+    Scene& scene() { return scene_; }
+    Time& time() { return time_; }
+    Routines& routines() { return routines_; }
+    Tweens& tweens() { return tweens_; }
+    Input& input() { return input_; }
+    CanvasScaler& canvasScaler() { return scaler_; }
+    SettingsStore& settings() { return *settings_; }
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
+    const DeviceInfo& device() const { return config_.device; }
+
+    Haptics& haptics() { return *haptics_; }
+    Analytics& analytics() { return *analytics_; }
+    void SetHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
+    void SetAnalytics(std::unique_ptr<Analytics> a) { analytics_ = std::move(a); }
+
+    // Runs the pending Start() callbacks now (the frame does this first too); call once after
+    // building the scene so start-up happens at time 0.
+    void RunStarts() { scene_.RunPendingStarts(); }
+    // Runs one frame of `realDeltaSeconds` of real time.
+    void Frame(double realDeltaSeconds);
+    // The app went to the background (true) or came back (false).
+    void ApplicationPause(bool paused);
+
+    std::function<void()> onFixedStep;  // physics, after the fixed callbacks
+    std::function<void()> onRender;
+    // Button names from QueueButtonPress that matched no active button this frame.
+    const std::vector<std::string>& missingButtons() const { return missingButtons_; }
+
+private:
+    Config config_;
+    std::filesystem::path dataFolder_;
+    Time time_;
+    Scene scene_;
+    Routines routines_;
+    Tweens tweens_;
+    Input input_;
+    CanvasScaler scaler_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<Analytics> analytics_;
+    std::vector<std::string> missingButtons_;
+    double fixedAccumulator_ = 0;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,105 @@
+#include "platform/Input.h"
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+// Buttons under one canvas in drawing order: parents before children, siblings in order.
+void CollectButtons(GameObject* o, std::vector<Button*>& out) {
+    if (o->IsDestroyed() || !o->activeSelf()) return;
+    for (auto* b : o->GetComponents<Button>())
+        if (b->enabled()) out.push_back(b);
+    for (auto* c : o->children()) CollectButtons(c, out);
+}
+
+std::vector<Canvas*> CanvasesBottomToTop(Scene& scene) {
+    std::vector<Canvas*> canvases = scene.FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return canvases;
+}
+
+PlaySurface* FindSurface(Scene& scene) {
+    for (auto* s : scene.FindObjectsOfType<PlaySurface>())
+        if (s->IsActiveAndEnabled()) return s;
+    return nullptr;
+}
+}  // namespace
+
+Button* Input::ButtonAt(Scene& scene, Vec2 canvasPoint) {
+    Button* hit = nullptr;
+    for (Canvas* canvas : CanvasesBottomToTop(scene)) {
+        if (!canvas->IsActiveAndEnabled()) continue;
+        std::vector<Button*> buttons;
+        CollectButtons(canvas->gameObject(), buttons);
+        for (Button* b : buttons) {
+            auto* rt = b->GetComponent<RectTransform>();
+            if (rt && rt->CanvasRect().Contains(canvasPoint)) hit = b;  // later draws on top
+        }
+    }
+    return hit;
+}
+
+Button* Input::FindButton(Scene& scene, const std::string& objectName) {
+    for (auto* b : scene.FindObjectsOfType<Button>())
+        if (b->IsActiveAndEnabled() && b->gameObject()->name() == objectName) return b;
+    return nullptr;
+}
+
+std::vector<std::string> Input::Process(Scene& scene, const CanvasScaler& scaler) {
+    std::vector<std::string> missing;
+    downThisFrame_ = upThisFrame_ = false;
+    // Handlers may queue more input (or destroy objects); work on a copy of this frame's events.
+    processing_.swap(queue_);
+    queue_.clear();
+    for (const Event& ev : processing_) {
+        switch (ev.kind) {
+            case Kind::ButtonByName: {
+                if (Button* b = FindButton(scene, ev.name)) b->Click();
+                else missing.push_back(ev.name);
+                break;
+            }
+            case Kind::Move:
+                pointer_ = ev.screen;
+                break;
+            case Kind::Down: {
+                pointer_ = ev.screen;
+                if (held_) break;  // a second press without a release
+                held_ = true;
+                downThisFrame_ = true;
+                Button* b = ButtonAt(scene, scaler.ScreenToCanvas(ev.screen));
+                pressedButton_ = b;
+                pressOnSurface_ = false;
+                if (!b) {
+                    if (PlaySurface* s = FindSurface(scene)) {
+                        pressOnSurface_ = true;
+                        if (s->onDown) s->onDown();
+                    }
+                }
+                break;
+            }
+            case Kind::Up: {
+                pointer_ = ev.screen;
+                if (!held_) break;
+                held_ = false;
+                upThisFrame_ = true;
+                if (Button* b = pressedButton_.Get()) {
+                    if (ButtonAt(scene, scaler.ScreenToCanvas(ev.screen)) == b) b->Click();
+                } else if (pressOnSurface_) {
+                    if (PlaySurface* s = FindSurface(scene)) {
+                        if (s->onUp) s->onUp();
+                        if (s->onClick) s->onClick();
+                    }
+                }
+                pressedButton_.Reset();
+                pressOnSurface_ = false;
+                break;
+            }
+        }
+    }
+    processing_.clear();
+    return missing;
+}
+
+}  // namespace eng

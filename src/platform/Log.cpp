@@ -1,0 +1,74 @@
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace eng {
+
+namespace {
+struct Registered {
+    int token;
+    Log::Listener fn;
+};
+std::vector<Registered>& Listeners() {
+    static std::vector<Registered> listeners;
+    return listeners;
+}
+int g_nextToken = 1;
+}  // namespace
+
+const char* LogTypeName(LogType type) {
+    switch (type) {
+        case LogType::Error: return "Error";
+        case LogType::Assert: return "Assert";
+        case LogType::Warning: return "Warning";
+        case LogType::Log: return "Log";
+        case LogType::Exception: return "Exception";
+    }
+    return "Log";
+}
+
+void Log::Exception(std::string_view message, std::string_view stackTrace) {
+    Write(LogType::Exception, message, stackTrace);
+}
+
+void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    // Deliver to a snapshot so a listener that logs or (un)registers cannot invalidate the walk.
+    std::vector<Registered> snapshot = Listeners();
+    std::string msg(message), trace(stackTrace);
+    for (auto& l : snapshot) l.fn(msg, trace, type);
+}
+
+int Log::AddListener(Listener listener) {
+    int token = g_nextToken++;
+    Listeners().push_back({token, std::move(listener)});
+    return token;
+}
+
+void Log::RemoveListener(int token) {
+    auto& v = Listeners();
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const Registered& r) { return r.token == token; }), v.end());
+}
+
+void Log::RemoveAllListeners() { Listeners().clear(); }
+
+LogRecorder::LogRecorder() {
+    token_ = Log::AddListener([this](const std::string& m, const std::string& s, LogType t) {
+        entries_.push_back({t, m, s});
+    });
+}
+
+LogRecorder::~LogRecorder() { Log::RemoveListener(token_); }
+
+std::vector<std::string> LogRecorder::Messages() const {
+    std::vector<std::string> out;
+    for (auto& e : entries_) out.push_back(e.message);
+    return out;
+}
+
+bool LogRecorder::Contains(std::string_view fragment) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.message.find(fragment) != std::string::npos; });
+}
+
+}  // namespace eng

@@ -1,0 +1,99 @@
+#pragma once
+// The UI element model: a canvas in a portrait reference space, rectangles anchored in their
+// parent, images, text labels, buttons and the touch surface over the play screen.
+//
+// Canvas space is the reference resolution, origin at the bottom-left, y up. A rectangle's
+// position is its object's local position; the anchored position is the same point measured from
+// the anchor reference point in the parent rectangle, so the two stay in step.
+
+#include <functional>
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace eng {
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;  // bottom-left corner and size
+    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+};
+
+class RectTransform : public Component {
+    ENGINE_COMPONENT(RectTransform)
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 sizeDelta{100, 100};
+
+    Vec2 anchoredPosition() const;
+    void SetAnchoredPosition(Vec2 p);
+    Vec3 anchoredPosition3D() const;
+    void SetAnchoredPosition3D(Vec3 p);
+    Vec2 size() const;             // actual size, anchors included
+    Rect RectInParent() const;     // in the parent's local rectangle space (origin at its pivot)
+    Rect CanvasRect() const;       // in canvas space, scales applied
+    // Offset of the anchor reference point from the parent's pivot.
+    Vec2 AnchorOffset() const;
+};
+
+class Canvas : public Component {
+    ENGINE_COMPONENT(Canvas)
+public:
+    static constexpr Vec2 kReferenceResolution{1125, 2436};
+    int sortingOrder = 0;
+};
+
+class Image : public Component {
+    ENGINE_COMPONENT(Image)
+public:
+    Rgba color{1, 1, 1, 1};
+    std::string sprite;      // picture name; empty draws a plain rectangle
+    float fillAmount = 1;
+    bool raycastTarget = true;
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, MiddleLeft, MiddleCenter, LowerLeft, LowerCenter };
+
+class Text : public Component {
+    ENGINE_COMPONENT(Text)
+public:
+    std::string text;
+    std::string font = "DejaVuSans";
+    int fontSize = 24;
+    Rgba color{0, 0, 0, 1};
+    TextAnchor alignment = TextAnchor::UpperLeft;
+};
+
+class Button : public Component {
+    ENGINE_COMPONENT(Button)
+public:
+    bool interactable = true;
+    std::function<void()> onClick;  // the click action; may be empty
+    void Click() {
+        if (interactable && onClick) {
+            auto action = onClick;  // the action may replace itself
+            action();
+        }
+    }
+};
+
+// Full-screen touch surface over the play screen: what a pointer does there that no button
+// took. Down on press, Up on release, then Click when the release ends a press begun here.
+class PlaySurface : public Component {
+    ENGINE_COMPONENT(PlaySurface)
+public:
+    std::function<void()> onDown, onUp, onClick;
+};
+
+// Canvas-space conversion for the current screen: the canvas is scaled to fit the screen
+// (matching height or width, whichever is tighter) and centred.
+struct CanvasScaler {
+    float screenW = Canvas::kReferenceResolution.x, screenH = Canvas::kReferenceResolution.y;
+    float Scale() const;
+    Vec2 ScreenToCanvas(Vec2 screen) const;
+    Vec2 CanvasToScreen(Vec2 canvas) const;
+};
+
+}  // namespace eng

@@ -1,0 +1,96 @@
+#include "scene/StartupScene.h"
+
+#include "platform/Ui.h"
+#include "shell/EventHandler.h"
+#include "shell/GameHandler.h"
+#include "shell/GameManager.h"
+#include "shell/GameSaver.h"
+#include "shell/UpdateHandler.h"
+#include "tech/BackdoorHandler.h"
+#include "tech/TechHandler.h"
+
+namespace scene {
+
+namespace {
+eng::RectTransform* AddRect(eng::GameObject* o, eng::Vec2 size, eng::Vec3 anchored) {
+    auto* rt = o->AddComponent<eng::RectTransform>();
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition3D(anchored);
+    return rt;
+}
+
+void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* menu) {
+    using L = DebugMenuLayout;
+    // The menu button carries the page list with it: closed, both sit past the right edge with
+    // only the button's tab showing; open, the button slides left and the pages come into view.
+    eng::GameObject* button = s.CreateObject("Backdoor Menu Button", canvas);
+    AddRect(button, L::kMenuButtonSize, {menu->originalMenuButtonPositionX, L::kMenuButtonY, 0});
+    auto* img = button->AddComponent<eng::Image>();
+    img->color = {0.15f, 0.15f, 0.18f, 0.85f};
+    img->sprite = "icon_gear";
+    eng::Handle<BackdoorHandler> h = menu;
+    button->AddComponent<eng::Button>()->onClick = [h] {
+        if (auto* m = h.Get()) m->DoToggleMenu();
+    };
+
+    eng::GameObject* pages = s.CreateObject("Backdoor Pages List", button);
+    AddRect(pages, {0, 0}, L::kPagesListPosition);
+
+    eng::GameObject* log = s.CreateObject("Backdoor Log Text", pages);
+    AddRect(log, L::kLogTextSize, L::kLogTextPosition);
+    auto* text = log->AddComponent<eng::Text>();
+    text->fontSize = L::kLogFontSize;
+    text->color = {0.1f, 0.1f, 0.1f, 1};
+    text->alignment = eng::TextAnchor::LowerLeft;
+
+    menu->MenuButtonObj = button;
+    menu->PagesListObj = pages;
+    menu->LogText = text;
+}
+}  // namespace
+
+GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
+    eng::Scene& s = engine.scene();
+
+    eng::GameObject* entry = s.CreateObject("GameHandler");
+    auto* game = entry->AddComponent<GameHandler>();
+    game->TestMode = options.testMode;
+
+    eng::GameObject* techObj = s.CreateObject("TechHandler");
+    game->TechHandler = techObj->AddComponent<TechHandler>();
+
+    eng::GameObject* managerObj = s.CreateObject("GameManager");
+    auto* saver = managerObj->AddComponent<GameSaver>();
+    auto* manager = managerObj->AddComponent<GameManager>();
+    game->GameSaver = saver;
+    saver->GameManager = manager;
+
+    saver->EventHandler = s.CreateObject("EventHandler")->AddComponent<EventHandler>();
+    saver->UpdateHandler = s.CreateObject("UpdateHandler")->AddComponent<UpdateHandler>();
+
+    eng::GameObject* canvas = s.CreateObject("Canvas");
+    canvas->AddComponent<eng::Canvas>();
+    AddRect(canvas, eng::Canvas::kReferenceResolution, {0, 0, 0});
+
+    // The play screen's touch surface: tap, press and release go to the game manager.
+    eng::GameObject* surface = s.CreateObject("Play Surface", canvas);
+    auto* surfaceRect = AddRect(surface, {0, 0}, {0, 0, 0});
+    surfaceRect->anchorMin = {0, 0};
+    surfaceRect->anchorMax = {1, 1};
+    auto* touch = surface->AddComponent<eng::PlaySurface>();
+    eng::Handle<GameManager> gm = manager;
+    touch->onClick = [gm] { if (auto* m = gm.Get()) m->DoInputEvent(); };
+    touch->onDown = [gm] { if (auto* m = gm.Get()) m->DoInputDownEvent(); };
+    touch->onUp = [gm] { if (auto* m = gm.Get()) m->DoInputUpEvent(); };
+
+    eng::GameObject* debugCanvas = s.CreateObject("Backdoor Canvas");
+    debugCanvas->AddComponent<eng::Canvas>()->sortingOrder = 100;
+    AddRect(debugCanvas, eng::Canvas::kReferenceResolution, {0, 0, 0});
+    eng::GameObject* menuObj = s.CreateObject("BackdoorHandler", debugCanvas);
+    auto* menu = menuObj->AddComponent<BackdoorHandler>();
+    saver->BackdoorHandler = menu;
+    BuildDebugMenu(s, debugCanvas, menu);
+    return game;
+}
+
+}  // namespace scene

@@ -1,0 +1,111 @@
+#include "shell/GameHandler.h"
+
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Tween.h"
+#include "shell/GameSaver.h"
+#include "tech/BackdoorHandler.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/PlatformHandler.h"
+#include "tech/TechHandler.h"
+#include "tech/ZulKey.h"
+
+void GameHandler::SendSystemInfo(std::string_view message) const {
+    if (TestMode) eng::Log::Info(std::string("System info : ").append(message));
+}
+
+void GameHandler::SendSystemWarningInfo(std::string_view message) const {
+    if (TestMode) eng::Log::Warning(std::string("System warning : ").append(message));
+}
+
+::GameSaver* GameHandler::GetGameSaver() const { return GameSaver.Get(); }
+
+void GameHandler::SetVibrate(eng::HapticType) {
+    // Every kind plays as a light impact; the stored vibration switch is not consulted.
+    eng::Engine::Current().haptics().Play(eng::HapticType::LightImpact);
+}
+
+void GameHandler::DoEnableVibrates() {
+    for (int i = 0; i < 4; ++i) SetVibrate(eng::HapticType::LightImpact);
+}
+
+void GameHandler::DoDataPatching() {
+    auto* ds = TechHandler::DatastoreHandler();
+    if (!ds) return;
+    auto& db = ds->GameDatabase();
+    if (db.gameDBDataVersionNum == 0) db.gameDBDataVersionNum = ZulKey::GameDBClassVersionNum;
+}
+
+void GameHandler::Start() {
+    if (started_) return;
+    started_ = true;
+    // 1. Room for the game's simultaneous tweens.
+    eng::Engine::Current().tweens().Init(10000);
+    // 2. The framework first: after this the player's record is loaded.
+    if (auto* tech = TechHandler.Get()) tech->Init();
+    // 3. Low-memory devices start with vibration off.
+    if (PlatformHandler::IsRAMLessThan2G())
+        if (auto* ds = TechHandler::DatastoreHandler()) ds->GameDatabase().GamingEnableVibrate = false;
+    // 4. The game itself.
+    Init();
+}
+
+void GameHandler::Init() {
+    DoDataPatching();
+    DoEnableVibrates();
+    if (auto* saver = GameSaver.Get()) saver->Init();
+    if (auto* tech = TechHandler.Get()) tech->DoRegisterBackdoor();
+    BaseGameScript::Init();
+}
+
+void GameHandler::_ResetAllGameData() {
+    if (auto* ds = TechHandler::DatastoreHandler()) ds->__DeleteAllModelsFromDisk();
+    StopAllRoutines();
+    Init();
+}
+
+void GameHandler::_VideoLevel() {
+    if (auto* ds = TechHandler::DatastoreHandler()) ds->GameDatabase().GamingFinalLevel = 24;
+    StopAllRoutines();
+    Init();
+}
+
+void GameHandler::_RegisterBackdoor() {
+    ::GameSaver* saver = GameSaver.Get();
+    BackdoorHandler* menu = saver ? saver->GetBackdoorHandler() : nullptr;
+    if (!menu) return;
+    eng::GameObject* page = menu->DoCreatePage("[ Game Handler ]");
+    const std::string& model = eng::Engine::Current().device().model;
+    SendSystemInfo(model);
+    // The label carries the UTF-16 code of the model name's seventh character; a shorter name
+    // shows "-" in its place rather than failing.
+    std::u16string wide;
+    for (size_t i = 0; i < model.size();) {
+        unsigned char c = static_cast<unsigned char>(model[i]);
+        char32_t cp;
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + len > model.size()) len = 1;
+        cp = len == 1 ? c : c & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(model[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            wide.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    std::string code = wide.size() > 6 ? std::to_string(static_cast<int>(wide[6])) : std::string("-");
+    menu->DoAddButton(page, model + "_" + code);
+    eng::Handle<GameHandler> self = this;
+    menu->DoAddButton(page, "Reset all Game Data", [self] {
+        if (auto* gh = self.Get()) gh->_ResetAllGameData();
+    });
+    menu->DoAddButton(page, "Video Level", [self] {
+        if (auto* gh = self.Get()) gh->_VideoLevel();
+    });
+    BaseGameScript::Init();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The program's entry component. Its start starts everything else; it owns the developer test
+// switch and the system-info log every other component writes its trace to.
+
+#include <string>
+#include <string_view>
+
+#include "platform/Services.h"
+#include "shell/Singleton.h"
+
+class TechHandler;
+class GameSaver;
+
+class GameHandler : public Singleton<GameHandler> {
+    ENGINE_COMPONENT(GameHandler)
+public:
+    GameHandler() { WantCallbacks(eng::kCallbackStart); }
+
+    // Set in the scene.
+    bool TestMode = false;
+    eng::Handle<::TechHandler> TechHandler;
+    eng::Handle<::GameSaver> GameSaver;
+
+    // "System info : " + message, only in test mode.
+    void SendSystemInfo(std::string_view message) const;
+    // "System warning : " + message, only in test mode.
+    void SendSystemWarningInfo(std::string_view message) const;
+    ::GameSaver* GetGameSaver() const;
+
+    // One light-impact pulse, whatever kind is asked for.
+    void SetVibrate(eng::HapticType vibrateType);
+    void DoEnableVibrates();
+    void DoDataPatching();
+    void Init() override;
+    void _ResetAllGameData();
+    void _VideoLevel();
+    void _RegisterBackdoor();
+
+    // The start-up sequence, run once from the engine's start callback.
+    void Start() override;
+
+private:
+    bool started_ = false;
+};

@@ -1,0 +1,35 @@
+#include "shell/GameSaver.h"
+
+#include <stdexcept>
+
+#include "shell/EventHandler.h"
+#include "shell/GameManager.h"
+#include "shell/UpdateHandler.h"
+#include "tech/BackdoorHandler.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/TechHandler.h"
+
+::UpdateHandler* GameSaver::GetUpdateHandler() const { return UpdateHandler.Get(); }
+::BackdoorHandler* GameSaver::GetBackdoorHandler() const { return BackdoorHandler.Get(); }
+::GameManager* GameSaver::GetGameManager() const { return GameManager.Get(); }
+
+void GameSaver::Init() {
+    nowGamingScore = 0;
+    if (auto* ds = TechHandler::DatastoreHandler()) nowBestScore = ds->GameDatabase().GamingBestScore;
+
+    // The fixed initialisation order of the game; it is also the order of event subscriptions.
+    if (auto* gm = GameManager.Get()) gm->Init();
+    if (auto* bd = BackdoorHandler.Get()) bd->Init();
+    if (auto* ev = EventHandler.Get()) ev->Init();
+    if (auto* up = UpdateHandler.Get()) up->Init();
+
+    if (auto* gm = GameManager.Get()) {
+        gm->DoResetGame();
+        gm->DoReadyGame();
+    }
+    BaseGameScript::Init();
+}
+
+void GameSaver::ResetAllObjs() { throw std::logic_error("GameSaver.ResetAllObjs is not implemented"); }
+void GameSaver::InitAllLevels() { throw std::logic_error("GameSaver.InitAllLevels is not implemented"); }
+void GameSaver::InitThisLevel() { throw std::logic_error("GameSaver.InitThisLevel is not implemented"); }

@@ -1,0 +1,65 @@
+#pragma once
+// The service registry: a handle to every handler, manager and saver of the game, the fifteen
+// game-state flags, the running score and fever charge, and the game flow's fixed tuning values.
+
+#include "shell/BaseGameScript.h"
+
+class BackdoorHandler;
+class EventHandler;
+class UpdateHandler;
+class GameManager;
+
+class GameSaver : public BaseGameSaver {
+    ENGINE_COMPONENT(GameSaver)
+public:
+    int GameFixedRandomSeed = 1;
+    int MaxFeverTimeNeededCount = 100;
+    int MaxFinalReward = 100;
+    eng::Handle<::BackdoorHandler> BackdoorHandler;
+    eng::Handle<::EventHandler> EventHandler;
+    eng::Handle<::UpdateHandler> UpdateHandler;
+    eng::Handle<::GameManager> GameManager;
+    // The GUI, camera, theme, economy, ad, merge, level, player and target components join the
+    // registry as they are built.
+
+    // Game-state flags, in declaration order.
+    bool isDrag = false;
+    bool isGameReady = false;
+    bool isGameReadyBlocked = false;
+    bool isGameReadyAnimating = false;
+    bool isGameStart = false;
+    bool isGameStartBlocked = false;
+    bool isGameStartAnimating = false;
+    bool isGameEnd = false;
+    bool isGameEndBlocked = false;
+    bool isGameEndAnimating = false;
+    bool isGameEndFailed = false;
+    bool isGameEndingReward = false;
+    bool isFeverActive = false;
+    bool isFeverSkilling = false;
+    bool isGameTutorialing = false;
+
+    ::UpdateHandler* GetUpdateHandler() const;
+    ::BackdoorHandler* GetBackdoorHandler() const;
+    ::GameManager* GetGameManager() const;
+
+    int GetNowGamingScore() const { return nowGamingScore; }
+    void SetNowGamingScore(int score) { nowGamingScore = score; }
+    int GetNowBestScore() const { return nowBestScore; }
+    void SetNowBestScore(int score) { nowBestScore = score; }
+    int GetNowFeverTimeNeededCount() const { return nowFeverTimeNeededCount; }
+    void SetNowFeverTimeNeededCount(int count) { nowFeverTimeNeededCount = count; }
+    float GetGameBlockTime() const { return gameBlockTime; }
+
+    void Init() override;
+    // The registry builds no levels: these fail as not implemented. Nothing calls them.
+    void ResetAllObjs() override;
+    void InitAllLevels() override;
+    void InitThisLevel() override;
+
+private:
+    int nowGamingScore = 0;
+    int nowBestScore = 0;
+    int nowFeverTimeNeededCount = 0;
+    float gameBlockTime = 0.5f;
+};
