@@ -1,0 +1,184 @@
+// The headless runner as a newcomer uses it: a separate process, its options, scripts and dump.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result Run(const std::string& args) {
+    std::string cmd = std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>&1";
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    std::string DataArg() const { return "--data-dir " + Quote((dir_.path() / "data").string()); }
+    test::TempFolder dir_;
+};
+
+TEST_F(RunnerTest, StartUpTraceInOrder) {
+    Result r = Run("--test-mode --seconds 1 " + DataArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The lines that matter, in their order.
+    const char* order[] = {"System info : Init DatastoreHandler done", "System info : Init StatsHandler done",
+                           "System info : Init NativeHelperHandler done", "System info : Init TechHandler done",
+                           "System info : Init GameManager done", "System info : GameManager reset the game",
+                           "System info : Init GameSaver done", "System info : Init GameHandler done",
+                           "System info : Init GameHandler done", "System info : GameManager ready the game"};
+    size_t at = 0;
+    for (const char* line : order) {
+        size_t found = r.out.find(std::string(line) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << r.out;
+        at = found + 1;
+    }
+}
+
+TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
+    auto script = dir_.path() / "video.txt";
+    WriteFile(script,
+              "# open the debug menu, go to the game page and jump to level 24\n"
+              "wait 0.5\n"
+              "button Backdoor Menu Button\n"
+              "button [ Game Handler ] Button\n"
+              "wait 0.3\n"
+              "button Video Level Button\n"
+              "wait 0.5\n");
+    Result first = Run("--script " + Quote(script.string()) + " " + DataArg());
+    ASSERT_EQ(first.status, 0) << first.out;
+    auto dump = dir_.path() / "dump.json";
+    Result second = Run("--frames 1 --dump " + Quote(dump.string()) + " " + DataArg());
+    ASSERT_EQ(second.status, 0) << second.out;
+    auto d = nlohmann::json::parse(ReadFile(dump));
+    EXPECT_EQ(d["GameDatabase"]["GamingFinalLevel"], 24);
+    EXPECT_EQ(d["GameDatabase"]["gameDBDataVersionNum"], 1);
+}
+
+TEST_F(RunnerTest, DumpHoldsFlagsRecordAndMenu) {
+    Result r = Run("--seconds 1 --dump - " + DataArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto d = nlohmann::json::parse(r.out);
+    EXPECT_EQ(d["flags"].size(), 15u);
+    EXPECT_EQ(d["flags"]["isGameReady"], true);
+    EXPECT_EQ(d["flags"]["isGameReadyBlocked"], false);
+    EXPECT_EQ(d["nowGamingScore"], 0);
+    EXPECT_EQ(d["GameDatabase"]["GamingMoney"], 10);
+    auto& pages = d["debugMenu"]["pages"];
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[0]["title"], "[ Game Handler ]");
+    EXPECT_EQ(pages[3]["title"], "[ NativeHelper ]");
+    EXPECT_EQ(pages[0]["items"][1]["label"], "Reset all Game Data");
+    EXPECT_FALSE(d["debugMenu"]["log"].empty());
+}
+
+TEST_F(RunnerTest, SameSeedAndInputGiveTheSameDump) {
+    auto script = dir_.path() / "s.txt";
+    WriteFile(script, "wait 0.6\npress 500 600\nmove 520 640\nrelease\ntap 100 100\nwait 0.2\n");
+    std::string common = "--test-mode --script " + Quote(script.string()) + " --dump - ";
+    Result a = Run(common + "--data-dir " + Quote((dir_.path() / "a").string()));
+    Result b = Run(common + "--data-dir " + Quote((dir_.path() / "b").string()));
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
+    auto bad = dir_.path() / "bad.txt";
+    WriteFile(bad, "wait 1\n# fine so far\njump 3 4\n");
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--script " + Quote(bad.string()), "line 3: unknown command 'jump'"},
+        {"--frames -3", "--frames needs a whole number"},
+        {"--seconds abc", "--seconds needs a number"},
+        {"--seconds 1 --frames 2", "not both"},
+        {"--bogus", "unknown option '--bogus'"},
+        {"--script " + Quote((dir_.path() / "missing.txt").string()), "cannot read script"},
+    };
+    for (const Case& c : cases) {
+        auto dump = dir_.path() / "never.json";
+        Result r = Run(c.args + " --dump " + Quote(dump.string()) + " " + DataArg());
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dump)) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data")) << c.args;
+    }
+    // Script lines with wrong arguments name their line too.
+    WriteFile(bad, "tap 1\n");
+    EXPECT_NE(Run("--script " + Quote(bad.string())).out.find("line 1: tap takes two numbers"), std::string::npos);
+}
+
+TEST_F(RunnerTest, MissingButtonFailsTheRun) {
+    auto script = dir_.path() / "b.txt";
+    WriteFile(script, "button No Such Thing\n");
+    Result r = Run("--script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("line 1: no active button named 'No Such Thing'"), std::string::npos) << r.out;
+}
+
+TEST_F(RunnerTest, HelpDescribesTheOptions) {
+    Result r = Run("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* opt : {"--data-dir", "--test-mode", "--seconds", "--frames", "--seed", "--script", "--dump"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(RunnerTest, DamagedRecordIsReportedReplacedAndKept) {
+    std::filesystem::create_directories(dir_.path() / "data");
+    const std::string hostile = "{\"GamingFinalLevel\":\"not a number\"";
+    nlohmann::json store = {{"GameDatabase", hostile}};
+    WriteFile(dir_.path() / "data" / "settings.json", store.dump());
+    Result r = Run("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " + DataArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[Error] Failed to deserialize DB. Probably db XML contains type that cannot be cast"),
+              std::string::npos)
+        << r.out;
+    auto d = nlohmann::json::parse(ReadFile(dir_.path() / "d.json"));
+    EXPECT_EQ(d["GameDatabase"]["GamingFinalLevel"], 1);
+    // The damaged text survives somewhere beside the store, byte for byte.
+    bool kept = false;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir_.path() / "data"))
+        if (e.is_regular_file() && ReadFile(e.path()) == hostile) kept = true;
+    EXPECT_TRUE(kept);
+}
+
+}  // namespace
