@@ -2,9 +2,10 @@
 // The key-value settings store and the app's persistent data folder.
 //
 // The store keeps string values by key in memory; Flush() commits them to one file in the data
-// folder by writing a temporary file, syncing it and renaming it over the old one, so a crash at
-// any moment leaves the old or the new contents on disk, never a mix. A store file that cannot be
-// read at start is moved aside (never deleted), the problem is logged, and the store starts empty.
+// folder (a JSON object of strings; keys and values may hold any bytes) by writing a temporary
+// file, syncing it and renaming it over the old one, so a crash at any moment leaves the old or
+// the new contents on disk, never a mix. A store file that cannot be read at start is moved aside
+// (never deleted), the problem is logged, and the store starts empty.
 
 #include <filesystem>
 #include <map>
@@ -14,7 +15,8 @@
 
 namespace eng {
 
-// The user's data folder for the game: $XDG_DATA_HOME/voltaro, else ~/.local/share/voltaro.
+// The user's data folder for the game: $XDG_DATA_HOME/voltaro when that is an absolute path, else
+// $HOME/.local/share/voltaro, else ./voltaro-data when HOME is not set either.
 std::filesystem::path DefaultDataFolder();
 
 class SettingsStore {
@@ -36,17 +38,22 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path FilePath() const { return folder_ / kFileName; }
     const std::map<std::string, std::string, std::less<>>& Entries() const { return values_; }
-    // Where an unreadable store file was moved at start, if that happened.
+    // Where an unreadable store file was moved at start (or, when that failed, at the first
+    // flush), if that happened.
     const std::optional<std::filesystem::path>& DamagedCopy() const { return damagedCopy_; }
+    // How many times Flush was called, whether or not the write succeeded.
     int FlushCount() const { return flushCount_; }
 
 private:
     void Load();
+    std::string Serialize() const;
 
     std::filesystem::path folder_;
     std::map<std::string, std::string, std::less<>> values_;
     std::optional<std::filesystem::path> damagedCopy_;
     int flushCount_ = 0;
+    // An unreadable store file could not be moved aside at start: never write over it.
+    bool unreadFileInTheWay_ = false;
 };
 
 // Writes `text` to `path` atomically (temporary file, fsync, rename, fsync of the folder).

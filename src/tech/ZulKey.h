@@ -48,8 +48,11 @@ struct ZulKey {
     static const std::string GooglePlayLinkForWeb;
     static const std::string GooglePlayLinkForAndroidDevice;
 
-    // Banner height in pixels for a screen of `screenHeightPixels`.
+    // Banner height in pixels for a screen of `screenHeightPixels`: 90 above 720, 50 from 400 to
+    // 719, otherwise 32 (so also for exactly 720).
     static float AdBannerHeight(int screenHeightPixels);
+    // The same for the running engine's screen (32 when no engine runs).
+    static float AdBannerHeight();
     // The short name for a given start-up value of IsDevMode.
     static std::string ShortNameFor(bool devMode);
     static void SetPlatformValues();
