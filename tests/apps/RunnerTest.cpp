@@ -26,7 +26,7 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-Result Run(const std::string& args) {
+Result RunRunner(const std::string& args) {
     std::string cmd = std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>&1";
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(RunnerTest, StartUpTraceInOrder) {
-    Result r = Run("--test-mode --seconds 1 " + DataArg());
+    Result r = RunRunner("--test-mode --seconds 1 " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     // The lines that matter, in their order.
     const char* order[] = {"System info : Init DatastoreHandler done", "System info : Init StatsHandler done",
@@ -83,10 +83,10 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
               "wait 0.3\n"
               "button Video Level Button\n"
               "wait 0.5\n");
-    Result first = Run("--script " + Quote(script.string()) + " " + DataArg());
+    Result first = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
     ASSERT_EQ(first.status, 0) << first.out;
     auto dump = dir_.path() / "dump.json";
-    Result second = Run("--frames 1 --dump " + Quote(dump.string()) + " " + DataArg());
+    Result second = RunRunner("--frames 1 --dump " + Quote(dump.string()) + " " + DataArg());
     ASSERT_EQ(second.status, 0) << second.out;
     auto d = nlohmann::json::parse(ReadFile(dump));
     EXPECT_EQ(d["GameDatabase"]["GamingFinalLevel"], 24);
@@ -94,7 +94,7 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
 }
 
 TEST_F(RunnerTest, DumpHoldsFlagsRecordAndMenu) {
-    Result r = Run("--seconds 1 --dump - " + DataArg());
+    Result r = RunRunner("--seconds 1 --dump - " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     auto d = nlohmann::json::parse(r.out);
     EXPECT_EQ(d["flags"].size(), 15u);
@@ -114,8 +114,8 @@ TEST_F(RunnerTest, SameSeedAndInputGiveTheSameDump) {
     auto script = dir_.path() / "s.txt";
     WriteFile(script, "wait 0.6\npress 500 600\nmove 520 640\nrelease\ntap 100 100\nwait 0.2\n");
     std::string common = "--test-mode --script " + Quote(script.string()) + " --dump - ";
-    Result a = Run(common + "--data-dir " + Quote((dir_.path() / "a").string()));
-    Result b = Run(common + "--data-dir " + Quote((dir_.path() / "b").string()));
+    Result a = RunRunner(common + "--data-dir " + Quote((dir_.path() / "a").string()));
+    Result b = RunRunner(common + "--data-dir " + Quote((dir_.path() / "b").string()));
     ASSERT_EQ(a.status, 0) << a.out;
     EXPECT_EQ(a.out, b.out);
 }
@@ -136,7 +136,7 @@ TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         auto dump = dir_.path() / "never.json";
-        Result r = Run(c.args + " --dump " + Quote(dump.string()) + " " + DataArg());
+        Result r = RunRunner(c.args + " --dump " + Quote(dump.string()) + " " + DataArg());
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
         EXPECT_FALSE(std::filesystem::exists(dump)) << c.args;
@@ -144,19 +144,19 @@ TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
     }
     // Script lines with wrong arguments name their line too.
     WriteFile(bad, "tap 1\n");
-    EXPECT_NE(Run("--script " + Quote(bad.string())).out.find("line 1: tap takes two numbers"), std::string::npos);
+    EXPECT_NE(RunRunner("--script " + Quote(bad.string())).out.find("line 1: tap takes two numbers"), std::string::npos);
 }
 
 TEST_F(RunnerTest, MissingButtonFailsTheRun) {
     auto script = dir_.path() / "b.txt";
     WriteFile(script, "button No Such Thing\n");
-    Result r = Run("--script " + Quote(script.string()) + " " + DataArg());
+    Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("line 1: no active button named 'No Such Thing'"), std::string::npos) << r.out;
 }
 
 TEST_F(RunnerTest, HelpDescribesTheOptions) {
-    Result r = Run("--help");
+    Result r = RunRunner("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--data-dir", "--test-mode", "--seconds", "--frames", "--seed", "--script", "--dump"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
@@ -167,7 +167,7 @@ TEST_F(RunnerTest, DamagedRecordIsReportedReplacedAndKept) {
     const std::string hostile = "{\"GamingFinalLevel\":\"not a number\"";
     nlohmann::json store = {{"GameDatabase", hostile}};
     WriteFile(dir_.path() / "data" / "settings.json", store.dump());
-    Result r = Run("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " + DataArg());
+    Result r = RunRunner("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("[Error] Failed to deserialize DB. Probably db XML contains type that cannot be cast"),
               std::string::npos)
