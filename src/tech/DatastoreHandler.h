@@ -1,0 +1,268 @@
+#pragma once
+// The datastore: loads a persisted record ("model") the first time it is asked for, keeps it in
+// a cache for the rest of the run, and writes it back as text into the engine's key-value store
+// under its type name, at once, after a delay, or when the app goes to the background.
+//
+// Records are handed out as references into the cache; they stay valid for the run because the
+// cache owns them through shared pointers and a holder (the statistics plug-in, a pending save)
+// keeps its record alive even after "delete everything" has emptied the cache.
+//
+// A stored text that cannot be read is never thrown away: a copy is kept in the data folder's
+// "Recovered" folder before anything can write over it, the problem is logged, and a fresh record
+// takes its place. That folder is outside "Datastores", so deleting all records keeps the copies.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Log.h"
+#include "tech/BasePlugin.h"
+#include "tech/GameDatabase.h"
+#include "tech/Serialization.h"
+#include "tech/TechLibrary.h"
+#include "tech/ZulKey.h"
+
+// A cached record of one of the persisted types.
+class DataModel {
+  public:
+    virtual ~DataModel() = default;
+    // The short type name: the record's key in the store.
+    virtual const char* TypeName() const = 0;
+    // The record's stored text, in the form the build stores records in (ZulKey::DatastoreSaveAsXml).
+    virtual std::string ToStoredText() const = 0;
+    virtual std::string ToXml() const = 0;
+};
+
+template <class T>
+class TypedDataModel final : public DataModel {
+  public:
+    explicit TypedDataModel(T v) : value(std::move(v)) {}
+    const char* TypeName() const override { return T::kTypeName; }
+    std::string ToStoredText() const override {
+        return ZulKey::DatastoreSaveAsXml ? tech::SerializeXml(value) : tech::SerializeJson(value);
+    }
+    std::string ToXml() const override { return tech::SerializeXml(value); }
+
+    T value;
+};
+
+using DataModelPtr = std::shared_ptr<DataModel>;
+
+// The datastore's operations that do not depend on a record type (those are templates on the
+// class itself).
+struct IDatastoreHandler {
+    virtual ~IDatastoreHandler() = default;
+    virtual ::GameDatabase& GameDatabase() = 0;
+    virtual void SaveGameDbToDiskIfOk() = 0;
+    virtual void SaveAllModelsToDisk() = 0;
+    virtual void SaveAllModelsToDisk(float second) = 0;
+    virtual void SaveModelToBuffer(const DataModelPtr& datamodel) = 0;
+    virtual void SaveBufferToDisk() = 0;
+    virtual std::optional<std::string> _ReadAllModelsFromDiskAsXmlString() = 0;
+    virtual void __DeleteAllModelsFromDisk() = 0;
+    virtual void _ToggleLogEnabled() = 0;
+    virtual void _PrintAllData() = 0;
+    virtual void _DeleteAllData() = 0;
+    virtual void _DeleteAllDataAndInitGameMgr() = 0;
+};
+
+class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
+    ENGINE_COMPONENT(DatastoreHandler)
+  public:
+    static constexpr const char* kDelayedSaveRoutine = "_SaveModelToDiskDelay";
+
+    // Called when a stored record cannot be read or parsed.
+    std::function<void()> OnFailedToDeserializeDB;
+
+    // Per-record counters of the count log (ZulKey::EnableDatastoreCountLog).
+    int GameDbSaveCount = 0;
+    int GameDbLoadCount = 0;
+    int StatsDbSaveCount = 0;
+    int StatsDbLoadCount = 0;
+    // App time of the last flush of the store (-1 before the first) and the least app time
+    // between two flushes.
+    int saveDataLastTimeInSeconds = -1;
+    int saveDataIntervalTimeInSeconds = 60;
+
+    // The player's record, loaded by Init (or on first use, should anything ask before).
+    ::GameDatabase& GameDatabase() override;
+    void Init() override;
+    void SaveGameDbToDiskIfOk() override;
+
+    // The cached record of type T, loaded first when it is not cached.
+    template <class T>
+    T& GetModel() {
+        return ModelOf<T>()->value;
+    }
+    // The same, shared: for holders that keep the record beyond one call.
+    template <class T>
+    std::shared_ptr<T> GetModelShared() {
+        auto model = ModelOf<T>();
+        return std::shared_ptr<T>(model, &model->value);
+    }
+    // Writes T's cached record at the end of the frame after next; nothing when T is not cached.
+    template <class T>
+    void SaveModelToDisk() {
+        SaveModelToDisk<T>(-1.f);
+    }
+    // The same with a delay: 0 writes at once, a negative delay means "the end of the frame after
+    // next" (each such request restarts the wait), a positive one waits that many seconds of game
+    // time unless a delayed save is already waiting, which the record then joins.
+    template <class T>
+    void SaveModelToDisk(float second) {
+        if (DataModelPtr model = FindModel(T::kTypeName)) SaveDataModelToDisk(model, second);
+    }
+    void SaveAllModelsToDisk() override;
+    void SaveAllModelsToDisk(float second) override;
+    void SaveModelToBuffer(const DataModelPtr& datamodel) override;
+    void SaveBufferToDisk() override;
+    // When T is cached, gives the cached record the new contents and writes it at once; nothing
+    // when T is not cached. The cached record is changed in place, so everything holding it (the
+    // GameDatabase accessor, the statistics plug-in) sees the new contents rather than keeping a
+    // stale copy whose changes a later save would drop.
+    template <class T>
+    void OverwriteModelToDisk(T newDataModel) {
+        if (auto model = std::dynamic_pointer_cast<TypedDataModel<T>>(FindModel(T::kTypeName))) {
+            model->value = std::move(newDataModel);
+            SaveDataModelToDisk(model);
+        }
+    }
+    // The text of T's record file, or nothing when there is none (records are files only inside
+    // the editor; on devices they live in the store).
+    template <class T>
+    std::optional<std::string> __ReadModelFromDiskAsXmlString() {
+        return ReadFileText(ModelFilePath(T::kTypeName));
+    }
+    // The stored texts of all cached records, each followed by three line breaks; nothing when
+    // the datastore folder does not exist.
+    std::optional<std::string> _ReadAllModelsFromDiskAsXmlString() override;
+    // Deletes the datastore folder, the cache, pending delayed saves and every entry of the
+    // store (not only the datastore's), commits the empty store, and loads a fresh GameDatabase.
+    void __DeleteAllModelsFromDisk() override;
+    // Deletes T's record file when there is one, and drops T from the cache.
+    template <class T>
+    void __DeleteModelFromDisk() {
+        DeleteModelFile(T::kTypeName);
+        RemoveFromCache(T::kTypeName);
+    }
+    // Logs T's cached record as XML.
+    template <class T>
+    void _PrintModelFromCache() {
+        if (auto model = std::dynamic_pointer_cast<TypedDataModel<T>>(FindModel(T::kTypeName)))
+            TechLibrary::ConvertObjectToXmlString<T>(model->value, T::kTypeName, true);
+    }
+
+    // Debug actions.
+    void _ToggleLogEnabled() override;
+    void _PrintAllData() override;
+    void _DeleteAllData() override;
+    void _DeleteAllDataAndInitGameMgr() override;
+
+    void _RegisterBackdoor() override;
+    void _OnApplicationPause(bool pauseStatus) override;
+
+    // The slowest access measured while tech logs were on.
+    double maxDiskAccessTimeInMs() const { return m_maxDiskAccessTimeInMs; }
+    const std::string& maxDiskAccessModelName() const { return m_maxDiskAccessModelName; }
+    bool maxDiskAccessIsWrite() const { return m_maxDiskAccessIsWrite; }
+    bool isStartSave() const { return isStartSave_; }
+    int writeToDiskCount() const { return m_writeToDiskCount; }
+
+    // The cache and the buffer of records waiting for a delayed save, by type name.
+    DataModelPtr FindModel(std::string_view typeName) const;
+    std::vector<std::string> CachedModelNames() const;
+    std::vector<std::string> BufferedModelNames() const;
+
+    // <data folder>/Datastores, where record files would live; created before every write.
+    static std::filesystem::path DatastoreFolder();
+    // <data folder>/Recovered, where unreadable stored texts are kept.
+    static std::filesystem::path RecoveredFolder();
+    static std::filesystem::path ModelFilePath(std::string_view typeName);
+
+    // The clock accesses are timed with; tests put a scripted one in its place.
+    using AccessClockFn = std::chrono::steady_clock::time_point (*)();
+    static inline AccessClockFn AccessClock = &std::chrono::steady_clock::now;
+
+  private:
+    struct Stopwatch {
+        bool running = false;
+        std::chrono::steady_clock::time_point start{};
+    };
+    struct StoredText {
+        bool exists = false;
+        bool readOk = false;
+        std::string text;
+    };
+
+    template <class T>
+    std::shared_ptr<TypedDataModel<T>> ModelOf() {
+        if (auto model = std::dynamic_pointer_cast<TypedDataModel<T>>(FindModel(T::kTypeName))) return model;
+        return LoadModel<T>();
+    }
+
+    template <class T>
+    std::shared_ptr<TypedDataModel<T>> LoadModel() {
+        const std::string name = T::kTypeName;
+        Stopwatch watch = StartStopwatch();
+        CountAccess(name, false);
+        std::shared_ptr<TypedDataModel<T>> model;
+        StoredText stored = ReadStoredText(name);
+        if (stored.exists) {
+            std::optional<T> parsed;
+            if (stored.readOk) {
+                std::string error;
+                parsed = ZulKey::DatastoreSaveAsXml ? tech::DeserializeXml<T>(stored.text, &error)
+                                                    : tech::DeserializeJson<T>(stored.text, &error);
+                if (!parsed) ReportUnparsable(name, stored.text, error);
+            }
+            if (parsed) {
+                model = std::make_shared<TypedDataModel<T>>(std::move(*parsed));
+            } else {
+                model = std::make_shared<TypedDataModel<T>>(T{});
+                if (OnFailedToDeserializeDB) OnFailedToDeserializeDB();
+            }
+        } else {
+            model = std::make_shared<TypedDataModel<T>>(T{});
+            if (ZulKey::IsDevMode) ProveStorable(*model);
+        }
+        PutInCache(model);
+        StopStopwatch(watch, name, false);
+        return model;
+    }
+
+    // The one place every write goes through, and its delayed form.
+    void SaveDataModelToDisk(const DataModelPtr& datamodel);
+    void SaveDataModelToDisk(const DataModelPtr& datamodel, float waitSecond);
+    eng::Routine SaveModelToDiskDelay(float waitSecond);
+    void FlushIfDue();
+    bool CommitStore();
+    double AppTimeInSeconds() const;
+
+    StoredText ReadStoredText(const std::string& name);
+    void ReportUnparsable(const std::string& name, const std::string& text, const std::string& error);
+    void KeepUnreadableText(const std::string& name, const std::string& text);
+    void ProveStorable(const DataModel& model);
+    void PutInCache(const DataModelPtr& model);
+    void RemoveFromCache(std::string_view typeName);
+    void DeleteModelFile(std::string_view typeName);
+    static std::optional<std::string> ReadFileText(const std::filesystem::path& path);
+    void CountAccess(const std::string& name, bool isWrite);
+    Stopwatch StartStopwatch() const;
+    void StopStopwatch(const Stopwatch& watch, const std::string& name, bool isWrite);
+    void ReportStatus(const std::string& message) const;
+
+    std::vector<DataModelPtr> datamodels;            // the cache, in order of first loading
+    std::vector<DataModelPtr> waitToSaveDataModels;  // waiting for the delayed save
+    std::shared_ptr<TypedDataModel<::GameDatabase>> gameDatabase_;
+    double m_maxDiskAccessTimeInMs = 0;
+    std::string m_maxDiskAccessModelName;
+    bool m_maxDiskAccessIsWrite = true;
+    bool isStartSave_ = false;
+    int m_writeToDiskCount = 0;
+    bool storeHasUnflushedWrites_ = false;
+};
