@@ -94,9 +94,15 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
 }
 
 TEST_F(RunnerTest, DumpHoldsFlagsRecordAndMenu) {
-    Result r = RunRunner("--seconds 1 --dump - " + DataArg());
+    // Outside test mode the trace is silent and standard output holds only the dump.
+    Result quiet = RunRunner("--seconds 1 --dump - " + DataArg());
+    ASSERT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_TRUE(nlohmann::json::parse(quiet.out)["debugMenu"]["log"].empty());
+
+    auto file = dir_.path() / "dump.json";
+    Result r = RunRunner("--test-mode --seconds 1 --dump " + Quote(file.string()) + " " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
-    auto d = nlohmann::json::parse(r.out);
+    auto d = nlohmann::json::parse(ReadFile(file));
     EXPECT_EQ(d["flags"].size(), 15u);
     EXPECT_EQ(d["flags"]["isGameReady"], true);
     EXPECT_EQ(d["flags"]["isGameReadyBlocked"], false);
@@ -107,7 +113,10 @@ TEST_F(RunnerTest, DumpHoldsFlagsRecordAndMenu) {
     EXPECT_EQ(pages[0]["title"], "[ Game Handler ]");
     EXPECT_EQ(pages[3]["title"], "[ NativeHelper ]");
     EXPECT_EQ(pages[0]["items"][1]["label"], "Reset all Game Data");
-    EXPECT_FALSE(d["debugMenu"]["log"].empty());
+    auto& log = d["debugMenu"]["log"];
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "\n" + std::to_string(d["debugMenu"]["logCount"].get<int>()) +
+                              ". [Log] : System info : GameManager ready the game");
 }
 
 TEST_F(RunnerTest, SameSeedAndInputGiveTheSameDump) {

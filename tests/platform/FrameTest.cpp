@@ -45,15 +45,19 @@ protected:
 TEST_F(FrameTest, PhasesRunInOrder) {
     eng::GameObject* o = scene().CreateObject("o");
     auto* r = o->AddComponent<Recorder>();
+    // The end-of-frame routine lives elsewhere so the recorder's destruction does not end it.
+    auto* keeper = scene().CreateObject("keeper")->AddComponent<eng::RectTransform>();
     engine().routines().Start(r, "steps", Steps(&g_trace));
-    engine().routines().Start(r, "end", EndSteps(&g_trace));
+    engine().routines().Start(keeper, "end", EndSteps(&g_trace));
     g_trace.clear();  // the routines' first steps ran at start
     engine().tweens().DelayedCall(0, [] { g_trace.push_back("tween"); });
-    engine().onRender = [] { g_trace.push_back("render"); };
     eng::Handle<eng::GameObject> ho = o;
-
-    // One frame of exactly one fixed step, with the object destroyed during it.
-    engine().tweens().DelayedCall(0, [this, o] { scene().Destroy(o); });
+    // One frame of exactly one fixed step; the recorder is destroyed while rendering and goes
+    // at the very end of the frame.
+    engine().onRender = [this, o] {
+        g_trace.push_back("render");
+        scene().Destroy(o);
+    };
     engine().Frame(0.02);
     std::vector<std::string> expected = {"start",  "fixed", "update", "routine",
                                          "tween",  "late",  "render", "end-of-frame", "destroy"};
@@ -181,6 +185,7 @@ TEST_F(FrameTest, RoutineMayStopItself) {
 TEST(RandomTest, DrawsStayInBoundsAndRepeatWithTheSeed) {
     eng::Random::InitState(42);
     std::vector<int> first;
+    for (int i = 0; i < 10; ++i) first.push_back(eng::Random::Range(3, 7));
     bool sawMin = false, sawMaxMinusOne = false;
     for (int i = 0; i < 20000; ++i) {
         int v = eng::Random::Range(3, 7);
@@ -188,7 +193,6 @@ TEST(RandomTest, DrawsStayInBoundsAndRepeatWithTheSeed) {
         ASSERT_LT(v, 7);  // upper bound excluded
         sawMin |= v == 3;
         sawMaxMinusOne |= v == 6;
-        if (i < 10) first.push_back(v);
         float f = eng::Random::Range(-1.5f, 2.5f);
         ASSERT_GE(f, -1.5f);
         ASSERT_LE(f, 2.5f);  // upper bound included
