@@ -1,0 +1,205 @@
+// Tween pool throughput: advancing and creating 10,000 tweens, and heap allocations per frame.
+//
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/release --target voltaro_bench
+//   build/release/voltaro_bench --benchmark_filter=Tween --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true      (all on one line)
+//
+// Every global allocation in this binary goes through the counters below, so "allocs_per_frame"
+// and "allocs_per_tween" are exact counts, not estimates.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Tween.h"
+
+namespace {
+uint64_t g_allocations = 0;  // the benchmarks run on one thread
+
+void* CountedAlloc(std::size_t size) noexcept {
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+void* CountedAlloc(std::size_t size, std::align_val_t align) noexcept {
+    ++g_allocations;
+    const auto a = static_cast<std::size_t>(align);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);  // the size must be a multiple of a
+}
+template <class... Align>
+void* CountedOrThrow(std::size_t size, Align... align) {
+    if (void* p = CountedAlloc(size, align...)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return CountedOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedOrThrow(size);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return CountedOrThrow(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return CountedOrThrow(size, a);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAlloc(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAlloc(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+constexpr int kTweens = 10000;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kForever = 1e9f;  // long enough that no tween ends while the benchmark runs
+
+struct World {
+    eng::Scene scene;
+    std::vector<eng::GameObject*> objects;
+    eng::Tweens tweens{kTweens};
+    std::vector<float> sink = std::vector<float>(kTweens);
+
+    World() {
+        objects.reserve(kTweens);
+        for (int i = 0; i < kTweens; ++i) objects.push_back(scene.CreateObject("battery"));
+    }
+
+    void AddMoveLocal(int i, float seconds) {
+        tweens.MoveLocal(objects[i], {float(i), 1, 0}, seconds).SetEase(eng::Ease::OutCubic);
+    }
+    // An eight-byte capture, which std::function keeps without allocating.
+    void AddValue(int i, float seconds, bool attached = true) {
+        float* out = &sink[i];
+        tweens.Value(attached ? objects[i] : nullptr, 0.0f, 1.0f, seconds, [out](float v) { *out = v; })
+            .SetEase(eng::Ease::InOutSine);
+    }
+};
+
+void ReportPerFrame(benchmark::State& state, uint64_t allocationsBefore) {
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations - allocationsBefore) / frames;
+    // Tweens per second, inverted: seconds per tween, printed with an SI prefix ("7.5n").
+    state.counters["sec_per_tween"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTweens,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// 10,000 running tweens, one frame per iteration.
+void BM_TweenAdvanceMoveLocal(benchmark::State& state) {
+    World w;
+    for (int i = 0; i < kTweens; ++i) w.AddMoveLocal(i, kForever);
+    w.tweens.Advance(kFrame, kFrame);  // every tween past its start
+    const uint64_t before = g_allocations;
+    for (auto _ : state) {
+        w.tweens.Advance(kFrame, kFrame);
+        benchmark::ClobberMemory();
+    }
+    ReportPerFrame(state, before);
+}
+BENCHMARK(BM_TweenAdvanceMoveLocal)->Unit(benchmark::kMicrosecond);
+
+// Value tweens attached to objects (checked every frame) or free-standing.
+void BM_TweenAdvanceValue(benchmark::State& state) {
+    World w;
+    for (int i = 0; i < kTweens; ++i) w.AddValue(i, kForever, state.range(0) != 0);
+    w.tweens.Advance(kFrame, kFrame);
+    const uint64_t before = g_allocations;
+    for (auto _ : state) {
+        w.tweens.Advance(kFrame, kFrame);
+        benchmark::DoNotOptimize(w.sink.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerFrame(state, before);
+}
+BENCHMARK(BM_TweenAdvanceValue)->ArgName("attached")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Steady churn: short tweens whose completions start their successors, so slots are freed
+// and reused every frame; the pool must still not touch the heap.
+void StartChurnTween(World& w, int i, int round);
+
+struct Restart {
+    World* world;
+    int index;
+    int round;
+    void operator()() const { StartChurnTween(*world, index, round + 1); }
+};
+static_assert(sizeof(Restart) <= 16, "small enough for std::function's own buffer");
+
+void StartChurnTween(World& w, int i, int round) {
+    const float seconds = 0.1f + 0.05f * static_cast<float>((i + round) % 19);
+    w.tweens.MoveLocalX(w.objects[i], static_cast<float>((i + round) % 7), seconds)
+        .SetOnComplete(Restart{&w, i, round});
+}
+
+void BM_TweenAdvanceChurn(benchmark::State& state) {
+    World w;
+    for (int i = 0; i < kTweens; ++i) StartChurnTween(w, i, 0);
+    for (int f = 0; f < 120; ++f) w.tweens.Advance(kFrame, kFrame);  // past the first completions
+    const uint64_t before = g_allocations;
+    for (auto _ : state) {
+        w.tweens.Advance(kFrame, kFrame);
+        benchmark::ClobberMemory();
+    }
+    ReportPerFrame(state, before);
+    if (w.tweens.ActiveCount() != static_cast<size_t>(kTweens)) state.SkipWithError("tweens were lost");
+}
+BENCHMARK(BM_TweenAdvanceChurn)->Unit(benchmark::kMicrosecond);
+
+// Creating 10,000 tweens into an empty pool. The pool is emptied outside the timing.
+template <bool kValue>
+void BM_TweenCreate(benchmark::State& state) {
+    World w;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const uint64_t before = g_allocations;
+        for (int i = 0; i < kTweens; ++i) {
+            if constexpr (kValue)
+                w.AddValue(i, 1.0f);
+            else
+                w.AddMoveLocal(i, 1.0f);
+        }
+        allocations += g_allocations - before;
+        state.PauseTiming();
+        w.tweens.CancelAll();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_tween"] =
+        static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kTweens);
+}
+BENCHMARK_TEMPLATE(BM_TweenCreate, false)->Name("BM_TweenCreateMoveLocal")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_TweenCreate, true)->Name("BM_TweenCreateValue")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
