@@ -1,11 +1,8 @@
 // Tween pool throughput: advancing and creating 10,000 tweens, and heap allocations per frame.
 //
-//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build/release --target voltaro_bench
-//   build/release/voltaro_bench --benchmark_filter=Tween --benchmark_repetitions=5
-//       --benchmark_report_aggregates_only=true      (all on one line)
+//   scripts/bench --benchmark_filter=Tween
 //
-// Every global allocation in this binary goes through the counters below, so "allocs_per_frame"
+// Every global allocation in this binary goes through the counter in AllocCounter.cpp, so "allocs_per_frame"
 // and "allocs_per_tween" are exact counts, not estimates.
 
 #include <benchmark/benchmark.h>
@@ -15,70 +12,11 @@
 #include <new>
 #include <vector>
 
+#include "AllocCounter.h"
 #include "platform/Object.h"
 #include "platform/Tween.h"
 
-namespace {
-uint64_t g_allocations = 0;  // the benchmarks run on one thread
 
-void* CountedAlloc(std::size_t size) noexcept {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* CountedAlloc(std::size_t size, std::align_val_t align) noexcept {
-    ++g_allocations;
-    const auto a = static_cast<std::size_t>(align);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);  // the size must be a multiple of a
-}
-template <class... Align>
-void* CountedOrThrow(std::size_t size, Align... align) {
-    if (void* p = CountedAlloc(size, align...)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedOrThrow(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedOrThrow(size);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return CountedOrThrow(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return CountedOrThrow(size, a);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAlloc(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -110,7 +48,7 @@ struct World {
 
 void ReportPerFrame(benchmark::State& state, uint64_t allocationsBefore) {
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations - allocationsBefore) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - allocationsBefore) / frames;
     // Tweens per second, inverted: seconds per tween, printed with an SI prefix ("7.5n").
     state.counters["sec_per_tween"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kTweens,
@@ -122,7 +60,7 @@ void BM_TweenAdvanceMoveLocal(benchmark::State& state) {
     World w;
     for (int i = 0; i < kTweens; ++i) w.AddMoveLocal(i, kForever);
     w.tweens.Advance(kFrame, kFrame);  // every tween past its start
-    const uint64_t before = g_allocations;
+    const uint64_t before = bench::AllocationCount();
     for (auto _ : state) {
         w.tweens.Advance(kFrame, kFrame);
         benchmark::ClobberMemory();
@@ -136,7 +74,7 @@ void BM_TweenAdvanceValue(benchmark::State& state) {
     World w;
     for (int i = 0; i < kTweens; ++i) w.AddValue(i, kForever, state.range(0) != 0);
     w.tweens.Advance(kFrame, kFrame);
-    const uint64_t before = g_allocations;
+    const uint64_t before = bench::AllocationCount();
     for (auto _ : state) {
         w.tweens.Advance(kFrame, kFrame);
         benchmark::DoNotOptimize(w.sink.data());
@@ -168,7 +106,7 @@ void BM_TweenAdvanceChurn(benchmark::State& state) {
     World w;
     for (int i = 0; i < kTweens; ++i) StartChurnTween(w, i, 0);
     for (int f = 0; f < 120; ++f) w.tweens.Advance(kFrame, kFrame);  // past the first completions
-    const uint64_t before = g_allocations;
+    const uint64_t before = bench::AllocationCount();
     for (auto _ : state) {
         w.tweens.Advance(kFrame, kFrame);
         benchmark::ClobberMemory();
@@ -184,14 +122,14 @@ void BM_TweenCreate(benchmark::State& state) {
     World w;
     uint64_t allocations = 0;
     for (auto _ : state) {
-        const uint64_t before = g_allocations;
+        const uint64_t before = bench::AllocationCount();
         for (int i = 0; i < kTweens; ++i) {
             if constexpr (kValue)
                 w.AddValue(i, 1.0f);
             else
                 w.AddMoveLocal(i, 1.0f);
         }
-        allocations += g_allocations - before;
+        allocations += bench::AllocationCount() - before;
         state.PauseTiming();
         w.tweens.CancelAll();
         state.ResumeTiming();

@@ -10,11 +10,12 @@ namespace eng {
 // ---------------------------------------------------------------------------------------------
 // Slot table: every Object owns a slot while it lives; a slot's generation grows each time it is
 // reused, so a handle to an old occupant never resolves to the new one.
+namespace detail {
+SlotView g_slotView;
+}  // namespace detail
+
 namespace {
-struct SlotEntry {
-    Object* ptr = nullptr;
-    uint32_t gen = 0;
-};
+using detail::SlotEntry;
 struct SlotTable {
     std::vector<SlotEntry> slots{SlotEntry{}};  // slot 0 is never used
     std::vector<uint32_t> freeList;
@@ -25,15 +26,6 @@ SlotTable& Slots() {
 }
 }  // namespace
 
-namespace detail {
-Object* ResolveSlot(uint32_t slot, uint32_t gen) {
-    auto& t = Slots();
-    if (slot >= t.slots.size()) return nullptr;
-    const SlotEntry& e = t.slots[slot];
-    return e.gen == gen ? e.ptr : nullptr;
-}
-}  // namespace detail
-
 Object::Object() {
     auto& t = Slots();
     if (!t.freeList.empty()) {
@@ -42,6 +34,7 @@ Object::Object() {
     } else {
         slot_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
+        detail::g_slotView = {t.slots.data(), static_cast<uint32_t>(t.slots.size())};
     }
     SlotEntry& e = t.slots[slot_];
     e.gen += 1;

@@ -43,8 +43,22 @@ private:
 };
 
 namespace detail {
-Object* ResolveSlot(uint32_t slot, uint32_t gen);
+// The slot table's current storage, for handle lookups without a call.
+struct SlotEntry {
+    Object* ptr = nullptr;
+    uint32_t gen = 0;
+};
+struct SlotView {
+    SlotEntry* data = nullptr;
+    uint32_t size = 0;
+};
+extern SlotView g_slotView;
+inline Object* ResolveSlot(uint32_t slot, uint32_t gen) {
+    if (slot >= g_slotView.size) return nullptr;
+    const SlotEntry& e = g_slotView.data[slot];
+    return e.gen == gen ? e.ptr : nullptr;
 }
+}  // namespace detail
 
 template <class T>
 class Handle {

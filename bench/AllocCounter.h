@@ -1,0 +1,9 @@
+#pragma once
+// Counts heap allocations made through the global operator new, for benchmarks that must show
+// their steady state allocates nothing.
+
+#include <cstdint>
+
+namespace bench {
+uint64_t AllocationCount();
+}
