@@ -1,0 +1,149 @@
+#pragma once
+// Sound: clips, the audio source component that plays them, and the backend that makes the noise.
+//
+// A clip is a small immutable value shared by everything that plays it (AudioClipRef). An
+// AudioSource keeps the playback state the game reads back (playing, paused, position) and
+// advances it every frame in real time, so a non-looping source stops on its own once its clip
+// has run out, even with no backend that could tell it so. Every change a backend has to act on
+// is reported to the current backend as one AudioRequest carrying the source's whole state; the
+// backend never reaches back into the scene.
+//
+// The backend in use is process-wide and belongs to the current engine: each new engine starts
+// with a fresh RecordingAudioBackend, so tests begin with an empty log. A front end installs its
+// own backend with SetAudioBackend after it has created its engine.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Object.h"
+
+namespace eng {
+
+struct AudioClip {
+    std::string name;
+    float length = 0;  // seconds at pitch 1; 0 sounds for one frame
+    // Room for the actual sound, filled by whoever makes the clip (the desktop front end
+    // synthesises them); empty in headless runs. Interleaved samples in -1..1.
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+};
+using AudioClipRef = std::shared_ptr<const AudioClip>;
+
+// A silent clip with a name and a length, the way tests and headless scenes make them.
+AudioClipRef MakeAudioClip(std::string name, float lengthSeconds);
+
+enum class AudioAction {
+    Play,  // started from `time` (a fresh start, or a restart of a playing source)
+    Pause,
+    UnPause,  // resumed from `time`
+    Stop,     // stopped by the game (or by a new clip, or by the source going away)
+    End,      // a non-looping clip ran out
+    Change,   // a property changed while the source holds a sound (playing or paused)
+};
+const char* AudioActionName(AudioAction action);
+
+// What a backend is told, with the source's state after the change.
+struct AudioRequest {
+    AudioAction action = AudioAction::Play;
+    uint64_t source = 0;  // stable per source for its lifetime; never reused by another source
+    AudioClipRef clip;
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+    float panStereo = 0;
+    float time = 0;  // playback position in seconds
+
+    std::string ClipName() const { return clip ? clip->name : std::string(); }
+};
+
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    virtual void Submit(const AudioRequest& request) = 0;
+};
+
+// The headless backend: keeps every request so a test or a trace can see what was played.
+class RecordingAudioBackend : public AudioBackend {
+  public:
+    void Submit(const AudioRequest& request) override { requests.push_back(request); }
+
+    // The requests of one action, in order; with a clip name, only those for that clip.
+    std::vector<AudioRequest> Of(AudioAction action, std::string_view clip = {}) const;
+    size_t Count(AudioAction action, std::string_view clip = {}) const { return Of(action, clip).size(); }
+    void Clear() { requests.clear(); }
+
+    std::vector<AudioRequest> requests;
+};
+
+// The backend of the current engine (a fresh recording one until a front end installs another).
+AudioBackend& Audio();
+// Installs `backend` for the current engine; nullptr goes back to a fresh recording backend.
+void SetAudioBackend(std::unique_ptr<AudioBackend> backend);
+// The current backend when it is the recording one, else nullptr.
+RecordingAudioBackend* AudioRecording();
+
+class AudioSource : public Component {
+    ENGINE_COMPONENT(AudioSource)
+  public:
+    static constexpr float kMinPitch = -3, kMaxPitch = 3;
+
+    AudioSource() { WantCallbacks(kCallbackUpdate); }
+    // A copy is silent: it gets the clip and settings but not the playback.
+    AudioSource(const AudioSource& other);
+    AudioSource& operator=(const AudioSource&) = delete;
+
+    const AudioClipRef& clip() const { return clip_; }
+    // A new clip stops whatever the source was playing.
+    void SetClip(AudioClipRef clip);
+    float volume() const { return volume_; }
+    void SetVolume(float volume);  // clamped to 0..1
+    float pitch() const { return pitch_; }
+    void SetPitch(float pitch);  // clamped to kMinPitch..kMaxPitch
+    bool loop() const { return loop_; }
+    void SetLoop(bool loop);
+    float panStereo() const { return pan_; }
+    void SetPanStereo(float pan);  // clamped to -1..1
+    // Playback position in seconds of the clip.
+    float time() const { return time_; }
+    void SetTime(float seconds);  // clamped to the clip
+
+    bool isPlaying() const { return state_ == State::Playing; }
+    bool isPaused() const { return state_ == State::Paused; }
+
+    // Starts the clip: a paused source goes on where it was, a playing one starts over, a stopped
+    // one starts at its position (0 unless set). Without a clip nothing happens.
+    void Play();
+    void Pause();    // only while playing
+    void UnPause();  // only while paused
+    void Stop();     // back to the start; nothing to do when already stopped
+
+    // The stable id backends see in AudioRequest::source.
+    uint64_t SourceId() const { return id_; }
+
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    enum class State { Stopped, Playing, Paused };
+    void Report(AudioAction action) const;
+    void ReportChange() const {
+        if (state_ != State::Stopped) Report(AudioAction::Change);
+    }
+
+    AudioClipRef clip_;
+    float volume_ = 1;
+    float pitch_ = 1;
+    bool loop_ = false;
+    float pan_ = 0;
+    float time_ = 0;
+    State state_ = State::Stopped;
+    uint64_t startedFrame_ = 0;    // a sound started this frame is not advanced until the next
+    uint64_t id_ = NewSourceId();  // copies get their own too
+    static uint64_t NewSourceId();
+};
+
+}  // namespace eng
