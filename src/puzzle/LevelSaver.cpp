@@ -1,0 +1,310 @@
+#include "puzzle/LevelSaver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/TechHandler.h"
+
+namespace {
+
+// ---- Local stand-ins for two Vesk2Library functions ------------------------------------------
+// TEMPORARY: Vesk2Library (src/utilities/Vesk2Library.h) is being written alongside this file.
+// These two helpers behave as its GetEnumDescription and GenerateExcludeRandomInt do; once the
+// library is in, call Vesk2Library:: instead and delete this block.
+
+// The display text of an enumeration value (its EnumDescription, found by argument-dependent
+// lookup), else its member name (EnumName), else its number.
+template <class E>
+std::string LocalGetEnumDescription(E value) {
+    if (const char* text = EnumDescription(value)) return text;
+    if (const char* name = EnumName(value)) return name;
+    return std::to_string(static_cast<int64_t>(value));
+}
+
+// min..max inclusive, redrawn while the value is excluded. The caller makes sure some value of
+// the range is not excluded (the library logs and returns min in that case).
+int LocalGenerateExcludeRandomInt(int min, int max, const std::vector<int>& excludeList) {
+    int value;
+    do value = eng::Random::Range(min, max + 1);
+    while (std::find(excludeList.begin(), excludeList.end(), value) != excludeList.end());
+    return value;
+}
+// ---- end of the local stand-ins --------------------------------------------------------------
+
+GameHandler* Game() {
+    return GameHandler::Instance();
+}
+
+bool IsTestMode() {
+    GameHandler* game = Game();
+    return game && game->TestMode;
+}
+
+// Whether min..max holds a value outside `excluded`, so a redrawing pick can end.
+bool RangeHasFreeValue(int min, int max, const std::vector<int>& excluded) {
+    for (int v = min; v <= max; ++v)
+        if (std::find(excluded.begin(), excluded.end(), v) == excluded.end()) return true;
+    return false;
+}
+
+}  // namespace
+
+void LevelSaver::Init() {
+    if (IsTestMode()) {
+        // A designer's test start level goes through the same bounds as stored progress.
+        nowLevel = std::clamp(TestStartLevel, 1, kMaxLevel);
+    } else if (DatastoreHandler* datastore = TechHandler::DatastoreHandler()) {
+        int32_t& stored = datastore->GameDatabase().GamingFinalLevel;
+        if (stored <= 0) {
+            stored = 1;
+        } else if (stored > kMaxLevel) {
+            // No one gets this far by playing; the record was damaged. Cap it rather than let
+            // the next win step past the int limit.
+            eng::Log::Warning("[LevelSaver] Stored level " + std::to_string(stored) +
+                              " is out of range; playing " + std::to_string(kMaxLevel) + " instead");
+            stored = kMaxLevel;
+        }
+        nowLevel = stored;
+    } else {
+        // Without the datastore there is no progress to read: start from the beginning.
+        nowLevel = 1;
+    }
+    InitAllLevels();
+    // LevelManager's Init (its event handlers) joins here once the level side exists.
+    BaseGameScript::Init();
+}
+
+void LevelSaver::InitAllLevels() {
+    // Built from scratch every time: the debug menu's re-initialisation runs this again, and the
+    // tables must come out the same rather than holding every row twice.
+    levelStatusList.clear();
+    levelTemplateContentsList.clear();
+    levelsScheduleTemplateList.clear();
+    AddLevelStatuses();
+    AddLevelTemplateContents();
+    AddLevelsSchedule();
+}
+
+void LevelSaver::AddLevelStatuses() {
+    eng::Scene& scene = eng::Engine::Current().scene();
+    std::string missing;
+    for (LevelType type : kAllLevelTypes) {
+        if (type == LevelType::NONE) continue;
+        const std::string name = LocalGetEnumDescription(type);
+        eng::GameObject* levelTemplate = scene.FindTemplate(name);
+        if (!levelTemplate) missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
+        levelStatusList[type] = LevelStatus{type, levelTemplate};
+    }
+    // A missing template leaves its kind with an empty handle; say so once a run, not on every
+    // re-initialisation.
+    if (!missing.empty() && !missingTemplatesReported_) {
+        missingTemplatesReported_ = true;
+        eng::Log::Warning("[LevelSaver] No level template named " + missing + "; those kinds stay empty");
+    }
+}
+
+void LevelSaver::AddLevelTemplateContents() {
+    using G = LevelGoalType;
+    enum class Cam { Default, Far };
+    // Every row asks for one empty target above the board and no player; the list is read-only,
+    // so the rows share one.
+    const auto targetTypes =
+        std::make_shared<const std::vector<TargetType>>(std::vector<TargetType>{TargetType::NONE});
+    const auto targetPositions =
+        std::make_shared<const std::vector<eng::Vec3>>(std::vector<eng::Vec3>{eng::Vec3(0, 10, 0)});
+    const float defaultDistance = DefaultStartCameraDistance();
+    auto positions = [](PositionList list) -> std::shared_ptr<const PositionList> {
+        if (list.empty()) return nullptr;  // the row has no such groups
+        return std::make_shared<const PositionList>(std::move(list));
+    };
+    auto Row = [&](int index, int width, int height, int bases, Cam cam, int moves, bool cover, GoalMap goals,
+                   PositionList boxes, int boxCost, PositionList golden) {
+        LevelTemplateContent row;
+        row.index = index;
+        row.levelType = LevelType::NONE;
+        row.targetsTypeList = targetTypes;
+        row.targetsPositionList = targetPositions;
+        row.playerType = PlayerType::NONE;
+        row.startCameraDistance = cam == Cam::Default ? defaultDistance : kFarCameraDistance;
+        row.widthSize = width;
+        row.heightSize = height;
+        row.groupsSize = bases;
+        row.goalsList = std::make_shared<const GoalMap>(std::move(goals));
+        row.maxMoveSteps = moves;
+        row.hasCover = cover;
+        row.hasWoodenBoxGroupsPositionList = positions(std::move(boxes));
+        row.woodenBoxCost = boxCost;
+        row.hasGoldenBasesPositionList = positions(std::move(golden));
+        return row;
+    };
+
+    // Row, grid width x height, bases per group, camera, moves, cover, goals (shown in this order),
+    // wooden boxes, box cost, golden groups.
+    // clang-format off
+    const LevelTemplateContent rows[] = {
+        Row(1, 2, 3, 3, Cam::Default, 26, false, {{G::WOODEN_BOX, 2}}, {{0, 0}, {1, 0}}, 3, {}),
+        Row(2, 2, 2, 4, Cam::Default, 32, true, {{G::BATTERY_BASE, 3}}, {}, 0, {}),
+        Row(3, 2, 2, 2, Cam::Default, 28, false, {{G::BATTERY_BASE, 12}}, {}, 0, {}),
+        Row(4, 3, 3, 3, Cam::Far, 65, false, {{G::BATTERY_RED, 35}, {G::BATTERY_GREEN, 35}, {G::BATTERY_BLUE, 35}}, {}, 0, {}),
+        Row(5, 2, 3, 2, Cam::Default, 36, false, {{G::BATTERY_RED, 12}, {G::BATTERY_BLUE, 12}}, {}, 0, {}),
+        Row(6, 2, 3, 3, Cam::Default, 48, false, {{G::BATTERY_GREEN, 16}, {G::BATTERY_BASE, 16}}, {}, 0, {}),
+        Row(7, 2, 3, 4, Cam::Default, 36, false, {{G::WOODEN_BOX, 2}, {G::BATTERY_BASE, 12}}, {{0, 0}, {0, 2}}, 3, {}),
+        Row(8, 2, 4, 3, Cam::Default, 40, false, {{G::WOODEN_BOX, 4}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 3, {}),
+        Row(9, 3, 3, 3, Cam::Far, 48, false, {{G::WOODEN_BOX, 4}, {G::BATTERY_BASE, 12}}, {{0, 0}, {2, 0}, {0, 1}, {2, 1}}, 5, {}),
+        Row(10, 2, 3, 3, Cam::Default, 48, false, {{G::BATTERY_RED, 25}, {G::BATTERY_BLUE, 25}, {G::BATTERY_GREEN, 25}}, {{0, 0}, {1, 0}}, 6, {}),
+        Row(11, 2, 3, 3, Cam::Default, 48, true, {{G::BATTERY_BASE, 12}}, {}, 0, {}),
+        Row(12, 3, 2, 4, Cam::Far, 60, true, {{G::BATTERY_BLUE, 16}, {G::BATTERY_GREEN, 16}}, {}, 0, {}),
+        Row(13, 2, 3, 3, Cam::Default, 56, true, {{G::WOODEN_BOX, 1}, {G::BATTERY_BASE, 12}}, {{0, 1}}, 3, {}),
+        Row(14, 2, 2, 5, Cam::Default, 55, true, {{G::BATTERY_GREEN, 15}, {G::BATTERY_BLUE, 15}}, {}, 0, {}),
+        Row(15, 3, 3, 3, Cam::Far, 78, true, {{G::BATTERY_GREEN, 25}, {G::BATTERY_BLUE, 25}, {G::BATTERY_RED, 25}}, {{0, 2}, {1, 1}, {2, 0}}, 3, {}),
+        Row(16, 2, 3, 3, Cam::Default, 28, false, {{G::BATTERY_GOLDEN_BASE, 6}}, {}, 0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}}),
+        Row(17, 3, 3, 3, Cam::Far, 32, false, {{G::WOODEN_BOX, 4}, {G::BATTERY_GOLDEN_BASE, 4}}, {{0, 0}, {2, 0}, {0, 2}, {2, 2}}, 3, {{0, 0}, {2, 0}, {0, 2}, {2, 2}}),
+        Row(18, 3, 3, 4, Cam::Far, 56, true, {{G::WOODEN_BOX, 3}, {G::BATTERY_BASE, 14}}, {{0, 0}, {0, 1}, {0, 2}}, 3, {}),
+        Row(19, 3, 3, 3, Cam::Far, 58, false, {{G::WOODEN_BOX, 3}, {G::BATTERY_GOLDEN_BASE, 3}, {G::BATTERY_BASE, 16}}, {{1, 0}, {1, 1}, {1, 2}}, 3, {{1, 0}, {1, 1}, {1, 2}}),
+        Row(20, 3, 3, 3, Cam::Far, 62, false, {{G::BATTERY_RED, 24}, {G::BATTERY_GREEN, 24}, {G::BATTERY_GOLDEN_BASE, 3}}, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, 3, {{0, 0}, {1, 0}, {2, 0}}),
+        Row(21, 2, 3, 4, Cam::Default, 62, true, {{G::BATTERY_BLUE, 28}, {G::BATTERY_GREEN, 28}, {G::BATTERY_GOLDEN_BASE, 2}}, {}, 0, {{0, 1}, {1, 1}}),
+        Row(22, 3, 3, 4, Cam::Far, 80, true, {{G::BATTERY_RED, 24}, {G::BATTERY_BLUE, 24}, {G::BATTERY_GREEN, 24}}, {}, 0, {}),
+        Row(23, 3, 3, 3, Cam::Far, 68, true, {{G::BATTERY_BASE, 24}}, {{1, 0}, {0, 1}, {2, 1}, {1, 2}}, 8, {}),
+        Row(24, 2, 3, 4, Cam::Default, 72, true, {{G::BATTERY_BASE, 16}, {G::BATTERY_GOLDEN_BASE, 6}}, {}, 0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}}),
+        Row(25, 2, 2, 5, Cam::Default, 58, true, {{G::BATTERY_RED, 10}, {G::BATTERY_GREEN, 10}, {G::BATTERY_BLUE, 10}}, {}, 0, {}),
+        Row(26, 2, 3, 4, Cam::Default, 68, false, {{G::BATTERY_RED, 28}, {G::BATTERY_GREEN, 28}, {G::BATTERY_BLUE, 28}}, {}, 0, {}),
+        Row(27, 3, 3, 3, Cam::Far, 52, false, {{G::WOODEN_BOX, 6}, {G::BATTERY_BASE, 24}}, {{0, 0}, {0, 1}, {0, 2}, {2, 0}, {2, 1}, {2, 2}}, 3, {}),
+        Row(28, 3, 3, 3, Cam::Far, 52, false, {{G::WOODEN_BOX, 6}, {G::BATTERY_GOLDEN_BASE, 3}, {G::BATTERY_BASE, 24}}, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, 5, {{0, 0}, {1, 0}, {2, 0}}),
+        Row(29, 3, 3, 4, Cam::Far, 112, false, {{G::BATTERY_GREEN, 35}, {G::BATTERY_RED, 35}, {G::BATTERY_BLUE, 35}}, {}, 0, {}),
+        Row(30, 3, 3, 3, Cam::Far, 72, false, {{G::BATTERY_GOLDEN_BASE, 9}, {G::BATTERY_BASE, 24}}, {}, 0, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}),
+    };
+    // clang-format on
+    for (const LevelTemplateContent& row : rows) levelTemplateContentsList[row.index] = row;
+
+    // Row 3, the first level, starts from fixed colours rather than drawn ones, group by group.
+    auto preset = [](float x, float y, std::vector<int> colors) {
+        return LevelBatteryBasePredebutContent{eng::Vec2(x, y),
+                                               std::make_shared<const std::vector<int>>(std::move(colors))};
+    };
+    levelTemplateContentsList[3].predebutBasesList = std::make_shared<const PredebutList>(PredebutList{
+        preset(0, 0, {kColorIndexRed, kColorIndexBlue}),
+        preset(0, 1, {kColorIndexGreen, kColorIndexBlue}),
+        preset(1, 0, {kColorIndexBlue, kColorIndexRed}),
+        preset(1, 1, {kColorIndexRed, kColorIndexGreen}),
+    });
+}
+
+void LevelSaver::AddLevelsSchedule() {
+    // Level -> row. The rewarding rows 1 and 2 come in as levels 4 and 9.
+    static constexpr int kScheduleRows[] = {3,  5,  6,  1,  7,  8,  9,  10, 2,  11, 12, 13, 4,  14, 15,
+                                            16, 17, 18, 19, 20, 26, 21, 27, 22, 28, 23, 29, 24, 30, 25};
+    int level = 1;
+    for (int row : kScheduleRows) levelsScheduleTemplateList[level++] = row;
+}
+
+float LevelSaver::DefaultStartCameraDistance() const {
+    // The camera rig's DefaultCameraDistance, read at this moment, takes this constant's place
+    // once the rig exists.
+    return kDefaultCameraDistanceFallback;
+}
+
+const LevelTemplateContent* LevelSaver::FindLevelTemplateContent(int index) const {
+    auto it = levelTemplateContentsList.find(index);
+    return it == levelTemplateContentsList.end() ? nullptr : &it->second;
+}
+
+bool LevelSaver::IsLevelHasScheduleContent(int level) const {
+    auto it = levelsScheduleTemplateList.find(level);
+    return it != levelsScheduleTemplateList.end() && FindLevelTemplateContent(it->second);
+}
+
+LevelTemplateContent LevelSaver::GetNowLevelScheduleTemplateContent(int level) const {
+    auto it = levelsScheduleTemplateList.find(level);
+    if (it != levelsScheduleTemplateList.end())
+        if (const LevelTemplateContent* row = FindLevelTemplateContent(it->second)) return *row;
+    return GetFallbackLevelTemplate();
+}
+
+bool LevelSaver::IsLevelHasSavedRandomTemplate(int level) const {
+    if (levelSavedRandomTemplatesList.empty()) return false;
+    auto it = levelSavedRandomTemplatesList.find(level);
+    return it != levelSavedRandomTemplatesList.end() && FindLevelTemplateContent(it->second);
+}
+
+LevelTemplateContent LevelSaver::GetNowLevelSavedRandomTemplateContent(int level) const {
+    auto it = levelSavedRandomTemplatesList.find(level);
+    if (it != levelSavedRandomTemplatesList.end())
+        if (const LevelTemplateContent* row = FindLevelTemplateContent(it->second)) return *row;
+    return GetFallbackLevelTemplate();
+}
+
+int LevelSaver::GetLevelRandomSeed(int level) {
+    int fixedSeed = 1;  // the registry's default, should there be no registry
+    if (GameHandler* game = Game())
+        if (GameSaver* saver = game->GetGameSaver()) fixedSeed = saver->GameFixedRandomSeed;
+    // Unsigned addition wraps instead of overflowing, and converting back to int is modular, so
+    // every level has a well-defined seed.
+    return static_cast<int>(static_cast<uint32_t>(level) + static_cast<uint32_t>(fixedSeed));
+}
+
+void LevelSaver::DoArrangeScheduleTemplate(int level) {
+    // Seed first, whatever follows: the board's colours are drawn from this seed too, so a level
+    // starts the same on every attempt.
+    eng::Random::InitState(GetLevelRandomSeed(level));
+    if (IsLevelHasScheduleContent(level)) return;
+    if (!IsFakeRandomTemplateLevels) return;
+    if (levelSavedRandomTemplatesList.count(level)) return;
+    const int rowCount = static_cast<int>(levelTemplateContentsList.size());
+    // With every row excluded the redraw could never end; the level plays the fallback instead.
+    if (!RangeHasFreeValue(1, rowCount, AllRewardingLevelsIndexList)) return;
+    levelSavedRandomTemplatesList[level] =
+        LocalGenerateExcludeRandomInt(1, rowCount, AllRewardingLevelsIndexList);
+}
+
+int LevelSaver::GetRandomRewardingLevel() const {
+    if (AllRewardingLevelsIndexList.empty()) return kFallbackTemplateIndex;
+    const int count = static_cast<int>(AllRewardingLevelsIndexList.size());
+    return AllRewardingLevelsIndexList[static_cast<size_t>(eng::Random::Range(0, count))];
+}
+
+LevelTemplateSource LevelSaver::GetLevelTemplateSource(int level) const {
+    if (IsTestMode()) return LevelTemplateSource::Fallback;
+    if (IsLevelHasScheduleContent(level)) return LevelTemplateSource::Scheduled;
+    if (IsLevelHasSavedRandomTemplate(level)) return LevelTemplateSource::SavedRandom;
+    return LevelTemplateSource::Fallback;
+}
+
+LevelTemplateContent LevelSaver::ResolveLevelTemplate(int level) const {
+    switch (GetLevelTemplateSource(level)) {
+        case LevelTemplateSource::Scheduled:
+            return GetNowLevelScheduleTemplateContent(level);
+        case LevelTemplateSource::SavedRandom:
+            return GetNowLevelSavedRandomTemplateContent(level);
+        case LevelTemplateSource::Fallback:
+            break;
+    }
+    return GetFallbackLevelTemplate();
+}
+
+LevelTemplateContent LevelSaver::GetFallbackLevelTemplate() const {
+    LevelTemplateContent row;
+    row.index = kFallbackTemplateIndex;
+    row.levelType = LevelType::NONE;
+    // The target layer puts the fallback level's one empty target at the board's origin.
+    row.targetsTypeList =
+        std::make_shared<const std::vector<TargetType>>(std::vector<TargetType>{TargetType::NONE});
+    row.targetsPositionList =
+        std::make_shared<const std::vector<eng::Vec3>>(std::vector<eng::Vec3>{eng::Vec3()});
+    row.playerType = PlayerType::NONE;
+    row.startCameraDistance = DefaultStartCameraDistance();
+    row.widthSize = 2;
+    row.heightSize = 2;
+    row.groupsSize = 2;
+    row.goalsList = std::make_shared<const GoalMap>();  // nothing to reach
+    row.maxMoveSteps = 1;
+    row.hasCover = false;
+    row.woodenBoxCost = 1;
+    return row;
+}

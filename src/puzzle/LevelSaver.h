@@ -1,0 +1,143 @@
+#pragma once
+// The level saver: owns the level table, the schedule that maps level numbers onto its rows, the
+// rows drawn for levels beyond the schedule, the registry of level object templates, and the
+// current level number and record. This file is its data side; building and clearing the board
+// (InitThisLevel, ResetAllObjs, SpawnNewLevel and the move counter) is the level side, which the
+// sibling LevelManager drives.
+//
+// Which row a level plays:
+//   - in test mode, always the built-in fallback level;
+//   - levels 1..30: their scheduled row;
+//   - beyond: the row drawn for the level by DoArrangeScheduleTemplate, when random rows are on;
+//   - otherwise the fallback level (2 x 2 groups of 2 bases, 1 move, no goals).
+// ResolveLevelTemplate gives that row; GetLevelTemplateSource says which case applied.
+
+#include <map>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Ui.h"
+#include "puzzle/LevelTypes.h"
+#include "shell/BaseGameScript.h"
+
+class LevelManager;
+class BatteryGroupController;
+
+// Where the row of a level comes from.
+enum class LevelTemplateSource {
+    Scheduled,    // the schedule names a row of the table
+    SavedRandom,  // a row drawn for a level beyond the schedule
+    Fallback,     // the built-in fallback level (also every level in test mode)
+};
+
+class LevelSaver : public BaseGameSaver {
+    ENGINE_COMPONENT(LevelSaver)
+  public:
+    // The record types under the names the rest of the game knows them by.
+    using LevelGoalType = ::LevelGoalType;
+    using LevelType = ::LevelType;
+    using LevelStatus = ::LevelStatus;
+    using LevelBatteryBasePredebutContent = ::LevelBatteryBasePredebutContent;
+
+    // Stored progress above this is not a level anyone reached by playing: it is read as this
+    // level instead, so that "one level up" and the per-level seeding stay far from overflow.
+    static constexpr int kMaxLevel = 999'999;
+    // The start distance of rows whose camera is "default", and of the fallback level. The camera
+    // rig's DefaultCameraDistance takes its place once the rig exists (see
+    // DefaultStartCameraDistance).
+    static constexpr float kDefaultCameraDistanceFallback = LevelContent::kDefaultStartCameraDistance;
+    // Rows that carry their own camera distance.
+    static constexpr float kFarCameraDistance = 145;
+    // The index of the fallback level's row; no table row has it.
+    static constexpr int kFallbackTemplateIndex = 0;
+
+    // Fields in the order the scene and the other components know them.
+    eng::Handle<::LevelManager> levelManager;    // the sibling, found at Init
+    int TestStartLevel = 1;                      // the level played in test mode
+    float WaveIntervalSecond = 0;                // scene; only returned by GetWaveIntervalSecond
+    int NowMoveSteps = 0;                        // moves left
+    bool IsFakeRandomTemplateLevels = false;     // scene; levels past the schedule reuse random rows
+    bool IsLevelGifted = false;                  // cleared when a level is won; nothing reads it
+    eng::Handle<eng::GameObject> FixedLevelObj;  // scene; not read by the game
+    eng::Handle<eng::GameObject> EditorObj;      // scene; not read by the game
+    std::vector<eng::Handle<::BatteryGroupController>> NowTotalLevelGroupList;  // live groups
+    // The finale's light and hose pump and the base wall materials join here with the render
+    // components they need.
+    eng::Handle<eng::GameObject> EndingOffLightBulbObj;  // scene
+    eng::Handle<eng::GameObject> EndingOnLightBulbObj;   // scene
+    eng::Handle<eng::Text> LevelNowMoveStepsText;        // scene: the in-world moves counter
+    eng::Handle<eng::GameObject> LevelFloorCubeObj;      // scene: the floor, scaled to the grid
+    eng::Handle<eng::GameObject> UIBoxLockTemplate;      // scene: the wooden-box lock display
+    // The rewarding rows, never drawn for a level beyond the schedule.
+    std::vector<int> AllRewardingLevelsIndexList = {1, 2};
+
+    // Chooses the current level (test start level, or the stored one), then builds the tables.
+    void Init() override;
+    // Builds the template registry, the level table and the schedule, from scratch.
+    void InitAllLevels() override;
+    // The level side (board building and clearing) arrives with LevelManager.
+    void InitThisLevel() override {}
+    void ResetAllObjs() override {}
+
+    // Lookups.
+    bool IsLevelHasScheduleContent(int level) const;
+    // The scheduled row (a copy sharing the row's lists); the fallback row when there is none.
+    LevelTemplateContent GetNowLevelScheduleTemplateContent(int level) const;
+    // False until a row has been drawn for some level; then whether one was drawn for this level.
+    bool IsLevelHasSavedRandomTemplate(int level) const;
+    // The row drawn for the level; the fallback row when none was.
+    LevelTemplateContent GetNowLevelSavedRandomTemplateContent(int level) const;
+    // Seeds the generator for the level, then, for a level beyond the schedule with random rows
+    // on and none drawn yet, draws it a row that is not a rewarding row.
+    void DoArrangeScheduleTemplate(int level);
+    // One of the rewarding rows, uniformly; kFallbackTemplateIndex when there are none.
+    int GetRandomRewardingLevel() const;
+
+    // The row the level is played from, by the rules at the top of this file. Read-only: call
+    // DoArrangeScheduleTemplate(level) first so a level beyond the schedule has had its draw.
+    LevelTemplateContent ResolveLevelTemplate(int level) const;
+    LevelTemplateSource GetLevelTemplateSource(int level) const;
+    // The built-in fallback level as a row.
+    LevelTemplateContent GetFallbackLevelTemplate() const;
+    // The generator seed of a level: level + the registry's GameFixedRandomSeed, wrapping around
+    // rather than overflowing for levels near the int limit.
+    static int GetLevelRandomSeed(int level);
+
+    // Plain accessors.
+    void SetNowLevel(int level) { nowLevel = level; }
+    int GetNowLevel() const { return nowLevel; }
+    LevelContent GetNowLevelContent() const { return nowLevelContent; }
+    void SetLevelContent(const LevelContent& content) { nowLevelContent = content; }
+    float GetWaveIntervalSecond() const { return WaveIntervalSecond; }
+    eng::GameObject* GetNowLevelObj() const { return nowLevelObj.Get(); }
+
+    // The tables, read-only.
+    const std::map<LevelType, LevelStatus>& GetLevelStatusList() const { return levelStatusList; }
+    const std::map<int, int>& GetLevelsScheduleTemplateList() const { return levelsScheduleTemplateList; }
+    const std::map<int, LevelTemplateContent>& GetLevelTemplateContentsList() const {
+        return levelTemplateContentsList;
+    }
+    const std::map<int, int>& GetLevelSavedRandomTemplatesList() const {
+        return levelSavedRandomTemplatesList;
+    }
+    // A table row by its index, or nullptr.
+    const LevelTemplateContent* FindLevelTemplateContent(int index) const;
+
+  private:
+    friend class LevelManager;
+
+    void AddLevelStatuses();
+    void AddLevelTemplateContents();
+    void AddLevelsSchedule();
+    // The camera distance of "default" rows and of the fallback level, read when asked.
+    float DefaultStartCameraDistance() const;
+
+    std::map<LevelType, LevelStatus> levelStatusList;  // the template registry
+    int nowLevel = 1;
+    eng::Handle<eng::GameObject> nowLevelObj;  // the holder of the current level
+    LevelContent nowLevelContent;
+    std::map<int, int> levelsScheduleTemplateList;                  // level -> row index
+    std::map<int, LevelTemplateContent> levelTemplateContentsList;  // row index -> row
+    std::map<int, int> levelSavedRandomTemplatesList;               // level -> drawn row index
+    bool missingTemplatesReported_ = false;
+};
