@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/FileAnalytics.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/headless/Script.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
         config.dataFolder = opt.dataDir;
         config.seed = opt.seed;
         eng::Engine engine(config);
+        engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
+            engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
         GameHandler* game = scene::BuildStartupScene(engine, {opt.testMode});
         eng::Handle<GameHandler> gameHandle = game;
         engine.RunStarts();

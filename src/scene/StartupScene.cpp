@@ -1,6 +1,11 @@
 #include "scene/StartupScene.h"
 
+#include "economy/AdHandler.h"
+#include "economy/UpgradeHandler.h"
+#include "platform/Audio.h"
 #include "platform/Ui.h"
+#include "presentation/AudiosHandler.h"
+#include "puzzle/LevelSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
@@ -47,6 +52,24 @@ void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* men
     menu->PagesListObj = pages;
     menu->LogText = text;
 }
+
+// The game's sound clips. Headless they are silent clips of the right length; the desktop front
+// end gives them their synthesised sound.
+void AssignClips(AudiosHandler* audio) {
+    using L = AudioClipLengths;
+    audio->BGM = eng::MakeAudioClip("BGM", L::kBGM);
+    audio->ButtonDown = eng::MakeAudioClip("ButtonDown", L::kButtonDown);
+    audio->FitBattery = eng::MakeAudioClip("FitBattery", L::kFitBattery);
+    audio->PopOutBattery = eng::MakeAudioClip("PopOutBattery", L::kPopOutBattery);
+    audio->SuccessLightOn = eng::MakeAudioClip("SuccessLightOn", L::kSuccessLightOn);
+    audio->FitSuccessElectricityBattery = eng::MakeAudioClip("FitSuccessElectricityBattery", L::kElectricity);
+    audio->FitFailElectricityBattery = eng::MakeAudioClip("FitFailElectricityBattery", L::kElectricity);
+    audio->FullyFitElectricityBattery = eng::MakeAudioClip("FullyFitElectricityBattery", L::kFullyFit);
+    audio->BoxBreak = eng::MakeAudioClip("BoxBreak", L::kBoxBreak);
+    audio->CoverClose = eng::MakeAudioClip("CoverClose", L::kCover);
+    audio->CoverOpen = eng::MakeAudioClip("CoverOpen", L::kCover);
+    audio->GoldenBaseRemoved = eng::MakeAudioClip("GoldenBaseRemoved", L::kGoldenBaseRemoved);
+}
 }  // namespace
 
 GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
@@ -65,8 +88,14 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     game->GameSaver = saver;
     saver->GameManager = manager;
 
+    auto* audio = s.CreateObject("AudiosHandler")->AddComponent<AudiosHandler>();
+    AssignClips(audio);
+    saver->AudiosHandler = audio;
     saver->EventHandler = s.CreateObject("EventHandler")->AddComponent<EventHandler>();
     saver->UpdateHandler = s.CreateObject("UpdateHandler")->AddComponent<UpdateHandler>();
+    saver->UpgradeHandler = s.CreateObject("UpgradeHandler")->AddComponent<UpgradeHandler>();
+    saver->AdHandler = s.CreateObject("AdHandler")->AddComponent<AdHandler>();
+    saver->LevelSaver = s.CreateObject("LevelSaver")->AddComponent<LevelSaver>();
 
     eng::GameObject* canvas = s.CreateObject("Canvas");
     canvas->AddComponent<eng::Canvas>();

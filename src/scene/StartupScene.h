@@ -23,6 +23,20 @@ struct DebugMenuLayout {
     static constexpr int kLogFontSize = 16;
 };
 
+// Lengths of the game's sound clips, in seconds.
+struct AudioClipLengths {
+    static constexpr float kBGM = 60.0f;
+    static constexpr float kButtonDown = 0.08f;
+    static constexpr float kFitBattery = 0.25f;
+    static constexpr float kPopOutBattery = 0.2f;
+    static constexpr float kSuccessLightOn = 1.6f;  // loops under the level-end lights
+    static constexpr float kElectricity = 0.35f;
+    static constexpr float kFullyFit = 0.6f;
+    static constexpr float kBoxBreak = 0.45f;
+    static constexpr float kCover = 0.2f;
+    static constexpr float kGoldenBaseRemoved = 0.7f;
+};
+
 // Builds the start-up scene into `engine` and returns its entry component.
 GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options);
 

@@ -1,6 +1,10 @@
 #include "scene/StateDump.h"
 
+#include "economy/AdHandler.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "presentation/AudiosHandler.h"
+#include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
@@ -31,6 +35,38 @@ json Flags(const GameSaver& s) {
     f["isFeverSkilling"] = s.isFeverSkilling;
     f["isGameTutorialing"] = s.isGameTutorialing;
     return f;
+}
+
+const char* GoalName(LevelGoalType t) { return EnumDescription(t); }
+
+json Level(const LevelSaver& ls) {
+    json l = json::object();
+    l["nowLevel"] = ls.GetNowLevel();
+    LevelContent content = ls.GetNowLevelContent();
+    json goals = json::array();
+    if (content.goalsList)
+        for (const auto& [type, remaining] : *content.goalsList)
+            goals.push_back(json{{"type", GoalName(type)}, {"remaining", remaining}});
+    l["goalsList"] = std::move(goals);
+    l["NowMoveSteps"] = ls.NowMoveSteps;
+    return l;
+}
+
+json Audio(const AudiosHandler& a) {
+    json sources = json::array();
+    for (size_t i = 0; auto* src = a.GetSource(i); ++i) {
+        json j = json::object();
+        j["index"] = i;
+        j["clip"] = src->clip() ? json(src->clip()->name) : json(nullptr);
+        j["playing"] = src->isPlaying();
+        j["paused"] = src->isPaused();
+        j["volume"] = src->volume();
+        j["pitch"] = src->pitch();
+        j["loop"] = src->loop();
+        j["pan"] = src->panStereo();
+        sources.push_back(std::move(j));
+    }
+    return json{{"sfxEnabled", a.isSfxEnabled()}, {"bgmEnabled", a.isBgmEnabled()}, {"sources", std::move(sources)}};
 }
 
 json Menu(const BackdoorHandler& m) {
@@ -90,6 +126,11 @@ json BuildStateDump(const GameHandler* game) {
         d["nowGamingScore"] = saver->GetNowGamingScore();
         d["nowBestScore"] = saver->GetNowBestScore();
         d["nowFeverTimeNeededCount"] = saver->GetNowFeverTimeNeededCount();
+    }
+    if (saver) {
+        if (auto* ls = saver->GetLevelSaver()) d["level"] = Level(*ls);
+        if (auto* ads = saver->GetAdHandler()) d["FinalLevelRewardingGem"] = ads->FinalLevelRewardingGem;
+        if (auto* audio = saver->GetAudiosHandler()) d["audio"] = Audio(*audio);
     }
     if (auto* ds = TechHandler::DatastoreHandler())
         d["GameDatabase"] = json::parse(tech::SerializeJson(ds->GameDatabase()));

@@ -1,7 +1,10 @@
 #pragma once
-// The state machine of one play-through: reset, ready, start, play, end. Its state lives in the
-// registry's flags; it is the only component that raises the lifecycle and input events.
+// The state machine of one play-through: reset, ready (home screen), start (after a tap), play,
+// end (won or lost) and back to reset. Its state lives in the registry's flags; it raises the
+// lifecycle and input events, turns the puzzle's scores into score, money, goal progress and fever
+// charge, and decides when a level is won.
 
+#include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 
 class GameSaver;
@@ -9,11 +12,27 @@ class GameSaver;
 class GameManager : public BaseGameManager {
     ENGINE_COMPONENT(GameManager)
 public:
+    static constexpr float kStartAnimationSeconds = 4.0f;
+    static constexpr float kWinEndSeconds = 7.0f;
+    static constexpr float kLossEndSeconds = 1.5f;
+    static constexpr const char* kHeartBeatRoutine = "DoFeverHeartBeat";
+
     void Init() override;
     void UpdateThis() override {}
 
     void DoResetGame();
     void DoReadyGame();
+    void DoStartGame();
+    void StartGame();
+    void DoEndGame(bool succeed);
+    // The result screen's next-level action.
+    void DoFirstGame();
+
+    void DoScored(eng::GameObject* sender, int score, bool isFeverSkill, LevelGoalType goalType);
+    void DoDeductGoal(int amount, LevelGoalType goalType);
+    void DoIncreaseFeverTimeCount(int count);
+    void DoFeverTimeEnable();
+    void DoFeverTimeDisable();
 
     // Bound in the scene to the play screen's touch surface.
     void DoInputEvent();
@@ -25,5 +44,11 @@ public:
     void OnInputUp(eng::GameObject* sender) override;
 
 private:
+    GameSaver* Saver() const;
+    void EndCompletion(bool succeed);
+    void RunWinSlowMotion();
+    eng::Routine HeartBeat();
+    int NowLevel() const;
+
     eng::Handle<GameSaver> gameSaver;
 };

@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include "economy/AdHandler.h"
+#include "economy/UpgradeHandler.h"
+#include "presentation/AudiosHandler.h"
+#include "puzzle/LevelSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameManager.h"
 #include "shell/UpdateHandler.h"
@@ -12,6 +16,10 @@
 ::UpdateHandler* GameSaver::GetUpdateHandler() const { return UpdateHandler.Get(); }
 ::BackdoorHandler* GameSaver::GetBackdoorHandler() const { return BackdoorHandler.Get(); }
 ::GameManager* GameSaver::GetGameManager() const { return GameManager.Get(); }
+::AudiosHandler* GameSaver::GetAudiosHandler() const { return AudiosHandler.Get(); }
+::UpgradeHandler* GameSaver::GetUpgradeHandler() const { return UpgradeHandler.Get(); }
+::AdHandler* GameSaver::GetAdHandler() const { return AdHandler.Get(); }
+::LevelSaver* GameSaver::GetLevelSaver() const { return LevelSaver.Get(); }
 
 void GameSaver::Init() {
     nowGamingScore = 0;
@@ -20,8 +28,15 @@ void GameSaver::Init() {
     // The fixed initialisation order of the game; it is also the order of event subscriptions.
     if (auto* gm = GameManager.Get()) gm->Init();
     if (auto* bd = BackdoorHandler.Get()) bd->Init();
+    if (auto* au = AudiosHandler.Get()) au->Init();
     if (auto* ev = EventHandler.Get()) ev->Init();
     if (auto* up = UpdateHandler.Get()) up->Init();
+    // (GUI, camera and themes come here.)
+    if (auto* money = UpgradeHandler.Get()) money->Init();
+    // (The skin shop comes here.)
+    if (auto* ads = AdHandler.Get()) ads->Init();
+    if (auto* levels = LevelSaver.Get()) levels->Init();
+    // (The target and player savers come here.)
 
     if (auto* gm = GameManager.Get()) {
         gm->DoResetGame();

@@ -5,9 +5,13 @@
 #include "shell/BaseGameScript.h"
 
 class BackdoorHandler;
+class AudiosHandler;
 class EventHandler;
 class UpdateHandler;
+class UpgradeHandler;
+class AdHandler;
 class GameManager;
+class LevelSaver;
 
 class GameSaver : public BaseGameSaver {
     ENGINE_COMPONENT(GameSaver)
@@ -16,11 +20,15 @@ public:
     int MaxFeverTimeNeededCount = 100;
     int MaxFinalReward = 100;
     eng::Handle<::BackdoorHandler> BackdoorHandler;
+    eng::Handle<::AudiosHandler> AudiosHandler;
     eng::Handle<::EventHandler> EventHandler;
     eng::Handle<::UpdateHandler> UpdateHandler;
+    eng::Handle<::UpgradeHandler> UpgradeHandler;
+    eng::Handle<::AdHandler> AdHandler;
     eng::Handle<::GameManager> GameManager;
-    // The GUI, camera, theme, economy, ad, merge, level, player and target components join the
-    // registry as they are built.
+    eng::Handle<::LevelSaver> LevelSaver;
+    // The GUI, camera, theme, shop, merge, player and target components join the registry as
+    // they are built.
 
     // Game-state flags, in declaration order.
     bool isDrag = false;
@@ -42,6 +50,10 @@ public:
     ::UpdateHandler* GetUpdateHandler() const;
     ::BackdoorHandler* GetBackdoorHandler() const;
     ::GameManager* GetGameManager() const;
+    ::AudiosHandler* GetAudiosHandler() const;
+    ::UpgradeHandler* GetUpgradeHandler() const;
+    ::AdHandler* GetAdHandler() const;
+    ::LevelSaver* GetLevelSaver() const;
 
     int GetNowGamingScore() const { return nowGamingScore; }
     void SetNowGamingScore(int score) { nowGamingScore = score; }

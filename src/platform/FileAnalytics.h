@@ -1,0 +1,39 @@
+#pragma once
+// The analytics reports as a file: one JSON line per report appended to analytics.jsonl in the
+// data folder and flushed at once, so a crash loses at most the report being written.
+//
+//   {"event":"game_started","level":"3","time":12.5}
+//   {"event":"game_finished","level":"4","won":true,"score":120.0,"time":80.25}
+//
+// "time" is the app's running time in seconds (real time since start). The reports are also kept
+// in memory, like the recording backend's.
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "platform/Services.h"
+
+namespace eng {
+
+class FileAnalytics : public RecordingAnalytics {
+public:
+    // `clock` gives the app's running time for each report.
+    FileAnalytics(std::filesystem::path folder, std::function<double()> clock);
+    ~FileAnalytics() override;
+    FileAnalytics(const FileAnalytics&) = delete;
+    FileAnalytics& operator=(const FileAnalytics&) = delete;
+
+    void GameStarted(const std::string& level) override;
+    void GameFinished(bool won, double score, const std::string& level) override;
+    std::filesystem::path FilePath() const { return folder_ / "analytics.jsonl"; }
+
+private:
+    void Append(const std::string& line);
+    std::filesystem::path folder_;
+    std::function<double()> clock_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace eng
