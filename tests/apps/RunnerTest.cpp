@@ -166,6 +166,50 @@ TEST_F(RunnerTest, MissingButtonFailsTheRun) {
     EXPECT_NE(r.out.find("line 1: no active button named 'No Such Thing'"), std::string::npos) << r.out;
 }
 
+TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {
+    auto script = dir_.path() / "t.txt";
+    auto at = [&](const char* name) { return (dir_.path() / name).string(); };
+    WriteFile(script, "frames 29\ndump " + at("a.json") + "\nframes 1\ndump " + at("b.json") +
+                          "\ntap 562 600\ndump " + at("c.json") + "\nwait 3.95\ndump " + at("d.json") +
+                          "\nframes 3\ndump " + at("e.json") + "\n");
+    Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto flags = [&](const char* name) {
+        auto f = nlohmann::ordered_json::parse(ReadFile(dir_.path() / name))["flags"];
+        std::string on;
+        for (auto& [k, v] : f.items())
+            if (v.get<bool>()) on += (on.empty() ? "" : " ") + k;
+        return on;
+    };
+    EXPECT_EQ(flags("a.json"), "isGameReady isGameReadyBlocked isGameReadyAnimating isGameStartBlocked");
+    EXPECT_EQ(flags("b.json"), "isGameReady isGameStartBlocked");  // 0.5 s: the home screen
+    EXPECT_EQ(flags("c.json"), "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
+    EXPECT_EQ(flags("d.json"), "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
+    EXPECT_EQ(flags("e.json"), "isGameReady isGameStart isGameEndBlocked");  // tap + 4 s: playing
+    // The start report reached the analytics file.
+    std::string reports = ReadFile(dir_.path() / "data" / "analytics.jsonl");
+    EXPECT_NE(reports.find(R"({"event":"game_started","level":"1","time":)"), std::string::npos) << reports;
+}
+
+TEST_F(RunnerTest, StoredLevelOutOfRangeIsRepaired) {
+    struct Case {
+        int stored, expected;
+    } cases[] = {{0, 1}, {-5, 1}, {31, 31}, {2147483647, 999999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto data = dir_.path() / ("data" + std::to_string(c.stored));
+        std::filesystem::create_directories(data);
+        std::string record = R"({"GamingFinalLevel":)" + std::to_string(c.stored) + "}";
+        WriteFile(data / "settings.json", nlohmann::json{{"GameDatabase", record}}.dump());
+        auto dump = data / "d.json";
+        Result r = RunRunner("--frames 40 --dump " + Quote(dump.string()) + " --data-dir " + Quote(data.string()));
+        ASSERT_EQ(r.status, 0) << r.out;
+        auto d = nlohmann::json::parse(ReadFile(dump));
+        EXPECT_EQ(d["level"]["nowLevel"], c.expected);
+        EXPECT_EQ(d["GameDatabase"]["GamingFinalLevel"], c.expected);
+    }
+}
+
 TEST_F(RunnerTest, HelpDescribesTheOptions) {
     Result r = RunRunner("--help");
     EXPECT_EQ(r.status, 0);
