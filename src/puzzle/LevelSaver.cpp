@@ -11,32 +11,10 @@
 #include "shell/GameSaver.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
+#include "utilities/Vesk2Library.h"
 
 namespace {
 
-// ---- Local stand-ins for two Vesk2Library functions ------------------------------------------
-// TEMPORARY: Vesk2Library (src/utilities/Vesk2Library.h) is being written alongside this file.
-// These two helpers behave as its GetEnumDescription and GenerateExcludeRandomInt do; once the
-// library is in, call Vesk2Library:: instead and delete this block.
-
-// The display text of an enumeration value (its EnumDescription, found by argument-dependent
-// lookup), else its member name (EnumName), else its number.
-template <class E>
-std::string LocalGetEnumDescription(E value) {
-    if (const char* text = EnumDescription(value)) return text;
-    if (const char* name = EnumName(value)) return name;
-    return std::to_string(static_cast<int64_t>(value));
-}
-
-// min..max inclusive, redrawn while the value is excluded. The caller makes sure some value of
-// the range is not excluded (the library logs and returns min in that case).
-int LocalGenerateExcludeRandomInt(int min, int max, const std::vector<int>& excludeList) {
-    int value;
-    do value = eng::Random::Range(min, max + 1);
-    while (std::find(excludeList.begin(), excludeList.end(), value) != excludeList.end());
-    return value;
-}
-// ---- end of the local stand-ins --------------------------------------------------------------
 
 GameHandler* Game() {
     return GameHandler::Instance();
@@ -97,7 +75,7 @@ void LevelSaver::AddLevelStatuses() {
     std::string missing;
     for (LevelType type : kAllLevelTypes) {
         if (type == LevelType::NONE) continue;
-        const std::string name = LocalGetEnumDescription(type);
+        const std::string name = Vesk2Library::GetEnumDescription(type);
         eng::GameObject* levelTemplate = scene.FindTemplate(name);
         if (!levelTemplate) missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
         levelStatusList[type] = LevelStatus{type, levelTemplate};
@@ -260,7 +238,7 @@ void LevelSaver::DoArrangeScheduleTemplate(int level) {
     // With every row excluded the redraw could never end; the level plays the fallback instead.
     if (!RangeHasFreeValue(1, rowCount, AllRewardingLevelsIndexList)) return;
     levelSavedRandomTemplatesList[level] =
-        LocalGenerateExcludeRandomInt(1, rowCount, AllRewardingLevelsIndexList);
+        Vesk2Library::GenerateExcludeRandomInt(1, rowCount, AllRewardingLevelsIndexList);
 }
 
 int LevelSaver::GetRandomRewardingLevel() const {
