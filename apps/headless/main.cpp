@@ -83,7 +83,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 class Runner {
 public:
-    Runner(eng::Engine& engine, GameHandler* game) : engine_(engine), game_(game) {}
+    explicit Runner(eng::Engine& engine) : engine_(engine) {}
 
     void Frames(long n) {
         if (paused_) return;  // nothing runs while the app is in the background
@@ -106,7 +106,6 @@ public:
 
 private:
     eng::Engine& engine_;
-    GameHandler* game_;
     bool paused_ = false;
     std::vector<std::string> missing_;
 };
@@ -200,7 +199,7 @@ int main(int argc, char** argv) {
         GameHandler* game = scene::BuildStartupScene(engine, {opt.testMode});
         eng::Handle<GameHandler> gameHandle = game;
         engine.RunStarts();
-        Runner run(engine, game);
+        Runner run(engine);
 
         auto dumpTo = [&](const std::string& path) {
             if (!WriteText(path, scene::StateDumpText(gameHandle.Get()))) {
