@@ -1,0 +1,35 @@
+#pragma once
+// What a front end needs from a renderer: draw the scene into the current framebuffer, and read
+// the picture back for screenshots. Backends live under platform/desktop (GL) and only they touch
+// the graphics API; game code never sees this.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Scene;
+
+// An RGBA8 picture, top row first.
+struct FrameImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // Draws the scene into the current framebuffer of width × height pixels.
+    virtual void Render(Scene& scene, int width, int height) = 0;
+    // The framebuffer's current contents.
+    virtual FrameImage ReadPixels(int width, int height) = 0;
+};
+
+// Writes the picture as a PNG; returns an error text, empty on success.
+std::string WritePng(const std::filesystem::path& path, const FrameImage& image);
+
+}  // namespace eng
