@@ -100,12 +100,7 @@ void GameHandler::_RegisterBackdoor() {
     }
     std::string code = wide.size() > 6 ? std::to_string(static_cast<int>(wide[6])) : std::string("-");
     menu->DoAddButton(page, model + "_" + code);
-    eng::Handle<GameHandler> self = this;
-    menu->DoAddButton(page, "Reset all Game Data", [self] {
-        if (auto* gh = self.Get()) gh->_ResetAllGameData();
-    });
-    menu->DoAddButton(page, "Video Level", [self] {
-        if (auto* gh = self.Get()) gh->_VideoLevel();
-    });
+    menu->DoAddButton(page, "Reset all Game Data", BackdoorHandler::Bind(this, &GameHandler::_ResetAllGameData));
+    menu->DoAddButton(page, "Video Level", BackdoorHandler::Bind(this, &GameHandler::_VideoLevel));
     BaseGameScript::Init();
 }

@@ -60,6 +60,15 @@ public:
     void OnInput(eng::GameObject* sender);
     void OnLogReceived(const std::string& logString, const std::string& stackTrace, eng::LogType type);
 
+    // An action that calls `method` on `target` while it lives (a button must not outlive it).
+    template <class T>
+    static OnClickEvent Bind(T* target, void (T::*method)()) {
+        eng::Handle<T> h(target);
+        return [h, method] {
+            if (T* t = h.Get()) (t->*method)();
+        };
+    }
+
     // The page objects whose title is `title`, if any (a re-initialisation refills it).
     BackdoorPageController* FindPage(std::string_view title) const;
 

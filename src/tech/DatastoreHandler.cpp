@@ -403,16 +403,7 @@ void DatastoreHandler::StopStopwatch(const Stopwatch& watch, const std::string& 
 // ---------------------------------------------------------------------------------------------
 // Debug menu
 
-void DatastoreHandler::ReportStatus(const std::string& message) const {
-    if (GameHandler* gh = GameHandler::Instance())
-        if (::GameSaver* saver = gh->GetGameSaver())
-            if (BackdoorHandler* menu = saver->GetBackdoorHandler()) menu->DoLogStatus(message);
-}
-
-void DatastoreHandler::_ToggleLogEnabled() {
-    SetLogEnabled(!LogEnabled());
-    ReportStatus(std::string("Datastore Log Enabled = ") + (LogEnabled() ? "True" : "False"));
-}
+void DatastoreHandler::_ToggleLogEnabled() { ToggleLogEnabled("Datastore"); }
 
 void DatastoreHandler::_PrintAllData() {
     eng::Log::Info("[Datastore] All Data on disk:\n\n" + _ReadAllModelsFromDiskAsXmlString().value_or("") +
@@ -438,17 +429,10 @@ void DatastoreHandler::_DeleteAllDataAndInitGameMgr() {
 }
 
 void DatastoreHandler::_RegisterBackdoor() {
-    GameHandler* gh = GameHandler::Instance();
-    ::GameSaver* saver = gh ? gh->GetGameSaver() : nullptr;
-    BackdoorHandler* menu = saver ? saver->GetBackdoorHandler() : nullptr;
+    BackdoorHandler* menu = Backdoor();
     if (!menu) return;
     eng::GameObject* page = menu->DoCreatePage("[ Datastore ]");
-    eng::Handle<DatastoreHandler> self = this;
-    auto action = [self](void (DatastoreHandler::*fn)()) {
-        return [self, fn] {
-            if (DatastoreHandler* d = self.Get()) (d->*fn)();
-        };
-    };
+    auto action = [this](void (DatastoreHandler::*fn)()) { return BackdoorHandler::Bind(this, fn); };
     menu->DoAddButton(page, "Enable/Disable Logs", action(&DatastoreHandler::_ToggleLogEnabled));
     menu->DoAddButton(
         page, "Save all models to disk",

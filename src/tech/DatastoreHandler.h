@@ -254,7 +254,6 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     void CountAccess(const std::string& name, bool isWrite);
     Stopwatch StartStopwatch() const;
     void StopStopwatch(const Stopwatch& watch, const std::string& name, bool isWrite);
-    void ReportStatus(const std::string& message) const;
 
     std::vector<DataModelPtr> datamodels;            // the cache, in order of first loading
     std::vector<DataModelPtr> waitToSaveDataModels;  // waiting for the delayed save

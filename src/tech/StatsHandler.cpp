@@ -175,29 +175,13 @@ void StatsHandler::_PrintZulkey() {
     ReportStatus("Nv Constants printed on log. See log.");
 }
 
-void StatsHandler::_ToggleLogEnabled() {
-    SetLogEnabled(!LogEnabled());
-    ReportStatus(std::string("Stats Log Enabled = ") + (LogEnabled() ? "True" : "False"));
-}
-
-void StatsHandler::ReportStatus(const std::string& message) const {
-    if (GameHandler* gh = GameHandler::Instance())
-        if (::GameSaver* saver = gh->GetGameSaver())
-            if (BackdoorHandler* menu = saver->GetBackdoorHandler()) menu->DoLogStatus(message);
-}
+void StatsHandler::_ToggleLogEnabled() { ToggleLogEnabled("Stats"); }
 
 void StatsHandler::_RegisterBackdoor() {
-    GameHandler* gh = GameHandler::Instance();
-    ::GameSaver* saver = gh ? gh->GetGameSaver() : nullptr;
-    BackdoorHandler* menu = saver ? saver->GetBackdoorHandler() : nullptr;
+    BackdoorHandler* menu = Backdoor();
     if (!menu) return;
     eng::GameObject* page = menu->DoCreatePage("[ Stats ]");
-    eng::Handle<StatsHandler> self = this;
-    auto action = [self](void (StatsHandler::*fn)()) {
-        return [self, fn] {
-            if (StatsHandler* s = self.Get()) (s->*fn)();
-        };
-    };
+    auto action = [this](void (StatsHandler::*fn)()) { return BackdoorHandler::Bind(this, fn); };
     menu->DoAddButton(page, "Enable/Disable Logs", action(&StatsHandler::_ToggleLogEnabled));
     menu->DoAddButton(page, "Print ZulKey", action(&StatsHandler::_PrintZulkey));
     menu->DoAddButton(page, "Print Stats", action(&StatsHandler::PrintStats));

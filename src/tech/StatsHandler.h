@@ -62,7 +62,6 @@ class StatsHandler : public BasePlugin, public IStatsHandler {
     eng::Routine TimerEnumerator();
     void AddRealTime(double seconds);
     DatastoreHandler* Datastore() const;
-    void ReportStatus(const std::string& message) const;
 
     bool m_isInit = false;
     // A float stops growing by a frame's 1/60 s somewhere past 2^19 s (six days of play), and a
