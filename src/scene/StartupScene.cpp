@@ -95,7 +95,11 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     saver->UpdateHandler = s.CreateObject("UpdateHandler")->AddComponent<UpdateHandler>();
     saver->UpgradeHandler = s.CreateObject("UpgradeHandler")->AddComponent<UpgradeHandler>();
     saver->AdHandler = s.CreateObject("AdHandler")->AddComponent<AdHandler>();
-    saver->LevelSaver = s.CreateObject("LevelSaver")->AddComponent<LevelSaver>();
+    auto* levels = s.CreateObject("LevelSaver")->AddComponent<LevelSaver>();
+    // Past the thirty levels of the table, players get rows of it again rather than the tiny
+    // built-in level.
+    levels->IsFakeRandomTemplateLevels = true;
+    saver->LevelSaver = levels;
 
     eng::GameObject* canvas = s.CreateObject("Canvas");
     canvas->AddComponent<eng::Canvas>();
