@@ -1,6 +1,7 @@
 #include "platform/FileAnalytics.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,11 @@
 #include "platform/Log.h"
 
 namespace eng {
+
+namespace {
+// Milliseconds are plenty for a report's time, and keep the lines short.
+double Millis(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+}  // namespace
 
 FileAnalytics::FileAnalytics(std::filesystem::path folder, std::function<double()> clock)
     : folder_(std::move(folder)), clock_(std::move(clock)) {}
@@ -35,14 +41,14 @@ void FileAnalytics::Append(const std::string& line) {
 
 void FileAnalytics::GameStarted(const std::string& level) {
     RecordingAnalytics::GameStarted(level);
-    nlohmann::ordered_json j = {{"event", "game_started"}, {"level", level}, {"time", clock_ ? clock_() : 0.0}};
+    nlohmann::ordered_json j = {{"event", "game_started"}, {"level", level}, {"time", Millis(clock_ ? clock_() : 0.0)}};
     Append(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void FileAnalytics::GameFinished(bool won, double score, const std::string& level) {
     RecordingAnalytics::GameFinished(won, score, level);
     nlohmann::ordered_json j = {{"event", "game_finished"}, {"level", level}, {"won", won},
-                                {"score", score},           {"time", clock_ ? clock_() : 0.0}};
+                                {"score", score},           {"time", Millis(clock_ ? clock_() : 0.0)}};
     Append(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
