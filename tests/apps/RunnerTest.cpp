@@ -98,7 +98,8 @@ TEST_F(RunnerTest, DumpHoldsFlagsRecordAndMenu) {
     // Outside test mode the trace is silent and standard output holds only the dump.
     Result quiet = RunRunner("--seconds 1 --dump - " + DataArg(), false);
     ASSERT_EQ(quiet.status, 0) << quiet.out;
-    for (auto& entry : nlohmann::json::parse(quiet.out)["debugMenu"]["log"])
+    auto quietDump = nlohmann::json::parse(quiet.out);
+    for (auto& entry : quietDump["debugMenu"]["log"])
         EXPECT_EQ(entry.get<std::string>().find("System info"), std::string::npos) << entry;
 
     auto file = dir_.path() / "dump.json";
