@@ -64,10 +64,50 @@ struct Mesh {
     std::vector<int> triangles;  // three vertex indices per triangle
 };
 
+// The built-in shapes a mesh filter can name instead of holding vertices. All are centred on the
+// object's origin: the box, sphere and rounded box are 1 unit across, the cylinder and capsule are
+// 1 unit wide and 2 tall along y, and the quad is 1 × 1 in the xy plane facing -z (towards a
+// camera that looks along +z).
+enum class PrimitiveMesh { None, Box, Cylinder, Sphere, Capsule, Quad, RoundedBox };
+
 class MeshFilter : public Component {
     ENGINE_COMPONENT(MeshFilter)
   public:
-    Mesh mesh;
+    Mesh mesh;                                  // used when primitive is None
+    PrimitiveMesh primitive = PrimitiveMesh::None;
+    float cornerRadius = 0.1f;                  // RoundedBox only, in mesh units (at most 0.5)
+};
+
+// The view the scene is drawn from: the object's position and rotation, looking along its +z
+// with +y up. The main camera is the first active one on an object tagged "MainCamera", else the
+// first active one at all.
+class Camera : public Component {
+    ENGINE_COMPONENT(Camera)
+  public:
+    float fieldOfView = 60;  // vertical, in degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    Rgba backgroundColor{0.19f, 0.30f, 0.47f, 1};
+};
+
+enum class LightType { Directional };
+
+// A light shining along its object's +z.
+class Light : public Component {
+    ENGINE_COMPONENT(Light)
+  public:
+    LightType type = LightType::Directional;
+    Rgba color{1, 1, 1, 1};
+    float intensity = 1;
+};
+
+// Scene-wide lighting: the ambient colour added to every lit surface. The first active one counts;
+// a scene without one gets the default below.
+class RenderSettings : public Component {
+    ENGINE_COMPONENT(RenderSettings)
+  public:
+    static constexpr Rgba kDefaultAmbient{0.32f, 0.34f, 0.40f, 1};
+    Rgba ambientLight = kDefaultAmbient;
 };
 
 // A picture standing in the 3D world (as opposed to eng::Image on the canvas).

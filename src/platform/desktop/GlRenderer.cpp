@@ -1,0 +1,853 @@
+// The GL renderer. Sections:
+//   [matrices]   a small column-major 4×4 matrix, enough for transforms and a perspective view
+//   [shaders]    the mesh shader (one directional light + ambient) and the UI shader (pictures
+//                from distance functions, glyphs from the atlas)
+//   [meshes]     GPU buffers of the primitive meshes and of game-built meshes
+//   [frame]      Render: clear, letterbox, meshes, canvases
+//   [ui]         the canvas pass: images and labels batched into one vertex stream
+
+#include "platform/desktop/GlRenderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "platform/desktop/PrimitiveMeshes.h"
+#include "platform/desktop/TextLayout.h"
+
+namespace eng {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [matrices]
+
+struct Mat4 {
+    std::array<float, 16> m{};  // column-major, as GL takes it
+    float& at(int row, int col) { return m[static_cast<size_t>(col * 4 + row)]; }
+    float at(int row, int col) const { return m[static_cast<size_t>(col * 4 + row)]; }
+    static Mat4 Identity() {
+        Mat4 r;
+        for (int i = 0; i < 4; ++i) r.at(i, i) = 1;
+        return r;
+    }
+    Mat4 operator*(const Mat4& o) const {
+        Mat4 r;
+        for (int c = 0; c < 4; ++c)
+            for (int row = 0; row < 4; ++row) {
+                float s = 0;
+                for (int k = 0; k < 4; ++k) s += at(row, k) * o.at(k, c);
+                r.at(row, c) = s;
+            }
+        return r;
+    }
+    Vec3 Translation() const { return {at(0, 3), at(1, 3), at(2, 3)}; }
+};
+
+// Translation × rotation × scale. The rotation's columns are the rotated axes, taken from
+// Quat::Rotate itself so the renderer can never disagree with the engine about a rotation.
+Mat4 Trs(Vec3 t, Quat q, Vec3 s) {
+    Mat4 r = Mat4::Identity();
+    const Vec3 axes[3] = {q.Rotate({s.x, 0, 0}), q.Rotate({0, s.y, 0}), q.Rotate({0, 0, s.z})};
+    for (int c = 0; c < 3; ++c) {
+        r.at(0, c) = axes[c].x;
+        r.at(1, c) = axes[c].y;
+        r.at(2, c) = axes[c].z;
+    }
+    r.at(0, 3) = t.x;
+    r.at(1, 3) = t.y;
+    r.at(2, 3) = t.z;
+    return r;
+}
+
+Mat4 WorldMatrix(const GameObject& o) {
+    Mat4 local = Trs(o.localPosition(), o.localRotation(), o.localScale());
+    return o.parent() ? WorldMatrix(*o.parent()) * local : local;
+}
+
+// The view of a camera at `eye` turned by `q`: camera space has x right, y up and z forward.
+Mat4 ViewMatrix(Vec3 eye, Quat q) {
+    Quat inv = q.Inverse();
+    return Trs(inv.Rotate(-eye), inv, Vec3::One());
+}
+
+// Perspective onto GL's clip space: view-space depth near..far maps to -1..1; a camera looking
+// along +z needs no axis flip, since GL's normalised device space is left-handed too.
+Mat4 Perspective(float fovYDegrees, float aspect, float zNear, float zFar) {
+    float f = 1.0f / std::tan(fovYDegrees * 3.14159265f / 360.0f);
+    Mat4 p;
+    p.at(0, 0) = f / aspect;
+    p.at(1, 1) = f;
+    p.at(2, 2) = (zFar + zNear) / (zFar - zNear);
+    p.at(2, 3) = -2 * zFar * zNear / (zFar - zNear);
+    p.at(3, 2) = 1;
+    return p;
+}
+
+// The cofactor matrix of the upper 3×3, for normals: proportional to the inverse transpose,
+// which is all the shader needs since it normalises. Signed so normals keep pointing out of a
+// mirrored object.
+std::array<float, 9> NormalMatrix(const Mat4& m, float& determinant) {
+    auto a = [&](int r, int c) { return m.at(r, c); };
+    std::array<float, 9> n{};  // column-major 3×3
+    auto set = [&](int r, int c, float v) { n[static_cast<size_t>(c * 3 + r)] = v; };
+    set(0, 0, a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1));
+    set(0, 1, a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2));
+    set(0, 2, a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
+    set(1, 0, a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2));
+    set(1, 1, a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0));
+    set(1, 2, a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1));
+    set(2, 0, a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1));
+    set(2, 1, a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2));
+    set(2, 2, a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0));
+    determinant = a(0, 0) * n[0] + a(0, 1) * n[3] + a(0, 2) * n[6];
+    if (determinant < 0)
+        for (float& v : n) v = -v;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [shaders]
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_mvp;
+uniform mat4 u_model;
+uniform mat3 u_normalMatrix;
+out vec3 v_normal;
+out vec3 v_world;
+void main() {
+    v_world = (u_model * vec4(a_position, 1.0)).xyz;
+    v_normal = u_normalMatrix * a_normal;
+    gl_Position = u_mvp * vec4(a_position, 1.0);
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 v_normal;
+in vec3 v_world;
+uniform vec4 u_color;
+uniform vec3 u_emission;
+uniform float u_gloss;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+uniform vec3 u_ambient;
+uniform vec3 u_eye;
+out vec4 o_color;
+void main() {
+    vec3 n = normalize(v_normal);
+    float diffuse = max(dot(n, u_toLight), 0.0);
+    vec3 h = normalize(u_toLight + normalize(u_eye - v_world));
+    // A soft highlight, stronger and tighter on glossier materials.
+    float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, u_gloss)) * u_gloss : 0.0;
+    vec3 rgb = u_color.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * (spec * 0.4) + u_emission;
+    o_color = vec4(rgb, u_color.a);
+}
+)";
+
+// Picture kinds, shared by the C++ side and the UI shader.
+enum PictureKind : int { kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph };
+
+const char* kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_local;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_shape;
+layout(location = 4) in vec2 a_uv;
+uniform vec2 u_screen;
+out vec2 v_local;
+out vec4 v_color;
+out vec4 v_shape;
+out vec2 v_uv;
+void main() {
+    v_local = a_local;
+    v_color = a_color;
+    v_shape = a_shape;
+    v_uv = a_uv;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Every picture is a signed distance (in pixels, negative inside) from the rectangle's centre,
+// v_local; coverage is then exact to a pixel at any size, with no textures to load.
+// v_shape = (kind, half width, half height, corner radius).
+const char* kUiFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_local;
+in vec4 v_color;
+in vec4 v_shape;
+in vec2 v_uv;
+uniform sampler2D u_atlas;
+out vec4 o_color;
+const float PI = 3.14159265;
+
+float sdBox(vec2 p, vec2 b) {
+    vec2 d = abs(p) - b;
+    return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float sdRoundBox(vec2 p, vec2 b, float r) {
+    r = min(r, min(b.x, b.y));
+    return sdBox(p, b - vec2(r)) - r;
+}
+// Five points, one straight up; the inner corners at 0.45 of the outer radius.
+float sdStar(vec2 p, float R) {
+    float sector = 2.0 * PI / 5.0;
+    float a = abs(mod(atan(p.x, p.y) + sector * 0.5, sector) - sector * 0.5);
+    vec2 q = length(p) * vec2(sin(a), cos(a));
+    vec2 tip = vec2(0.0, R);
+    vec2 e = 0.45 * R * vec2(sin(PI / 5.0), cos(PI / 5.0)) - tip;
+    return dot(q - tip, normalize(vec2(-e.y, e.x)));
+}
+// A cut gem: flat table on top, girdle, pointed pavilion; a convex outline.
+const vec2 GEM[5] = vec2[5](vec2(0.0, -0.95), vec2(0.95, 0.2), vec2(0.55, 0.62), vec2(-0.55, 0.62), vec2(-0.95, 0.2));
+float sdGem(vec2 p, float R) {
+    float d = -1e9;
+    for (int i = 0; i < 5; ++i) {
+        vec2 a = GEM[i] * R, b = GEM[(i + 1) % 5] * R;
+        vec2 e = b - a;
+        d = max(d, dot(p - a, normalize(vec2(e.y, -e.x))));
+    }
+    return d;
+}
+// Eight rounded teeth on a ring with a hole in the middle.
+float sdGear(vec2 p, float R) {
+    float sector = 2.0 * PI / 8.0;
+    float r = length(p);
+    float a = mod(atan(p.y, p.x) + sector * 0.5, sector) - sector * 0.5;
+    vec2 q = r * vec2(cos(a), sin(a));
+    float tooth = sdRoundBox(q - vec2(0.80 * R, 0.0), vec2(0.20 * R, 0.16 * R), 0.05 * R);
+    float d = min(r - 0.68 * R, tooth);
+    return max(d, 0.30 * R - r);
+}
+float cover(float d) { return clamp(0.5 - d, 0.0, 1.0); }
+
+void main() {
+    int kind = int(v_shape.x + 0.5);
+    vec2 p = v_local;
+    vec2 halfSize = v_shape.yz;
+    float R = min(halfSize.x, halfSize.y);
+    vec4 c = v_color;
+    if (kind == 0) {
+        o_color = c;
+    } else if (kind == 1) {
+        o_color = vec4(c.rgb, c.a * cover(sdRoundBox(p, halfSize, v_shape.w)));
+    } else if (kind == 2) {
+        o_color = vec4(c.rgb, c.a * cover(length(p) - R));
+    } else if (kind == 3) {
+        o_color = vec4(c.rgb, c.a * cover(abs(length(p) - 0.8 * R) - 0.2 * R));
+    } else if (kind == 4) {
+        o_color = vec4(c.rgb, c.a * cover(sdStar(p, R)));
+    } else if (kind == 5) {
+        // Facets: the table brightest, the pavilion's left half in shade.
+        float pavilion = mix(0.70, 0.88, clamp(p.x + 0.5, 0.0, 1.0));
+        float crown = mix(0.92, 1.0, clamp(0.25 * R - abs(p.x) + 0.5, 0.0, 1.0));
+        float shade = mix(pavilion, crown, clamp(p.y - 0.2 * R + 0.5, 0.0, 1.0));
+        o_color = vec4(c.rgb * shade, c.a * cover(sdGem(p, R)));
+    } else if (kind == 6) {
+        // A button face in the image's colour with a light gear on it.
+        float face = cover(sdRoundBox(p, halfSize, v_shape.w));
+        float gear = cover(sdGear(p, 0.62 * R));
+        o_color = vec4(mix(c.rgb, vec3(0.93, 0.94, 0.96), gear), c.a * face);
+    } else {
+        o_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
+    }
+}
+)";
+
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vertex, const char* fragment, std::string& error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [meshes]
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+
+    void Upload(const MeshData& data) {
+        if (!vao) {
+            glGenVertexArrays(1, &vao);
+            glGenBuffers(1, &vbo);
+            glGenBuffers(1, &ibo);
+        }
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                              reinterpret_cast<const void*>(3 * sizeof(float)));
+        glBindVertexArray(0);
+        indexCount = static_cast<GLsizei>(data.indices.size());
+    }
+    void Release() {
+        if (!vao) return;
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(1, &vbo);
+        glDeleteBuffers(1, &ibo);
+        vao = vbo = ibo = 0;
+    }
+};
+
+// A game-built mesh, uploaded again whenever its contents change.
+struct CustomMesh {
+    GpuMesh gpu;
+    uint32_t generation = 0;
+    uint64_t hash = 0;
+    uint64_t lastUsedFrame = 0;
+};
+
+uint64_t HashMesh(const Mesh& mesh) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    mix(mesh.vertices.data(), mesh.vertices.size() * sizeof(Vec3));
+    mix(mesh.triangles.data(), mesh.triangles.size() * sizeof(int));
+    size_t sizes[2] = {mesh.vertices.size(), mesh.triangles.size()};
+    mix(sizes, sizeof sizes);
+    return h;
+}
+
+struct MeshDraw {
+    const GpuMesh* mesh;
+    Mat4 model;
+    Rgba color;
+    Vec3 emission;
+    float gloss;
+    float depth;  // view-space distance of the object's origin, for sorting transparent ones
+};
+
+struct UiVertex {
+    float x, y;            // framebuffer pixels
+    float lx, ly;          // from the picture's centre, pixels
+    float r, g, b, a;
+    float kind, hw, hh, radius;
+    float u, v;
+};
+
+constexpr int kMaxQuadsPerBatch = 16384;  // 4 vertices each: fits 16-bit indices
+constexpr Rgba kNoCameraBackground{0.10f, 0.13f, 0.22f, 1};
+constexpr Rgba kDisabledButtonTint{0.78f, 0.78f, 0.78f, 0.5f};
+constexpr float kButtonCornerRadius = 24;  // canvas units, at most 30% of the shorter side
+
+// ---------------------------------------------------------------------------------------------
+// [frame]
+
+class GlRenderer final : public Renderer {
+public:
+    bool Init(std::string& error);
+    ~GlRenderer() override;
+
+    void Render(Scene& scene, int width, int height) override;
+    FrameImage ReadPixels(int width, int height) override;
+
+private:
+    struct Viewport {
+        int x, y, w, h;
+    };
+    Camera* MainCamera(const Scene& scene) const;
+    void DrawMeshes(const Scene& scene, const Camera& camera, const Viewport& vp);
+    const GpuMesh* MeshFor(const MeshFilter& filter);
+    void EvictUnusedMeshes();
+
+    void DrawCanvases(const Scene& scene, int width, int height);
+    void DrawUiObject(const GameObject& o, const CanvasScaler& scaler, bool isCanvasRoot);
+    void DrawImage(const Image& image, const RectTransform& rt, const CanvasScaler& scaler);
+    void DrawText(const Text& text, const RectTransform& rt, const CanvasScaler& scaler);
+    PictureKind PictureFor(const std::string& sprite);
+    void PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, Vec2 halfSize, PictureKind kind,
+                  float radius, Rgba color, float u0 = 0, float v0 = 0, float u1 = 0, float v1 = 0);
+    void FlushUi();
+    void UploadAtlas();
+
+    GLuint meshProgram_ = 0, uiProgram_ = 0;
+    struct {
+        GLint mvp, model, normalMatrix, color, emission, gloss, toLight, lightColor, ambient, eye;
+    } mu_{};
+    GLint uiScreen_ = -1, uiAtlas_ = -1;
+    std::array<GpuMesh, 7> primitives_{};  // by PrimitiveMesh
+    std::array<float, 7> primitiveRadius_{};
+    std::unordered_map<uint32_t, CustomMesh> customMeshes_;  // by MeshFilter slot
+    uint64_t frame_ = 0;
+
+    GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, atlasTexture_ = 0;
+    std::vector<UiVertex> uiVertices_;
+    std::vector<GlyphQuad> glyphs_;
+    std::vector<MeshDraw> opaque_, transparent_;
+    FontAtlas fonts_;
+    std::set<std::string, std::less<>> warnedSprites_;
+    bool warnedNoFont_ = false;
+    int fbWidth_ = 0, fbHeight_ = 0;
+    float canvasScale_ = 1;
+};
+
+bool GlRenderer::Init(std::string& error) {
+    if (!glGetString(GL_VERSION)) {
+        error = "no current GL context";
+        return false;
+    }
+    meshProgram_ = Link(kMeshVertex, kMeshFragment, error);
+    if (!meshProgram_) return false;
+    uiProgram_ = Link(kUiVertex, kUiFragment, error);
+    if (!uiProgram_) return false;
+    mu_ = {glGetUniformLocation(meshProgram_, "u_mvp"),        glGetUniformLocation(meshProgram_, "u_model"),
+           glGetUniformLocation(meshProgram_, "u_normalMatrix"), glGetUniformLocation(meshProgram_, "u_color"),
+           glGetUniformLocation(meshProgram_, "u_emission"),   glGetUniformLocation(meshProgram_, "u_gloss"),
+           glGetUniformLocation(meshProgram_, "u_toLight"),    glGetUniformLocation(meshProgram_, "u_lightColor"),
+           glGetUniformLocation(meshProgram_, "u_ambient"),    glGetUniformLocation(meshProgram_, "u_eye")};
+    uiScreen_ = glGetUniformLocation(uiProgram_, "u_screen");
+    uiAtlas_ = glGetUniformLocation(uiProgram_, "u_atlas");
+
+    for (int k = 1; k < 7; ++k) {
+        primitiveRadius_[static_cast<size_t>(k)] = 0.1f;
+        primitives_[static_cast<size_t>(k)].Upload(MakePrimitiveMesh(static_cast<PrimitiveMesh>(k), 0.1f));
+    }
+
+    // The UI stream: one index buffer of quads, reused by every batch.
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glGenBuffers(1, &uiIbo_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    std::vector<uint16_t> quadIndices;
+    quadIndices.reserve(kMaxQuadsPerBatch * 6);
+    for (int q = 0; q < kMaxQuadsPerBatch; ++q) {
+        auto b = static_cast<uint16_t>(q * 4);
+        quadIndices.insert(quadIndices.end(), {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
+                                               static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1),
+                                               static_cast<uint16_t>(b + 3)});
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)),
+                 quadIndices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(UiVertex);
+    const std::pair<int, size_t> attribs[] = {{2, offsetof(UiVertex, x)},
+                                              {2, offsetof(UiVertex, lx)},
+                                              {4, offsetof(UiVertex, r)},
+                                              {4, offsetof(UiVertex, kind)},
+                                              {2, offsetof(UiVertex, u)}};
+    for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, attribs[i].first, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(attribs[i].second));
+    }
+    glBindVertexArray(0);
+
+    glGenTextures(1, &atlasTexture_);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 fonts_.pixels().data());
+    // Glyphs are drawn at exactly the size they were rasterised for, pixel on pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    fonts_.ClearDirty();
+    uiVertices_.reserve(4096);
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    // The context may already be gone (a window closed first); GL ignores names it does not know.
+    if (!glGetString(GL_VERSION)) return;
+    for (auto& m : primitives_) m.Release();
+    for (auto& [slot, m] : customMeshes_) m.gpu.Release();
+    if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
+    if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
+    if (uiIbo_) glDeleteBuffers(1, &uiIbo_);
+    if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
+    if (meshProgram_) glDeleteProgram(meshProgram_);
+    if (uiProgram_) glDeleteProgram(uiProgram_);
+}
+
+Camera* GlRenderer::MainCamera(const Scene& scene) const {
+    Camera* first = nullptr;
+    for (Camera* c : scene.FindObjectsOfType<Camera>()) {
+        if (!c->enabled()) continue;
+        if (c->gameObject()->tag() == "MainCamera") return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+void GlRenderer::Render(Scene& scene, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    ++frame_;
+    fbWidth_ = width;
+    fbHeight_ = height;
+
+    // The canvas's area, fitted and centred; the rest of the framebuffer stays black.
+    CanvasScaler scaler{static_cast<float>(width), static_cast<float>(height)};
+    canvasScale_ = scaler.Scale();
+    Vec2 lo = scaler.CanvasToScreen({0, 0}), hi = scaler.CanvasToScreen(Canvas::kReferenceResolution);
+    Viewport vp{static_cast<int>(std::lround(lo.x)), static_cast<int>(std::lround(lo.y)), 0, 0};
+    vp.w = std::max(1, static_cast<int>(std::lround(hi.x)) - vp.x);
+    vp.h = std::max(1, static_cast<int>(std::lround(hi.y)) - vp.y);
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    Camera* camera = MainCamera(scene);
+    Rgba bg = camera ? camera->backgroundColor : kNoCameraBackground;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x, vp.y, vp.w, vp.h);
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    if (camera) DrawMeshes(scene, *camera, vp);
+    DrawCanvases(scene, width, height);
+
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    if (frame_ % 120 == 0) EvictUnusedMeshes();
+}
+
+const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {
+    if (filter.primitive != PrimitiveMesh::None) {
+        auto k = static_cast<size_t>(filter.primitive);
+        if (filter.primitive == PrimitiveMesh::RoundedBox && primitiveRadius_[k] != filter.cornerRadius) {
+            // Rounded boxes of one radius share a mesh; a new radius rebuilds it.
+            primitiveRadius_[k] = filter.cornerRadius;
+            primitives_[k].Upload(MakePrimitiveMesh(PrimitiveMesh::RoundedBox, filter.cornerRadius));
+        }
+        return &primitives_[k];
+    }
+    if (filter.mesh.triangles.empty()) return nullptr;
+    CustomMesh& entry = customMeshes_[filter.Slot()];
+    uint64_t hash = HashMesh(filter.mesh);
+    if (!entry.gpu.vao || entry.generation != filter.Generation() || entry.hash != hash) {
+        entry.gpu.Upload(MeshDataFromMesh(filter.mesh));
+        entry.generation = filter.Generation();
+        entry.hash = hash;
+    }
+    entry.lastUsedFrame = frame_;
+    return &entry.gpu;
+}
+
+void GlRenderer::EvictUnusedMeshes() {
+    for (auto it = customMeshes_.begin(); it != customMeshes_.end();) {
+        if (frame_ - it->second.lastUsedFrame > 120) {
+            it->second.gpu.Release();
+            it = customMeshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const Viewport& vp) {
+    const GameObject& camObj = *camera.gameObject();
+    Vec3 eye = camObj.position();
+    Mat4 view = ViewMatrix(eye, camObj.rotation());
+    float aspect = static_cast<float>(vp.w) / static_cast<float>(vp.h);
+    float zNear = std::max(camera.nearClipPlane, 1e-4f);
+    float zFar = std::max(camera.farClipPlane, zNear * 1.001f);
+    Mat4 viewProj = Perspective(camera.fieldOfView, aspect, zNear, zFar) * view;
+
+    opaque_.clear();
+    transparent_.clear();
+    for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+        if (!r->enabled()) continue;
+        const GameObject& o = *r->gameObject();
+        const MeshFilter* filter = o.GetComponent<MeshFilter>();
+        if (!filter || !filter->enabled()) continue;
+        const GpuMesh* mesh = MeshFor(*filter);
+        if (!mesh || mesh->indexCount == 0) continue;
+        static const Material kDefault;
+        const Material& m = r->material ? *r->material : kDefault;
+        Rgba e = m.GetColor("_EmissionColor", {0, 0, 0, 0});
+        MeshDraw d{mesh, WorldMatrix(o), m.color, {e.r, e.g, e.b}, std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f),
+                   0};
+        Vec3 t = d.model.Translation();
+        d.depth = view.at(2, 0) * t.x + view.at(2, 1) * t.y + view.at(2, 2) * t.z + view.at(2, 3);
+        (m.color.a < 0.999f ? transparent_ : opaque_).push_back(d);
+    }
+    if (opaque_.empty() && transparent_.empty()) return;
+    // Far to near, so nearer glass blends over what is behind it; ties keep scene order.
+    std::stable_sort(transparent_.begin(), transparent_.end(),
+                     [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+
+    Vec3 toLight{0, 0, 0};
+    Vec3 lightColor{0, 0, 0};
+    for (Light* l : scene.FindObjectsOfType<Light>()) {
+        if (!l->enabled() || l->type != LightType::Directional) continue;
+        toLight = -l->gameObject()->rotation().Rotate({0, 0, 1});
+        lightColor = Vec3{l->color.r, l->color.g, l->color.b} * l->intensity;
+        break;
+    }
+    Rgba ambient = RenderSettings::kDefaultAmbient;
+    if (auto* settings = scene.FindObjectOfType<RenderSettings>(); settings && settings->enabled())
+        ambient = settings->ambientLight;
+
+    glViewport(vp.x, vp.y, vp.w, vp.h);
+    glUseProgram(meshProgram_);
+    glUniform3f(mu_.toLight, toLight.x, toLight.y, toLight.z);
+    glUniform3f(mu_.lightColor, lightColor.x, lightColor.y, lightColor.z);
+    glUniform3f(mu_.ambient, ambient.r, ambient.g, ambient.b);
+    glUniform3f(mu_.eye, eye.x, eye.y, eye.z);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    const GpuMesh* bound = nullptr;
+    auto draw = [&](const MeshDraw& d) {
+        float det = 0;
+        std::array<float, 9> normal = NormalMatrix(d.model, det);
+        if (det == 0) return;  // squashed flat: nothing to see
+        // Clockwise is front in our left-handed world; a mirroring scale turns it around.
+        glFrontFace(det > 0 ? GL_CW : GL_CCW);
+        Mat4 mvp = viewProj * d.model;
+        glUniformMatrix4fv(mu_.mvp, 1, GL_FALSE, mvp.m.data());
+        glUniformMatrix4fv(mu_.model, 1, GL_FALSE, d.model.m.data());
+        glUniformMatrix3fv(mu_.normalMatrix, 1, GL_FALSE, normal.data());
+        glUniform4f(mu_.color, d.color.r, d.color.g, d.color.b, d.color.a);
+        glUniform3f(mu_.emission, d.emission.x, d.emission.y, d.emission.z);
+        glUniform1f(mu_.gloss, d.gloss);
+        if (bound != d.mesh) {
+            glBindVertexArray(d.mesh->vao);
+            bound = d.mesh;
+        }
+        glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    };
+    glDisable(GL_BLEND);
+    for (const MeshDraw& d : opaque_) draw(d);
+    if (!transparent_.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const MeshDraw& d : transparent_) draw(d);
+        glDepthMask(GL_TRUE);
+    }
+    glBindVertexArray(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+}
+
+FrameImage GlRenderer::ReadPixels(int width, int height) {
+    FrameImage img;
+    if (width <= 0 || height <= 0) return img;
+    img.width = width;
+    img.height = height;
+    img.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    std::vector<uint8_t> rows(img.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL's rows run bottom up; pictures top down. A screen is opaque, whatever a blend left in
+    // the framebuffer's alpha.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&img.rgba[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(height - 1 - y) * stride],
+                    stride);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [ui]
+
+void GlRenderer::DrawCanvases(const Scene& scene, int width, int height) {
+    std::vector<Canvas*> canvases = scene.FindObjectsOfType<Canvas>();
+    std::erase_if(canvases, [](Canvas* c) { return !c->enabled(); });
+    if (canvases.empty()) return;
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+    glViewport(0, 0, width, height);
+    glUseProgram(uiProgram_);
+    glUniform2f(uiScreen_, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(uiAtlas_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    CanvasScaler scaler{static_cast<float>(width), static_cast<float>(height)};
+    uiVertices_.clear();
+    for (Canvas* c : canvases) DrawUiObject(*c->gameObject(), scaler, true);
+    FlushUi();
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawUiObject(const GameObject& o, const CanvasScaler& scaler, bool isCanvasRoot) {
+    if (!o.activeSelf() || o.IsDestroyed()) return;
+    if (!isCanvasRoot && o.GetComponent<Canvas>()) return;  // a nested canvas draws in its own turn
+    if (const RectTransform* rt = o.GetComponent<RectTransform>())
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* image = dynamic_cast<const Image*>(c.get()))
+                DrawImage(*image, *rt, scaler);
+            else if (auto* text = dynamic_cast<const Text*>(c.get()))
+                DrawText(*text, *rt, scaler);
+        }
+    for (const GameObject* child : o.children()) DrawUiObject(*child, scaler, false);
+}
+
+PictureKind GlRenderer::PictureFor(const std::string& sprite) {
+    if (sprite.empty()) return kRoundRect;
+    static const std::pair<const char*, PictureKind> kNames[] = {
+        {"circle", kCircle}, {"ring", kRing}, {"star", kStar}, {"gem", kGem}, {"icon_gear", kGearButton},
+        {"rect", kPlain}};
+    for (auto& [name, kind] : kNames)
+        if (sprite == name) return kind;
+    if (warnedSprites_.insert(sprite).second)
+        Log::Warning("Renderer: no picture named \"" + sprite + "\"; drawing a plain rectangle");
+    return kPlain;
+}
+
+void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const CanvasScaler& scaler) {
+    float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+    Rgba color = image.color;
+    if (const Button* b = image.GetComponent<Button>(); b && !b->interactable)
+        color = {color.r * kDisabledButtonTint.r, color.g * kDisabledButtonTint.g, color.b * kDisabledButtonTint.b,
+                 color.a * kDisabledButtonTint.a};
+    if (fill <= 0 || color.a <= 0) return;
+    Rect r = rt.CanvasRect();
+    Vec2 lo = scaler.CanvasToScreen({std::min(r.x, r.x + r.w), std::min(r.y, r.y + r.h)});
+    Vec2 hi = scaler.CanvasToScreen({std::max(r.x, r.x + r.w), std::max(r.y, r.y + r.h)});
+    if (hi.x - lo.x <= 0 || hi.y - lo.y <= 0) return;
+    PictureKind kind = PictureFor(image.sprite);
+    Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
+    float radius = std::min(kButtonCornerRadius * canvasScale_, 0.3f * 2 * std::min(half.x, half.y));
+    // A partly filled image cuts the picture off, it does not squeeze it.
+    PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half, kind, radius, color);
+}
+
+void GlRenderer::DrawText(const Text& text, const RectTransform& rt, const CanvasScaler& scaler) {
+    if (text.text.empty() || text.color.a <= 0 || text.fontSize <= 0) return;
+    if (!warnedNoFont_ && !fonts_.HasAnyFace()) {
+        warnedNoFont_ = true;
+        Log::Error("Renderer: no font found (install fonts-dejavu-core); text is not drawn");
+    }
+    Rect r = rt.CanvasRect();
+    Vec2 lo = scaler.CanvasToScreen({r.x, r.y});
+    TextBox box{text.text, text.font, static_cast<float>(text.fontSize) * canvasScale_,
+                {lo.x, lo.y, r.w * canvasScale_, r.h * canvasScale_}, text.alignment};
+    glyphs_.clear();
+    if (!fonts_.Layout(box, glyphs_)) {
+        // The atlas is full: draw what is queued with the glyphs it has, then start it afresh.
+        FlushUi();
+        fonts_.Reset();
+        glyphs_.clear();
+        fonts_.Layout(box, glyphs_);
+    }
+    for (const GlyphQuad& g : glyphs_)
+        PushQuad(g.x0, g.y0, g.x1, g.y1, {0, 0}, {0, 0}, kGlyph, 0, text.color, g.u0, g.v0, g.u1, g.v1);
+}
+
+void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, Vec2 halfSize, PictureKind kind,
+                          float radius, Rgba c, float u0, float v0, float u1, float v1) {
+    if (uiVertices_.size() >= static_cast<size_t>(kMaxQuadsPerBatch) * 4) FlushUi();
+    auto kindF = static_cast<float>(kind);
+    auto vertex = [&](float x, float y, float u, float v) {
+        uiVertices_.push_back(
+            {x, y, x - centre.x, y - centre.y, c.r, c.g, c.b, c.a, kindF, halfSize.x, halfSize.y, radius, u, v});
+    };
+    vertex(x0, y0, u0, v0);
+    vertex(x1, y0, u1, v0);
+    vertex(x0, y1, u0, v1);
+    vertex(x1, y1, u1, v1);
+}
+
+void GlRenderer::UploadAtlas() {
+    if (fonts_.dirtyBegin() == fonts_.dirtyEnd()) return;
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int begin = fonts_.dirtyBegin();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, FontAtlas::kSize, fonts_.dirtyEnd() - begin, GL_RED, GL_UNSIGNED_BYTE,
+                    &fonts_.pixels()[static_cast<size_t>(begin) * FontAtlas::kSize]);
+    fonts_.ClearDirty();
+}
+
+void GlRenderer::FlushUi() {
+    if (uiVertices_.empty()) return;
+    UploadAtlas();
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    // Orphan the old store so the driver need not wait for the previous batch to finish with it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)), uiVertices_.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uiVertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    uiVertices_.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> CreateGlRenderer(std::string* error) {
+    auto r = std::make_unique<GlRenderer>();
+    std::string why;
+    if (!r->Init(why)) {
+        Log::Error("Renderer: " + why);
+        if (error) *error = why;
+        return nullptr;
+    }
+    return r;
+}
+
+}  // namespace eng

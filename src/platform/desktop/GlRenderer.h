@@ -1,0 +1,27 @@
+#pragma once
+// The OpenGL ES 3.0 renderer (the subset WebGL2 also has, so the web build can share it).
+//
+// Each frame it draws, into the framebuffer bound at the time of Render:
+//   1. black over the whole framebuffer, then the canvas's area (the reference resolution fitted
+//      and centred, as eng::CanvasScaler places it) cleared to the main camera's background;
+//   2. from the main camera (perspective), the enabled mesh renderers with a mesh filter: opaque
+//      ones first, then transparent ones (main colour alpha below 1) back to front, lit by the
+//      first directional light and the ambient colour;
+//   3. every active canvas in sortingOrder, each in hierarchy order: images (colour × picture,
+//      horizontal fill) and text labels.
+// Pictures named by Image::sprite are drawn by the fragment shader from distance functions, so
+// they are sharp at any size: "" (a rounded button face), "circle", "ring", "star", "gem" and
+// "icon_gear"; an unknown name draws a plain rectangle and is logged once.
+
+#include <memory>
+#include <string>
+
+#include "platform/Renderer.h"
+
+namespace eng {
+
+// Needs a current OpenGL ES 3 context (an offscreen eng::GlContext or a window's). Returns null
+// when the context cannot run our shaders; `error`, when given, then says why.
+std::unique_ptr<Renderer> CreateGlRenderer(std::string* error = nullptr);
+
+}  // namespace eng

@@ -1,0 +1,186 @@
+#include "platform/desktop/PrimitiveMeshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace eng {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr int kSegments = 32;  // around the y axis
+constexpr int kRings = 16;     // pole to pole on spheres
+
+float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 Normalized(Vec3 v) {
+    float len = Length(v);
+    return len > 1e-12f ? v * (1 / len) : Vec3{0, 0, 0};
+}
+
+class Builder {
+public:
+    explicit Builder(MeshData& out) : out_(out) {}
+
+    uint32_t Vertex(Vec3 p, Vec3 n) {
+        out_.vertices.insert(out_.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        return static_cast<uint32_t>(out_.VertexCount() - 1);
+    }
+    Vec3 Position(uint32_t i) const { return {out_.vertices[i * 6], out_.vertices[i * 6 + 1], out_.vertices[i * 6 + 2]}; }
+    Vec3 Normal(uint32_t i) const {
+        return {out_.vertices[i * 6 + 3], out_.vertices[i * 6 + 4], out_.vertices[i * 6 + 5]};
+    }
+
+    // Adds the triangle facing the way its vertices' normals point, so every generator below can
+    // list corners in whatever order is natural to it. Degenerate triangles (at poles) are dropped.
+    void Triangle(uint32_t a, uint32_t b, uint32_t c) {
+        Vec3 face = Cross(Position(b) - Position(a), Position(c) - Position(a));
+        if (Length(face) < 1e-9f) return;
+        Vec3 n = Normal(a) + Normal(b) + Normal(c);
+        if (Dot(face, n) < 0) std::swap(b, c);
+        out_.indices.insert(out_.indices.end(), {a, b, c});
+    }
+    // A grid of rows × columns vertices, row-major from `first`, stitched into quads.
+    void Grid(uint32_t first, int rows, int columns) {
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = 0; c + 1 < columns; ++c) {
+                uint32_t i00 = first + static_cast<uint32_t>(r * columns + c), i01 = i00 + 1;
+                uint32_t i10 = i00 + static_cast<uint32_t>(columns), i11 = i10 + 1;
+                Triangle(i00, i10, i11);
+                Triangle(i00, i11, i01);
+            }
+    }
+
+private:
+    MeshData& out_;
+};
+
+// One face of a unit cube for each of the six axis directions: normal and two in-face axes.
+struct CubeFace {
+    Vec3 n, u, v;
+};
+constexpr CubeFace kCubeFaces[6] = {
+    {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+};
+
+// A box with rounded edges: every point of a grid on the cube's faces is pushed out from the
+// inner box (the cube shrunk by the radius) to the radius, which rounds the edges and corners and
+// leaves the faces flat. radius 0 gives the plain box with hard edges.
+void RoundedBox(Builder& b, float radius) {
+    radius = std::clamp(radius, 0.0f, 0.5f);
+    const float inner = 0.5f - radius;
+    std::vector<float> ts;  // grid coordinates along one face axis
+    const int band = radius > 0 ? 6 : 1;
+    for (int i = 0; i < band; ++i) ts.push_back(-0.5f + radius * static_cast<float>(i) / static_cast<float>(band));
+    for (int i = band - 1; i >= 0; --i) ts.push_back(0.5f - radius * static_cast<float>(i) / static_cast<float>(band));
+    if (radius <= 0) ts = {-0.5f, 0.5f};
+    const int n = static_cast<int>(ts.size());
+    for (const CubeFace& f : kCubeFaces) {
+        uint32_t first = 0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                Vec3 p = f.n * 0.5f + f.u * ts[c] + f.v * ts[r];
+                Vec3 core{std::clamp(p.x, -inner, inner), std::clamp(p.y, -inner, inner), std::clamp(p.z, -inner, inner)};
+                Vec3 normal = radius > 0 ? Normalized(p - core) : f.n;
+                if (Length(normal) == 0) normal = f.n;
+                uint32_t i = b.Vertex(radius > 0 ? core + normal * radius : p, normal);
+                if (r == 0 && c == 0) first = i;
+            }
+        b.Grid(first, n, n);
+    }
+}
+
+// Rings of a sphere of `radius`, from the top pole down; the upper half is lifted by `lift` and
+// the lower half lowered by it, which turns a sphere into a capsule.
+void Sphere(Builder& b, float radius, float lift) {
+    const int rings = lift > 0 ? kRings + 1 : kRings;  // a capsule repeats the equator once
+    uint32_t first = 0;
+    for (int r = 0; r <= rings; ++r) {
+        int ring = lift > 0 && r > kRings / 2 ? r - 1 : r;
+        float theta = kPi * static_cast<float>(ring) / kRings;  // from +y
+        float offset = lift > 0 ? (r <= kRings / 2 ? lift : -lift) : 0;
+        for (int s = 0; s <= kSegments; ++s) {
+            float phi = 2 * kPi * static_cast<float>(s) / kSegments;
+            Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            uint32_t i = b.Vertex(n * radius + Vec3{0, offset, 0}, n);
+            if (r == 0 && s == 0) first = i;
+        }
+    }
+    b.Grid(first, rings + 1, kSegments + 1);
+}
+
+void Cylinder(Builder& b) {
+    const float radius = 0.5f, half = 1.0f;
+    uint32_t first = 0;
+    for (int r = 0; r < 2; ++r)
+        for (int s = 0; s <= kSegments; ++s) {
+            float phi = 2 * kPi * static_cast<float>(s) / kSegments;
+            Vec3 n{std::cos(phi), 0, std::sin(phi)};
+            uint32_t i = b.Vertex(n * radius + Vec3{0, r == 0 ? half : -half, 0}, n);
+            if (r == 0 && s == 0) first = i;
+        }
+    b.Grid(first, 2, kSegments + 1);
+    for (float side : {1.0f, -1.0f}) {
+        Vec3 n{0, side, 0};
+        uint32_t centre = b.Vertex({0, side * half, 0}, n);
+        for (int s = 0; s <= kSegments; ++s) {
+            float phi = 2 * kPi * static_cast<float>(s) / kSegments;
+            b.Vertex({std::cos(phi) * radius, side * half, std::sin(phi) * radius}, n);
+        }
+        for (uint32_t s = 0; s < kSegments; ++s) b.Triangle(centre, centre + 1 + s, centre + 2 + s);
+    }
+}
+
+void Quad(Builder& b) {
+    const Vec3 n{0, 0, -1};
+    uint32_t first = b.Vertex({-0.5f, -0.5f, 0}, n);
+    b.Vertex({0.5f, -0.5f, 0}, n);
+    b.Vertex({-0.5f, 0.5f, 0}, n);
+    b.Vertex({0.5f, 0.5f, 0}, n);
+    b.Grid(first, 2, 2);
+}
+
+}  // namespace
+
+MeshData MakePrimitiveMesh(PrimitiveMesh kind, float cornerRadius) {
+    MeshData out;
+    Builder b(out);
+    switch (kind) {
+        case PrimitiveMesh::None: break;
+        case PrimitiveMesh::Box: RoundedBox(b, 0); break;
+        case PrimitiveMesh::RoundedBox: RoundedBox(b, cornerRadius); break;
+        case PrimitiveMesh::Sphere: Sphere(b, 0.5f, 0); break;
+        case PrimitiveMesh::Capsule: Sphere(b, 0.5f, 0.5f); break;
+        case PrimitiveMesh::Cylinder: Cylinder(b); break;
+        case PrimitiveMesh::Quad: Quad(b); break;
+    }
+    return out;
+}
+
+MeshData MeshDataFromMesh(const Mesh& mesh) {
+    MeshData out;
+    const size_t count = mesh.vertices.size();
+    std::vector<Vec3> normals(count, Vec3{0, 0, 0});
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        int a = mesh.triangles[t], b = mesh.triangles[t + 1], c = mesh.triangles[t + 2];
+        auto valid = [count](int i) { return i >= 0 && static_cast<size_t>(i) < count; };
+        if (!valid(a) || !valid(b) || !valid(c)) continue;
+        // Unnormalised: bigger faces weigh more in the vertex normal, which is what looks right.
+        Vec3 face = Cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
+        normals[a] += face;
+        normals[b] += face;
+        normals[c] += face;
+        out.indices.insert(out.indices.end(),
+                           {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
+    }
+    out.vertices.reserve(count * 6);
+    for (size_t i = 0; i < count; ++i) {
+        Vec3 p = mesh.vertices[i], n = Normalized(normals[i]);
+        out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    }
+    return out;
+}
+
+}  // namespace eng
