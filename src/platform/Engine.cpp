@@ -73,6 +73,13 @@ void Engine::Frame(double realDeltaSeconds) {
     scene_.FlushDestroyed();
 }
 
+void Engine::SetScreenSize(int width, int height) {
+    config_.device.screenWidth = width;
+    config_.device.screenHeight = height;
+    scaler_.screenW = static_cast<float>(width);
+    scaler_.screenH = static_cast<float>(height);
+}
+
 void Engine::ApplicationPause(bool paused) { scene_.BroadcastApplicationPause(paused); }
 
 }  // namespace eng

@@ -57,6 +57,8 @@ public:
     SettingsStore& settings() { return *settings_; }
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     const DeviceInfo& device() const { return config_.device; }
+    // The screen changed size (a window resized): the device's screen and the canvas scaler follow.
+    void SetScreenSize(int width, int height);
 
     Haptics& haptics() { return *haptics_; }
     Analytics& analytics() { return *analytics_; }

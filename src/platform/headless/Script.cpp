@@ -32,7 +32,8 @@ bool ParseLong(const std::string& s, long& out) {
 }
 }  // namespace
 
-std::optional<std::vector<Command>> ParseScript(std::string_view source, ParseError* error) {
+std::optional<std::vector<Command>> ParseScript(std::string_view source, ParseError* error,
+                                                const ScriptFeatures& features) {
     std::vector<Command> out;
     int lineNo = 0;
     size_t pos = 0;
@@ -89,7 +90,10 @@ std::optional<std::vector<Command>> ParseScript(std::string_view source, ParseEr
             if (!want(1)) return fail("dump takes one file name ('-' for standard output)");
             c.text = w[1];
         } else if (op == "screenshot") {
-            return fail("screenshot needs a front end that renders; this runner does not");
+            if (!features.screenshots) return fail("screenshot needs a front end that draws; this one does not");
+            c.kind = Command::Kind::Screenshot;
+            if (!want(1)) return fail("screenshot takes one file name");
+            c.text = w[1];
         } else {
             return fail("unknown command '" + op + "'");
         }

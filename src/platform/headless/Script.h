@@ -10,7 +10,7 @@
 //   button NAME       press the active UI button whose scene object is NAME, then one frame
 //   pause / resume    the app goes to the background / comes back
 //   dump FILE         write the state dump to FILE ('-' for standard output)
-//   screenshot FILE   (reserved for front ends that render; rejected here)
+//   screenshot FILE   write a PNG of the screen as it is now (only where the front end can draw)
 //
 // Screen points are pixels with the origin at the bottom-left, y up.
 
@@ -22,7 +22,7 @@
 namespace headless {
 
 struct Command {
-    enum class Kind { Wait, Frames, Press, Move, Release, Tap, Button, Pause, Resume, Dump };
+    enum class Kind { Wait, Frames, Press, Move, Release, Tap, Button, Pause, Resume, Dump, Screenshot };
     Kind kind;
     double seconds = 0;
     long frames = 0;
@@ -36,7 +36,13 @@ struct ParseError {
     std::string message;  // "line N: ..."
 };
 
+// What the front end running the script can do beyond input and frames.
+struct ScriptFeatures {
+    bool screenshots = false;  // `screenshot FILE` lines are accepted
+};
+
 // Parses a whole script; the first bad line stops it with a message naming the line.
-std::optional<std::vector<Command>> ParseScript(std::string_view source, ParseError* error);
+std::optional<std::vector<Command>> ParseScript(std::string_view source, ParseError* error,
+                                                const ScriptFeatures& features = {});
 
 }  // namespace headless

@@ -1,0 +1,348 @@
+#include "platform/headless/Runner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "platform/Engine.h"
+#include "platform/FileAnalytics.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "scene/StartupScene.h"
+#include "scene/StateDump.h"
+#include "shell/GameHandler.h"
+
+namespace headless {
+
+namespace {
+
+// Window sizes beyond this are typing mistakes rather than screens.
+constexpr int kMaxWindowSide = 16384;
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto r = std::from_chars(begin, end, out);
+    return r.ec == std::errc() && r.ptr == end && !text.empty();
+}
+
+bool ParseWindowSize(const std::string& text, WindowSize& out) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide) return false;
+    out = {w, h};
+    return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    if (path == "-") {
+        std::cout << text << std::flush;
+        return true;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// Trace lines: in test mode everything goes to standard output in order; otherwise only warnings
+// and errors are shown, on standard error. Removed with the object.
+class TraceToConsole {
+public:
+    explicit TraceToConsole(bool testMode) {
+        token_ = eng::Log::AddListener([testMode](const std::string& m, const std::string& trace, eng::LogType t) {
+            if (testMode) {
+                if (t == eng::LogType::Log) std::cout << m << '\n';
+                else std::cout << '[' << eng::LogTypeName(t) << "] " << m << '\n';
+                if (!trace.empty()) std::cout << trace << '\n';
+            } else if (t != eng::LogType::Log) {
+                std::cerr << '[' << eng::LogTypeName(t) << "] " << m << '\n';
+            }
+        });
+    }
+    ~TraceToConsole() { eng::Log::RemoveListener(token_); }
+    TraceToConsole(const TraceToConsole&) = delete;
+    TraceToConsole& operator=(const TraceToConsole&) = delete;
+
+private:
+    int token_ = 0;
+};
+
+// Runs the script and the frames after it for one session, remembering the exit status.
+class ScriptedRun {
+public:
+    ScriptedRun(const Program& program, const Options& options, Session& session, FrontEnd& frontEnd)
+        : program_(program), options_(options), session_(session), frontEnd_(frontEnd) {}
+
+    int status() const { return status_; }
+    bool quit() const { return quit_; }
+
+    void RunScript(const std::vector<Command>& script) {
+        for (const Command& c : script) {
+            Execute(c);
+            for (auto& name : std::exchange(missing_, {})) {
+                std::cerr << program_.name << ": " << options_.scriptPath << ": line " << c.line
+                          << ": no active button named '" << name << "'\n";
+                status_ = 1;
+            }
+            if (status_ || quit_) return;
+        }
+    }
+
+    // The rest of the run after the script: up to the frame total asked for, or until the user
+    // quits when the program runs that way and nothing set a length.
+    void RunRemainder(bool hadScript) {
+        if (status_ || quit_) return;
+        if (program_.runsUntilClosed && !options_.Timed()) {
+            while (frontEnd_.Frame(session_)) DrainMissing();
+            quit_ = true;
+            return;
+        }
+        long total = options_.frames    ? *options_.frames
+                     : options_.seconds ? FramesFor(*options_.seconds)
+                     : hadScript        ? 0
+                                        : FramesFor(kDefaultRunSeconds);
+        if (!session_.inBackground()) Frames(std::max(0L, total - FramesRun()));
+    }
+
+    void Dump(const std::string& path) {
+        if (!WriteText(path, scene::StateDumpText(session_.game()))) {
+            std::cerr << program_.name << ": cannot write dump '" << path << "'\n";
+            status_ = 1;
+        }
+    }
+
+    void Screenshot(const std::string& path, const std::string& where) {
+        std::string error = frontEnd_.Screenshot(session_, path);
+        if (!error.empty()) {
+            std::cerr << program_.name << ": " << where << "cannot take screenshot '" << path << "': " << error << "\n";
+            status_ = 1;
+        }
+    }
+
+private:
+    void Execute(const Command& c) {
+        using K = Command::Kind;
+        auto& input = session_.engine().input();
+        switch (c.kind) {
+            case K::Wait: Frames(FramesFor(c.seconds)); break;
+            case K::Frames: Frames(c.frames); break;
+            case K::Press: input.QueuePointerDown({c.x, c.y}); Frames(1); break;
+            case K::Move: input.QueuePointerMove({c.x, c.y}); Frames(1); break;
+            case K::Release: input.QueuePointerUp(input.pointerPosition()); Frames(1); break;
+            case K::Tap:
+                input.QueuePointerDown({c.x, c.y});
+                input.QueuePointerUp({c.x, c.y});
+                Frames(1);
+                break;
+            case K::Button: input.QueueButtonPress(c.text); Frames(1); break;
+            case K::Pause: session_.SetBackground(true); break;
+            case K::Resume: session_.SetBackground(false); break;
+            case K::Dump: Dump(c.text); break;
+            case K::Screenshot: Screenshot(c.text, options_.scriptPath + ": line " + std::to_string(c.line) + ": "); break;
+        }
+    }
+
+    void Frames(long n) {
+        if (session_.inBackground()) return;  // nothing runs while the app is in the background
+        for (long i = 0; i < n; ++i) {
+            if (!frontEnd_.Frame(session_)) {
+                quit_ = true;
+                return;
+            }
+            DrainMissing();
+        }
+    }
+
+    void DrainMissing() {
+        for (auto& name : session_.engine().missingButtons()) missing_.push_back(name);
+    }
+
+    long FramesRun() const { return static_cast<long>(session_.engine().time().frameCount); }
+
+    const Program& program_;
+    const Options& options_;
+    Session& session_;
+    FrontEnd& frontEnd_;
+    std::vector<std::string> missing_;
+    int status_ = 0;
+    bool quit_ = false;
+};
+
+}  // namespace
+
+long FramesFor(double seconds) { return static_cast<long>(std::llround(seconds / kFrameSeconds)); }
+
+std::string UsageText(const Program& p) {
+    std::string text = "Usage: " + p.name + " [options]\n\n" + p.description + "\n\nOptions:\n";
+    text +=
+        "  --data-dir DIR     where saves live (default: $XDG_DATA_HOME/voltaro or ~/.local/share/voltaro)\n"
+        "  --test-mode        turn on the game's test mode; its trace lines go to standard output\n"
+        "  --seconds S        run for S seconds of game-clock time in all (60 frames a second)\n"
+        "  --frames N         run for N frames in all\n"
+        "  --seed N           seed of the global random generator (default 1, so runs repeat)\n"
+        "  --script FILE      scripted input, one command per line (see README)\n"
+        "  --dump FILE        write a JSON state dump at the end ('-' for standard output)\n"
+        "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n";
+    if (p.windowOptions) text += "  --window-size WxH  open the window at W x H pixels instead of fitting the display\n";
+    text += "  --help             show this text\n";
+    text += p.runsUntilClosed ? "\nWithout --script, --seconds or --frames the game runs until the window is closed.\n"
+                              : "\nWithout --script, --seconds or --frames the game runs for one second.\n";
+    text +=
+        "\n"
+        "Script commands: wait SECONDS, frames N, press X Y, move X Y, release, tap X Y,\n"
+        "button OBJECT-NAME, pause, resume, dump FILE, screenshot FILE; '#' starts a comment.\n"
+        "Exit status: 0 done, 1 a problem while running, 2 bad options or script.\n";
+    return text;
+}
+
+ParsedOptions ParseOptions(const Program& program, const std::vector<std::string>& args, std::ostream& out,
+                           std::ostream& err) {
+    Options opt;
+    auto bad = [&](const std::string& message) {
+        err << program.name << ": " << message << "\n(try --help)\n";
+        return ParsedOptions{std::nullopt, 2};
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        // The option's value, or nothing when the option is last.
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            out << UsageText(program);
+            return {std::nullopt, 0};
+        } else if (a == "--test-mode") {
+            opt.testMode = true;
+        } else if (a == "--data-dir") {
+            auto v = value();
+            if (!v || v->empty()) return bad("--data-dir needs a folder");
+            opt.dataDir = *v;
+        } else if (a == "--seconds") {
+            auto v = value();
+            double s;
+            if (!v || !ParseNumber(*v, s) || !std::isfinite(s) || s < 0 || s > 1e6)
+                return bad("--seconds needs a number of seconds from 0 to 1000000");
+            opt.seconds = s;
+        } else if (a == "--frames") {
+            auto v = value();
+            long n;
+            if (!v || !ParseNumber(*v, n) || n < 0 || n > 100000000)
+                return bad("--frames needs a whole number from 0 to 100000000");
+            opt.frames = n;
+        } else if (a == "--seed") {
+            auto v = value();
+            if (!v || !ParseNumber(*v, opt.seed)) return bad("--seed needs a whole number");
+        } else if (a == "--script") {
+            auto v = value();
+            if (!v || v->empty()) return bad("--script needs a file");
+            opt.scriptPath = *v;
+        } else if (a == "--dump") {
+            auto v = value();
+            if (!v || v->empty()) return bad("--dump needs a file or '-'");
+            opt.dumpPath = *v;
+        } else if (a == "--screenshot") {
+            auto v = value();
+            if (!v || v->empty() || *v == "-") return bad("--screenshot needs a file");
+            opt.screenshotPath = *v;
+        } else if (a == "--window-size" && program.windowOptions) {
+            auto v = value();
+            WindowSize size;
+            if (!v || !ParseWindowSize(*v, size))
+                return bad("--window-size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxWindowSide));
+            opt.windowSize = size;
+        } else {
+            return bad("unknown option '" + a + "'");
+        }
+    }
+    if (opt.seconds && opt.frames) return bad("give --seconds or --frames, not both");
+    return {std::move(opt), 0};
+}
+
+std::optional<std::vector<Command>> LoadScript(const Program& program, const std::string& path,
+                                               const ScriptFeatures& features, std::ostream& err) {
+    if (path.empty()) return std::vector<Command>{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err << program.name << ": cannot read script '" << path << "': " << std::strerror(errno) << "\n(try --help)\n";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    ParseError error{};
+    auto parsed = ParseScript(ss.str(), &error, features);
+    if (!parsed) err << program.name << ": " << path << ": " << error.message << "\n";
+    return parsed;
+}
+
+bool WantsScreenshots(const Options& options, const std::vector<Command>& script) {
+    if (!options.screenshotPath.empty()) return true;
+    return std::any_of(script.begin(), script.end(),
+                       [](const Command& c) { return c.kind == Command::Kind::Screenshot; });
+}
+
+std::string FrontEnd::Screenshot(Session&, const std::filesystem::path&) { return "this front end does not draw"; }
+
+bool SimulatedClockFrontEnd::Frame(Session& session) {
+    session.engine().Frame(kFrameSeconds);
+    return true;
+}
+
+Session::Session(eng::Engine& engine, GameHandler* game) : engine_(engine), game_(game) {}
+
+GameHandler* Session::game() { return game_.Get(); }
+
+void Session::SetBackground(bool background) {
+    if (background == background_) return;
+    background_ = background;
+    engine_.ApplicationPause(background);
+}
+
+int RunGame(const Program& program, const Options& options, const std::vector<Command>& script,
+            FrontEnd& frontEnd) {
+    TraceToConsole trace(options.testMode);
+    int status = 0;
+    {
+        eng::Engine::Config config;
+        config.dataFolder = options.dataDir;
+        config.seed = options.seed;
+        config.device = frontEnd.Device();
+        eng::Engine engine(config);
+        engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
+            engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
+        frontEnd.Attach(engine);
+        GameHandler* game = scene::BuildStartupScene(engine, {options.testMode});
+        engine.RunStarts();
+
+        Session session(engine, game);
+        ScriptedRun run(program, options, session, frontEnd);
+        run.RunScript(script);
+        run.RunRemainder(!script.empty());
+        if (!options.screenshotPath.empty()) run.Screenshot(options.screenshotPath, "");
+
+        // Leaving is the app going to the background for good: the game saves as on a pause, and
+        // the store is committed to disk.
+        session.SetBackground(true);
+        status = run.status();
+        if (!engine.settings().Flush() && status == 0) status = 1;
+        if (!options.dumpPath.empty()) {
+            run.Dump(options.dumpPath);
+            status = std::max(status, run.status());
+        }
+        frontEnd.Detach(engine);
+    }
+    std::cout << std::flush;
+    return status;
+}
+
+}  // namespace headless

@@ -1,0 +1,288 @@
+// `voltaro` as a player and CI see it: the window under a virtual display (Xvfb, Mesa's software
+// GL), its screenshots, and the fall-back to the headless runner when there is no display.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The library is third-party C; its own warnings are not ours to fix.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+// Private to this file, so other tests in the binary may carry their own copy.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "TestSupport.h"
+#include "platform/Engine.h"
+#include "platform/Ui.h"
+#include "platform/desktop/SdlApp.h"
+#include "scene/StartupScene.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Runs a shell command line; standard error is kept apart in `errFile`.
+Result Shell(const std::string& command, const std::filesystem::path& errFile) {
+    Result r;
+    FILE* p = popen((command + " 2>" + Quote(errFile.string())).c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = ReadFile(errFile);
+    return r;
+}
+
+constexpr int kXvfbWidth = 1280, kXvfbHeight = 1024;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;  // top row first
+
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
+};
+
+Picture Load(const std::filesystem::path& p) {
+    Picture pic;
+    int channels = 0;
+    stbi_uc* data = stbi_load(p.string().c_str(), &pic.w, &pic.h, &channels, 4);
+    if (!data) return {};
+    pic.rgba.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 4);
+    stbi_image_free(data);
+    return pic;
+}
+
+// A picture that is one flat colour (or nearly) is what a broken renderer or a black window
+// gives; a game screen has shapes, text and their edges.
+void ExpectNotBlank(const Picture& pic) {
+    ASSERT_GT(pic.w, 0);
+    std::map<uint32_t, size_t> counts;
+    for (size_t i = 0; i < pic.rgba.size(); i += 4)
+        ++counts[pic.rgba[i] | pic.rgba[i + 1] << 8 | pic.rgba[i + 2] << 16];
+    size_t commonest = 0;
+    for (auto& [colour, n] : counts) commonest = std::max(commonest, n);
+    EXPECT_GE(counts.size(), 64u) << "too few distinct colours";
+    EXPECT_LT(static_cast<double>(commonest) / (pic.w * pic.h), 0.97) << "one colour covers nearly everything";
+}
+
+// A rectangle of the picture in pixels, top row first.
+struct PixelRect {
+    int x0, y0, x1, y1;  // inclusive-exclusive
+};
+
+// The canvas rectangle of a scene object as pixels of a `w` × `h` screenshot.
+PixelRect ToPixels(const eng::Rect& r, float w, float h) {
+    eng::CanvasScaler scaler;
+    scaler.screenW = w;
+    scaler.screenH = h;
+    eng::Vec2 lo = scaler.CanvasToScreen({r.x, r.y});
+    eng::Vec2 hi = scaler.CanvasToScreen({r.x + r.w, r.y + r.h});
+    // The screen's origin is at the bottom-left; the picture's first row is the top one.
+    int x0 = static_cast<int>(std::ceil(lo.x)), x1 = static_cast<int>(std::floor(hi.x));
+    int y0 = static_cast<int>(std::ceil(h - hi.y)), y1 = static_cast<int>(std::floor(h - lo.y));
+    return {std::max(0, x0), std::max(0, y0), std::min(static_cast<int>(w), x1), std::min(static_cast<int>(h), y1)};
+}
+
+struct Census {
+    size_t total = 0, face = 0, dark = 0;
+};
+
+// The commonest colour of a picture: what shows behind everything.
+std::array<int, 3> Background(const Picture& pic) {
+    std::map<uint32_t, size_t> counts;
+    for (size_t i = 0; i < pic.rgba.size(); i += 4)
+        ++counts[pic.rgba[i] | pic.rgba[i + 1] << 8 | pic.rgba[i + 2] << 16];
+    auto top = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    uint32_t c = top->first;
+    return {static_cast<int>(c & 255), static_cast<int>(c >> 8 & 255), static_cast<int>(c >> 16 & 255)};
+}
+
+// How many pixels of `r` are the button face's colour, and how many are dark like its label
+// (text is anti-aliased, so "dark" is a grey well below the face that is not the background).
+Census Count(const Picture& pic, PixelRect r, eng::Rgba face, std::array<int, 3> background) {
+    Census c;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const uint8_t* p = pic.At(x, y);
+            ++c.total;
+            bool isFace = std::abs(p[0] - face.r * 255) < 40 && std::abs(p[1] - face.g * 255) < 40 &&
+                          std::abs(p[2] - face.b * 255) < 40;
+            int dr = p[0] - background[0], dg = p[1] - background[1], db = p[2] - background[2];
+            bool isBackground = dr * dr + dg * dg + db * db < 60 * 60;
+            int luminance = (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+            if (isFace) ++c.face;
+            else if (luminance < 170 && !isBackground) ++c.dark;
+        }
+    return c;
+}
+
+// Where the layout puts the first page's button once the menu has slid open, for a screen of
+// w × h: the same scene, built and run in this process the way the script runs it.
+struct Expected {
+    eng::Rect rect;
+    eng::Rgba face;
+};
+
+Expected FirstPageButtonWhenOpen(int w, int h) {
+    test::TempFolder folder;
+    eng::Engine::Config config;
+    config.dataFolder = folder.path();
+    eng::Engine engine(config);
+    engine.SetScreenSize(w, h);
+    scene::BuildStartupScene(engine, {});
+    engine.RunStarts();
+    for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60.0);
+    engine.input().QueueButtonPress("Backdoor Menu Button");
+    for (int i = 0; i < 31; ++i) engine.Frame(1.0 / 60.0);
+    eng::GameObject* button = engine.scene().Find("[ Game Handler ] Button");
+    if (!button) return {};
+    return {button->GetComponent<eng::RectTransform>()->CanvasRect(), button->GetComponent<eng::Image>()->color};
+}
+
+class DesktopAppTest : public ::testing::Test {
+protected:
+    std::filesystem::path At(const char* name) const { return dir_.path() / name; }
+    std::string Data(const char* name) const { return " --data-dir " + Quote(At(name).string()); }
+    test::TempFolder dir_;
+};
+
+TEST_F(DesktopAppTest, DebugMenuPageListShowsWhereTheLayoutSays) {
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing: run scripts/setup";
+    WriteFile(At("menu.txt"),
+              "wait 0.5\n"
+              "screenshot " + At("closed.png").string() + "\n"
+              "button Backdoor Menu Button\n"
+              "wait 0.5\n");
+    std::string cmd = "xvfb-run -a -s '-screen 0 " + std::to_string(kXvfbWidth) + "x" + std::to_string(kXvfbHeight) +
+                      "x24' " + Quote(VOLTARO_DESKTOP_BIN) + " --test-mode --script " + Quote(At("menu.txt").string()) +
+                      " --screenshot " + Quote(At("open.png").string()) + Data("data");
+    Result r = Shell(cmd, At("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    // It really was the window, not the fall-back.
+    EXPECT_NE(r.err.find("voltaro: window through x11"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
+
+    Picture open = Load(At("open.png")), closed = Load(At("closed.png"));
+    // The window opened at the size that fits the display (no window manager: all of it is usable).
+    headless::WindowSize fit = desktop::FitWindow(kXvfbWidth, kXvfbHeight);
+    ASSERT_EQ(open.w, fit.width);
+    ASSERT_EQ(open.h, fit.height);
+    ASSERT_EQ(closed.w, fit.width);
+    ExpectNotBlank(open);
+    std::array<int, 3> background = Background(closed);
+
+    Expected e = FirstPageButtonWhenOpen(open.w, open.h);
+    ASSERT_GT(e.rect.w, 0) << "no first page button in the scene";
+    PixelRect px = ToPixels(e.rect, static_cast<float>(open.w), static_cast<float>(open.h));
+    // Away from the rounded corners and the anti-aliased edge.
+    PixelRect inner{px.x0 + 4, px.y0 + 3, px.x1 - 4, px.y1 - 3};
+    ASSERT_GT(inner.x1 - inner.x0, 20);
+    ASSERT_GT(inner.y1 - inner.y0, 6);
+
+    Census shown = Count(open, inner, e.face, background);
+    EXPECT_GT(shown.face, shown.total * 6 / 10) << "the button's face is not where the layout puts it";
+    EXPECT_GE(shown.dark, 20u) << "no label on the button";
+    // Just left of the button is the screen behind it, so the face really starts where computed.
+    Census left = Count(open, {px.x0 - 14, inner.y0, px.x0 - 4, inner.y1}, e.face, background);
+    EXPECT_LT(left.face, left.total / 10);
+    // Before the menu opened, the page list was out of sight.
+    Census hidden = Count(closed, inner, e.face, background);
+    EXPECT_LT(hidden.face, hidden.total / 10);
+    EXPECT_LT(hidden.dark, shown.dark / 4 + 1);
+}
+
+TEST_F(DesktopAppTest, WithoutADisplayItFallsBackToTheHeadlessRunner) {
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+    WriteFile(At("s.txt"), "wait 0.6\npress 500 600\nmove 520 640\nrelease\nbutton Backdoor Menu Button\nwait 0.2\n");
+    std::string args = " --frames 70 --script " + Quote(At("s.txt").string()) + " --dump -";
+    Result desktop = Shell(noDisplay + Quote(VOLTARO_DESKTOP_BIN) + args + Data("a"), At("err.txt"));
+    ASSERT_EQ(desktop.status, 0) << desktop.err;
+    EXPECT_NE(desktop.err.find("voltaro: no display"), std::string::npos) << desktop.err;
+    EXPECT_NE(desktop.err.find("running headless instead"), std::string::npos) << desktop.err;
+    // The same game on the same simulated clock: the dump matches the headless runner's exactly.
+    Result headless = Shell(Quote(VOLTARO_HEADLESS_BIN) + args + Data("b"), At("err2.txt"));
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    EXPECT_EQ(desktop.out, headless.out);
+    auto dump = nlohmann::json::parse(desktop.out);
+    EXPECT_EQ(dump["frame"], 70);
+    EXPECT_EQ(dump["debugMenu"]["isMenuOut"], true);
+    EXPECT_TRUE(std::filesystem::exists(At("a") / "settings.json"));
+
+    // The runner's checks hold too: a bad line stops it before anything is written.
+    WriteFile(At("bad.txt"), "wait 1\nscreenshot\n");
+    Result bad = Shell(noDisplay + Quote(VOLTARO_DESKTOP_BIN) + " --script " + Quote(At("bad.txt").string()) + Data("c"),
+                       At("err3.txt"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("line 2: screenshot takes one file name"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(At("c")));
+}
+
+TEST_F(DesktopAppTest, HeadlessScreenshotsAreDrawnOffscreenAtTheDeviceSize) {
+    // Mid-run from a script line and at the end from the option, with no display at all.
+    WriteFile(At("s.txt"), "wait 0.5\nbutton Backdoor Menu Button\nwait 0.5\nscreenshot " + At("mid.png").string() + "\n");
+    Result r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(VOLTARO_DESKTOP_BIN) + " --test-mode --script " +
+                         Quote(At("s.txt").string()) + " --screenshot " + Quote(At("end.png").string()) + Data("d"),
+                     At("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("screenshots through EGL"), std::string::npos) << r.err;
+    for (const char* name : {"mid.png", "end.png"}) {
+        SCOPED_TRACE(name);
+        Picture pic = Load(At(name));
+        EXPECT_EQ(pic.w, 1125);
+        EXPECT_EQ(pic.h, 2436);
+        ExpectNotBlank(pic);
+        // The page list is open in both.
+        Expected e = FirstPageButtonWhenOpen(pic.w, pic.h);
+        PixelRect px = ToPixels(e.rect, static_cast<float>(pic.w), static_cast<float>(pic.h));
+        Census c = Count(pic, {px.x0 + 10, px.y0 + 8, px.x1 - 10, px.y1 - 8}, e.face, Background(pic));
+        EXPECT_GT(c.face, c.total / 2);
+        EXPECT_GE(c.dark, 50u);
+    }
+    // A screenshot that cannot be written is a problem while running, named by its line.
+    std::filesystem::create_directories(At("blocker"));
+    WriteFile(At("t.txt"), "frames 2\nscreenshot " + At("blocker").string() + "\n");
+    Result bad = Shell(Quote(VOLTARO_HEADLESS_BIN) + " --script " + Quote(At("t.txt").string()) + Data("e"),
+                       At("err2.txt"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("line 2: cannot take screenshot"), std::string::npos) << bad.err;
+}
+
+}  // namespace

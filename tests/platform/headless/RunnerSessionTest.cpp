@@ -1,0 +1,255 @@
+// The runner's shared half in-process: options, screenshot lines, and the order a run calls its
+// front end in (frames, screenshots, the exit-time pause), with a front end that records.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/Engine.h"
+#include "platform/headless/Runner.h"
+
+namespace {
+
+using headless::Command;
+using headless::Options;
+using headless::Program;
+
+Program MakeProgram(bool window = false, bool untilClosed = false) {
+    Program p;
+    p.name = "prog";
+    p.description = "A test program.";
+    p.windowOptions = window;
+    p.runsUntilClosed = untilClosed;
+    return p;
+}
+
+// ---- Options ---------------------------------------------------------------------------------
+
+struct Parsed {
+    headless::ParsedOptions result;
+    std::string out, err;
+};
+
+Parsed Parse(const Program& program, std::vector<std::string> args) {
+    std::ostringstream out, err;
+    Parsed p{headless::ParseOptions(program, args, out, err), {}, {}};
+    p.out = out.str();
+    p.err = err.str();
+    return p;
+}
+
+TEST(RunnerOptionsTest, EveryOptionLandsInItsField) {
+    Parsed p = Parse(MakeProgram(true), {"--data-dir", "/x/y", "--test-mode", "--frames", "12", "--seed", "-7",
+                                         "--script", "s.txt", "--dump", "-", "--screenshot", "a.png",
+                                         "--window-size", "400x866"});
+    ASSERT_TRUE(p.result.options) << p.err;
+    const Options& o = *p.result.options;
+    EXPECT_EQ(o.dataDir, "/x/y");
+    EXPECT_TRUE(o.testMode);
+    EXPECT_EQ(o.frames, 12);
+    EXPECT_FALSE(o.seconds);
+    EXPECT_EQ(o.seed, -7);
+    EXPECT_EQ(o.scriptPath, "s.txt");
+    EXPECT_EQ(o.dumpPath, "-");
+    EXPECT_EQ(o.screenshotPath, "a.png");
+    ASSERT_TRUE(o.windowSize);
+    EXPECT_EQ(o.windowSize->width, 400);
+    EXPECT_EQ(o.windowSize->height, 866);
+    EXPECT_TRUE(o.Timed());
+
+    Parsed plain = Parse(MakeProgram(), {});
+    ASSERT_TRUE(plain.result.options);
+    EXPECT_FALSE(plain.result.options->Timed());
+    EXPECT_EQ(plain.result.options->seed, headless::kDefaultSeed);
+    EXPECT_TRUE(Parse(MakeProgram(), {"--seconds", "0.5"}).result.options->Timed());
+}
+
+TEST(RunnerOptionsTest, BadOptionsAreNamedAndGiveStatusTwo) {
+    struct Case {
+        bool window;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {true, {"--window-size", "0x100"}, "--window-size needs WIDTHxHEIGHT"},
+        {true, {"--window-size", "100x"}, "--window-size needs WIDTHxHEIGHT"},
+        {true, {"--window-size", "100x200x3"}, "--window-size needs WIDTHxHEIGHT"},
+        {true, {"--window-size", "99999x100"}, "--window-size needs WIDTHxHEIGHT"},
+        {true, {"--window-size"}, "--window-size needs WIDTHxHEIGHT"},
+        // Only a program with a window takes window options.
+        {false, {"--window-size", "100x200"}, "unknown option '--window-size'"},
+        {false, {"--screenshot"}, "--screenshot needs a file"},
+        {false, {"--screenshot", "-"}, "--screenshot needs a file"},
+        {false, {"--frames", "1.5"}, "--frames needs a whole number"},
+        {false, {"--seconds", "inf"}, "--seconds needs a number"},
+        {false, {"--seed", "x"}, "--seed needs a whole number"},
+        {false, {"--frames", "2", "--seconds", "1"}, "give --seconds or --frames, not both"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = Parse(MakeProgram(c.window), c.args);
+        EXPECT_FALSE(p.result.options) << c.args[0];
+        EXPECT_EQ(p.result.exitStatus, 2) << c.args[0];
+        EXPECT_EQ(p.err.rfind("prog: " + c.message, 0), 0u) << p.err;
+        EXPECT_TRUE(p.out.empty());
+    }
+}
+
+TEST(RunnerOptionsTest, HelpListsWhatTheProgramTakes) {
+    Parsed window = Parse(MakeProgram(true, true), {"--frames", "3", "--help"});
+    EXPECT_FALSE(window.result.options);
+    EXPECT_EQ(window.result.exitStatus, 0);
+    EXPECT_NE(window.out.find("--window-size"), std::string::npos);
+    EXPECT_NE(window.out.find("--screenshot FILE"), std::string::npos);
+    EXPECT_NE(window.out.find("until the window is closed"), std::string::npos);
+    Parsed plain = Parse(MakeProgram(), {"-h"});
+    EXPECT_EQ(plain.out.find("--window-size"), std::string::npos);
+    EXPECT_NE(plain.out.find("runs for one second"), std::string::npos);
+    EXPECT_NE(plain.out.find("screenshot FILE"), std::string::npos);
+}
+
+// ---- Screenshot lines --------------------------------------------------------------------------
+
+TEST(RunnerScriptTest, ScreenshotLinesNeedAFrontEndThatDraws) {
+    headless::ParseError err{};
+    EXPECT_FALSE(headless::ParseScript("wait 1\nscreenshot a.png\n", &err));
+    EXPECT_EQ(err.line, 2);
+    EXPECT_EQ(err.message, "line 2: screenshot needs a front end that draws; this one does not");
+
+    auto parsed = headless::ParseScript("wait 1\nscreenshot out/a.png # the menu\n", &err, {.screenshots = true});
+    ASSERT_TRUE(parsed) << err.message;
+    ASSERT_EQ(parsed->size(), 2u);
+    EXPECT_EQ((*parsed)[1].kind, Command::Kind::Screenshot);
+    EXPECT_EQ((*parsed)[1].text, "out/a.png");
+    EXPECT_EQ((*parsed)[1].line, 2);
+
+    for (const char* bad : {"screenshot\n", "screenshot a.png b.png\n"}) {
+        EXPECT_FALSE(headless::ParseScript(bad, &err, {.screenshots = true})) << bad;
+        EXPECT_EQ(err.message, "line 1: screenshot takes one file name") << bad;
+    }
+}
+
+// ---- The run ---------------------------------------------------------------------------------
+
+// Writes down when the app went away and came back, as the frame it happened at.
+class PauseRecorder : public eng::Component {
+    ENGINE_COMPONENT(PauseRecorder)
+public:
+    std::vector<std::string>* log = nullptr;
+    void OnApplicationPause(bool paused) override {
+        log->push_back((paused ? "pause@" : "resume@") +
+                       std::to_string(eng::Engine::Current().time().frameCount));
+    }
+};
+
+// Simulated frames; records screenshots and can fail one or quit after a number of frames.
+class RecordingFrontEnd : public headless::SimulatedClockFrontEnd {
+public:
+    std::vector<std::string> log;
+    std::string failShot;  // this path's screenshot fails
+    long quitAfter = -1;   // the user quits once this many frames have run
+
+    void Attach(eng::Engine& engine) override {
+        engine.scene().CreateObject("Pause Recorder")->AddComponent<PauseRecorder>()->log = &log;
+    }
+    bool Frame(headless::Session& session) override {
+        if (quitAfter >= 0 && static_cast<long>(session.engine().time().frameCount) >= quitAfter) return false;
+        return SimulatedClockFrontEnd::Frame(session);
+    }
+    std::string Screenshot(headless::Session& session, const std::filesystem::path& path) override {
+        log.push_back("shot " + path.string() + "@" + std::to_string(session.engine().time().frameCount));
+        return path == failShot ? "disk full" : "";
+    }
+};
+
+class RunnerSessionTest : public ::testing::Test {
+protected:
+    int Run(const std::string& scriptText, Options options, const Program& program = MakeProgram()) {
+        options.dataDir = dir_.path() / "data";
+        std::vector<Command> script;
+        if (!scriptText.empty()) {
+            options.scriptPath = "s.txt";
+            headless::ParseError err{};
+            auto parsed = headless::ParseScript(scriptText, &err, {.screenshots = true});
+            EXPECT_TRUE(parsed) << err.message;
+            if (parsed) script = *parsed;
+        }
+        testing::internal::CaptureStderr();
+        int status = headless::RunGame(program, options, script, frontEnd_);
+        err_ = testing::internal::GetCapturedStderr();
+        return status;
+    }
+    bool Saved() const { return std::filesystem::exists(dir_.path() / "data" / "settings.json"); }
+
+    test::TempFolder dir_;
+    RecordingFrontEnd frontEnd_;
+    std::string err_;
+};
+
+TEST_F(RunnerSessionTest, ScreenshotsComeWhereTheScriptPutsThemAndTheLastAfterAllFrames) {
+    Options o;
+    o.frames = 40;
+    o.screenshotPath = "end.png";
+    ASSERT_EQ(Run("frames 3\nscreenshot a.png\nwait 0.5\nscreenshot b.png\n", o), 0) << err_;
+    std::vector<std::string> expected = {"shot a.png@3", "shot b.png@33", "shot end.png@40", "pause@40"};
+    EXPECT_EQ(frontEnd_.log, expected);
+    EXPECT_TRUE(Saved());
+}
+
+TEST_F(RunnerSessionTest, FailedScreenshotNamesItsLineAndEndsTheRunButStillSaves) {
+    Options o;
+    o.frames = 40;
+    frontEnd_.failShot = "b.png";
+    EXPECT_EQ(Run("frames 3\nscreenshot a.png\nwait 0.5\nscreenshot b.png\nframes 2\n", o), 1);
+    EXPECT_NE(err_.find("prog: s.txt: line 4: cannot take screenshot 'b.png': disk full"), std::string::npos) << err_;
+    std::vector<std::string> expected = {"shot a.png@3", "shot b.png@33", "pause@33"};
+    EXPECT_EQ(frontEnd_.log, expected);
+    EXPECT_TRUE(Saved());
+}
+
+TEST_F(RunnerSessionTest, TheGameSeesEachTripToTheBackgroundOnce) {
+    // A script that pauses runs no frames while away; the exit pause comes after the resume, and
+    // a script that ends paused is not paused a second time on the way out.
+    ASSERT_EQ(Run("frames 2\npause\nwait 1\npause\nresume\nframes 2\n", {}), 0) << err_;
+    std::vector<std::string> expected = {"pause@2", "resume@2", "pause@4"};
+    EXPECT_EQ(frontEnd_.log, expected);
+
+    frontEnd_.log.clear();
+    ASSERT_EQ(Run("frames 2\npause\n", {}), 0) << err_;
+    expected = {"pause@2"};
+    EXPECT_EQ(frontEnd_.log, expected);
+}
+
+TEST_F(RunnerSessionTest, WindowedRunGoesOnUntilTheUserQuitsUnlessTimed) {
+    frontEnd_.quitAfter = 7;
+    ASSERT_EQ(Run("", {}, MakeProgram(true, true)), 0) << err_;
+    std::vector<std::string> expected = {"pause@7"};
+    EXPECT_EQ(frontEnd_.log, expected);
+    EXPECT_TRUE(Saved());
+
+    // With a length the run stops there, and quitting early ends a script without an error.
+    frontEnd_.log.clear();
+    Options timed;
+    timed.frames = 3;
+    ASSERT_EQ(Run("", timed, MakeProgram(true, true)), 0) << err_;
+    expected = {"pause@3"};
+    EXPECT_EQ(frontEnd_.log, expected);
+
+    frontEnd_.log.clear();
+    frontEnd_.quitAfter = 5;
+    Options shot;
+    shot.screenshotPath = "last.png";
+    ASSERT_EQ(Run("wait 1\nscreenshot never.png\n", shot, MakeProgram(true, true)), 0) << err_;
+    expected = {"shot last.png@5", "pause@5"};
+    EXPECT_EQ(frontEnd_.log, expected);
+}
+
+TEST_F(RunnerSessionTest, WithoutAWindowTheDefaultRunIsOneSecond) {
+    frontEnd_.quitAfter = -1;
+    ASSERT_EQ(Run("", {}), 0) << err_;
+    std::vector<std::string> expected = {"pause@60"};
+    EXPECT_EQ(frontEnd_.log, expected);
+}
+
+}  // namespace
