@@ -6,6 +6,7 @@
 #include "platform/Ui.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/LevelSaver.h"
+#include "scene/Sounds.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
@@ -53,23 +54,9 @@ void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* men
     menu->LogText = text;
 }
 
-// The game's sound clips. Headless they are silent clips of the right length; the desktop front
-// end gives them their synthesised sound.
-void AssignClips(AudiosHandler* audio) {
-    using L = AudioClipLengths;
-    audio->BGM = eng::MakeAudioClip("BGM", L::kBGM);
-    audio->ButtonDown = eng::MakeAudioClip("ButtonDown", L::kButtonDown);
-    audio->FitBattery = eng::MakeAudioClip("FitBattery", L::kFitBattery);
-    audio->PopOutBattery = eng::MakeAudioClip("PopOutBattery", L::kPopOutBattery);
-    audio->SuccessLightOn = eng::MakeAudioClip("SuccessLightOn", L::kSuccessLightOn);
-    audio->FitSuccessElectricityBattery = eng::MakeAudioClip("FitSuccessElectricityBattery", L::kElectricity);
-    audio->FitFailElectricityBattery = eng::MakeAudioClip("FitFailElectricityBattery", L::kElectricity);
-    audio->FullyFitElectricityBattery = eng::MakeAudioClip("FullyFitElectricityBattery", L::kFullyFit);
-    audio->BoxBreak = eng::MakeAudioClip("BoxBreak", L::kBoxBreak);
-    audio->CoverClose = eng::MakeAudioClip("CoverClose", L::kCover);
-    audio->CoverOpen = eng::MakeAudioClip("CoverOpen", L::kCover);
-    audio->GoldenBaseRemoved = eng::MakeAudioClip("GoldenBaseRemoved", L::kGoldenBaseRemoved);
-}
+// The game's sound clips, synthesised, so that every front end (headless too) carries the same
+// samples.
+void AssignClips(AudiosHandler* audio) { AssignSynthesisedClips(audio); }
 }  // namespace
 
 GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {

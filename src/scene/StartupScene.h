@@ -25,7 +25,7 @@ struct DebugMenuLayout {
 
 // Lengths of the game's sound clips, in seconds.
 struct AudioClipLengths {
-    static constexpr float kBGM = 60.0f;
+    static constexpr float kBGM = 12.0f;  // eight bars of 3/4 at 120 beats a minute, looped
     static constexpr float kButtonDown = 0.08f;
     static constexpr float kFitBattery = 0.25f;
     static constexpr float kPopOutBattery = 0.2f;

@@ -1,0 +1,25 @@
+// Start-up cost of the synthesised sound clips: the whole set, and the music alone (its largest
+// part).
+//
+//   scripts/bench --benchmark_filter=Sounds
+
+#include <benchmark/benchmark.h>
+
+#include <string_view>
+
+#include "scene/Sounds.h"
+
+namespace {
+
+void BM_SoundsWholeSet(benchmark::State& state) {
+    for (auto _ : state)
+        for (std::string_view name : scene::SoundClipNames()) benchmark::DoNotOptimize(scene::SynthesiseSound(name));
+}
+BENCHMARK(BM_SoundsWholeSet)->Unit(benchmark::kMillisecond);
+
+void BM_SoundsMusicOnly(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(scene::SynthesiseSound("BGM"));
+}
+BENCHMARK(BM_SoundsMusicOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace

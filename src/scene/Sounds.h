@@ -1,0 +1,45 @@
+#pragma once
+// The game's sound clips, synthesised in code: there are no sound files to ship or load.
+//
+// Every clip is mono 44.1 kHz float samples in -1..1, peaking at SoundFormat::kPeak, with the
+// length the scene gives it (AudioClipLengths). One-shot clips start and end at silence through
+// short ramps so they never click; the two loops (the level-end light and the music) are
+// periodic, so their last sample runs on into their first without a seam.
+//
+// Synthesis is deterministic: the same build always renders the same samples. Noisy clips draw
+// from their own seeded generator, never from the game's global one, so a sound can never shift
+// the game's random sequence. The clips are immutable, so the game's set is rendered once per
+// process and shared by every scene built afterwards.
+
+#include <span>
+#include <string_view>
+
+#include "platform/Audio.h"
+
+class AudiosHandler;
+
+namespace scene {
+
+struct SoundFormat {
+    static constexpr int kSampleRate = 44100;
+    static constexpr int kChannels = 1;
+    // Loudest sample of every clip; leaves headroom so two overlapping effects rarely clip.
+    static constexpr float kPeak = 0.8f;
+};
+
+// The name of every game clip, in the order of AudiosHandler's clip fields.
+std::span<const std::string_view> SoundClipNames();
+
+// Whether the clip is made to loop (SuccessLightOn, BGM).
+bool IsLoopingSound(std::string_view name);
+
+// Renders the named clip afresh; nullptr for a name that is not a game clip.
+eng::AudioClipRef SynthesiseSound(std::string_view name);
+
+// The named clip from the process-wide set, rendered on first use; nullptr for an unknown name.
+eng::AudioClipRef GameSound(std::string_view name);
+
+// Gives every clip field of the handler its synthesised clip.
+void AssignSynthesisedClips(AudiosHandler* audio);
+
+}  // namespace scene
