@@ -105,6 +105,7 @@ protected:
         }
     }
 
+public:
     static constexpr int kWidth = 375, kHeight = 812;  // the canvas at a third of its size
 
     // Renders the scene at width × height and reads it back; GL must report no error.
@@ -162,6 +163,7 @@ protected:
         return r;
     }
 
+protected:
     static inline eng::GlContext* gl_ = nullptr;
     static inline std::string contextError_;
     static inline std::unique_ptr<eng::Renderer> renderer_;
@@ -169,15 +171,521 @@ protected:
 };
 
 
-TEST_F(RendererTest, StartupSceneRendersItsMenuButton) {
+constexpr Rgba kBackground{0.2f, 0.4f, 0.6f, 1};
+constexpr Rgba kNoCameraBackground{0.10f, 0.13f, 0.22f, 1};
+constexpr float kScale = 1.0f / 3;  // canvas units to pixels at kWidth × kHeight
+
+// ---------------------------------------------------------------------------------------------
+// Background and letterboxing
+
+TEST_F(RendererTest, BackgroundIsTheMainCamerasColour) {
+    struct Case {
+        const char* name;
+        void (*build)(RendererTest&);
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {"no camera", [](RendererTest&) {}, kNoCameraBackground},
+        {"one untagged camera", [](RendererTest& t) { t.MakeCamera({1, 0, 0, 1})->gameObject()->SetTag("Untagged"); },
+         {1, 0, 0, 1}},
+        {"the tagged one wins over an earlier untagged one",
+         [](RendererTest& t) {
+             t.MakeCamera({0, 1, 0, 1})->gameObject()->SetTag("Untagged");
+             t.MakeCamera({0, 0, 1, 1});
+         },
+         {0, 0, 1, 1}},
+        {"a camera on an inactive object does not count",
+         [](RendererTest& t) {
+             t.MakeCamera({1, 0, 1, 1})->gameObject()->SetActive(false);
+             t.MakeCamera({1, 1, 0, 1})->gameObject()->SetTag("Untagged");
+         },
+         {1, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto* o : scene().Roots()) scene().Destroy(o);
+        scene().FlushDestroyed();
+        c.build(*this);
+        Frame f = Render();
+        for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 3}})
+            EXPECT_TRUE(Near(f.At(x, y), c.expected)) << x << "," << y << " " << Show(f.At(x, y));
+    }
+}
+
+TEST_F(RendererTest, CanvasIsLetterboxedWithBlackBars) {
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    auto* full = scene().CreateObject("Full", canvas)->AddComponent<eng::RectTransform>();
+    full->anchorMin = {0, 0};
+    full->anchorMax = {1, 1};
+    full->sizeDelta = {0, 0};
+    full->gameObject()->AddComponent<eng::Image>()->sprite = "rect";  // white, edge to edge
+
+    struct Case {
+        int w, h;
+        bool barsAtSides;
+    };
+    for (Case c : {Case{800, 600, true}, Case{400, 1200, false}, Case{1125, 2000, true}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Frame f = Render(c.w, c.h);
+        eng::CanvasScaler scaler{static_cast<float>(c.w), static_cast<float>(c.h)};
+        eng::Vec2 lo = scaler.CanvasToScreen({0, 0}), hi = scaler.CanvasToScreen(eng::Canvas::kReferenceResolution);
+        const Rgba black{0, 0, 0, 1}, white{1, 1, 1, 1};
+        int cx = c.w / 2, cy = c.h / 2;
+        EXPECT_TRUE(Near(f.At(cx, cy), white));
+        if (c.barsAtSides) {
+            ASSERT_GT(lo.x, 3);
+            EXPECT_TRUE(Near(f.At(0, cy), black)) << Show(f.At(0, cy));
+            EXPECT_TRUE(Near(f.At(c.w - 1, cy), black));
+            EXPECT_TRUE(Near(f.At(static_cast<int>(lo.x) - 2, cy), black));
+            EXPECT_TRUE(Near(f.At(static_cast<int>(lo.x) + 2, cy), white));
+            EXPECT_TRUE(Near(f.At(static_cast<int>(hi.x) + 1, cy), black));
+            EXPECT_TRUE(Near(f.At(static_cast<int>(hi.x) - 2, cy), white));
+            EXPECT_TRUE(Near(f.At(cx, 0), white));
+        } else {
+            ASSERT_GT(lo.y, 3);
+            EXPECT_TRUE(Near(f.At(cx, 0), black));
+            EXPECT_TRUE(Near(f.At(cx, c.h - 1), black));
+            EXPECT_TRUE(Near(f.At(cx, static_cast<int>(lo.y) - 2), black));
+            EXPECT_TRUE(Near(f.At(cx, static_cast<int>(lo.y) + 2), white));
+            EXPECT_TRUE(Near(f.At(cx, static_cast<int>(hi.y) + 1), black));
+            EXPECT_TRUE(Near(f.At(0, cy), white));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images
+
+TEST_F(RendererTest, ImageCoversItsRectAndFillCutsItFromTheRight) {
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    const Rgba red{1, 0, 0, 1};
+    // Canvas (300, 600) size (450, 300): pixels x 100..250, y 200..300.
+    eng::Image* img = MakeImage(canvas, {300, 600}, {450, 300}, red, "rect");
+    for (float fill : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(fill);
+        img->fillAmount = fill;
+        Frame f = Render();
+        int right = 100 + static_cast<int>(150 * fill);
+        int wrong = 0;
+        for (int y = 195; y < 305; ++y)
+            for (int x = 95; x < 255; ++x) {
+                bool inside = x >= 100 && x < right && y >= 200 && y < 300;
+                wrong += !Near(f.At(x, y), inside ? red : kBackground);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(RendererTest, HierarchyOrderCanvasOrderAndInactiveObjects) {
+    MakeCamera(kBackground);
+    const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    eng::GameObject* top = MakeCanvas(5);  // created first, sorted last
+    eng::GameObject* bottom = MakeCanvas(0);
+    MakeImage(top, {0, 0}, {300, 300}, red, "rect");
+    MakeImage(bottom, {0, 0}, {600, 600}, blue, "rect");
+    eng::Image* parent = MakeImage(bottom, {600, 0}, {300, 300}, blue, "rect");
+    MakeImage(parent->gameObject(), {0, 0}, {150, 150}, green, "rect");  // a child draws over its parent
+    eng::Image* later = MakeImage(bottom, {0, 900}, {300, 300}, blue, "rect");
+    eng::Image* earlier = MakeImage(bottom, {0, 900}, {300, 300}, red, "rect");
+    earlier->gameObject()->SetParent(bottom);  // re-parenting moves it last: it draws over `later`
+    eng::Image* hidden = MakeImage(bottom, {600, 900}, {300, 300}, red, "rect");
+    hidden->gameObject()->SetActive(false);
+    eng::Image* disabled = MakeImage(bottom, {600, 1500}, {300, 300}, red, "rect");
+    disabled->SetEnabled(false);
+    (void)later;
+
+    Frame f = Render();
+    auto at = [&](float cx, float cy) { return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale)); };
+    EXPECT_TRUE(Near(at(150, 150), red)) << "higher sorting order on top";
+    EXPECT_TRUE(Near(at(450, 450), blue));
+    EXPECT_TRUE(Near(at(675, 75), green)) << "child over parent";
+    EXPECT_TRUE(Near(at(825, 225), blue));
+    EXPECT_TRUE(Near(at(150, 1050), red)) << "later sibling over earlier";
+    EXPECT_TRUE(Near(at(750, 1050), kBackground)) << "inactive object drawn";
+    EXPECT_TRUE(Near(at(750, 1650), kBackground)) << "disabled image drawn";
+}
+
+TEST_F(RendererTest, PicturesAreDrawnByName) {
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    const Rgba red{1, 0.1f, 0.1f, 1};
+    // 600 units square: 200 pixels, centred on pixel (187.5, 406); R is its half size.
+    eng::Image* img = MakeImage(canvas, {262.5f, 918}, {600, 600}, red, "");
+    enum Expect { In, Out, Light };
+    struct Probe {
+        float x, y;  // in units of R from the centre
+        Expect expect;
+    };
+    struct Case {
+        const char* sprite;
+        std::vector<Probe> probes;
+    };
+    const float s72 = std::sin(72 * 3.14159265f / 180), c72 = std::cos(72 * 3.14159265f / 180);
+    const Case cases[] = {
+        {"", {{0, 0, In}, {0.97f, 0, In}, {0, -0.97f, In}, {0.99f, 0.99f, Out}, {-0.99f, -0.99f, Out}}},
+        {"circle", {{0, 0, In}, {0.95f, 0, In}, {0, -0.95f, In}, {0.75f, 0.75f, Out}}},
+        {"ring", {{0, 0, Out}, {0.5f, 0, Out}, {0.8f, 0, In}, {0, -0.8f, In}, {0.8f, 0.8f, Out}}},
+        {"star", {{0, 0, In}, {0, 0.9f, In}, {0.9f * s72, 0.9f * c72, In}, {0, -0.9f, Out}, {0.6f, 0.6f, Out}}},
+        {"gem", {{0, 0, In}, {0, -0.85f, In}, {0, 0.85f, Out}, {-0.9f, -0.6f, Out}, {0.9f, -0.6f, Out}}},
+        {"icon_gear", {{0, 0, In}, {0.5f * 0.62f, 0, Light}, {0, -0.85f * 0.62f, Light}, {0.99f, 0.99f, Out}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("sprite \"") + c.sprite + "\"");
+        img->sprite = c.sprite;
+        Frame f = Render();
+        for (const Probe& p : c.probes) {
+            Px px = f.At(static_cast<int>(187.5f + p.x * 100), static_cast<int>(406 + p.y * 100));
+            std::string where = std::to_string(p.x) + "," + std::to_string(p.y) + " " + Show(px);
+            switch (p.expect) {
+                // Inside: the image's colour, darkened at most by the picture's own shading.
+                case In: EXPECT_TRUE(px.r > 150 && px.g < 40 && px.b < 40) << "inside at " << where; break;
+                case Out: EXPECT_TRUE(Near(px, kBackground)) << "outside at " << where; break;
+                case Light: EXPECT_GT(px.Luma(), 200) << "light at " << where; break;
+            }
+        }
+    }
+}
+
+TEST_F(RendererTest, UnknownPictureIsAPlainRectangleAndIsLoggedOnce) {
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    const Rgba red{1, 0, 0, 1};
+    MakeImage(canvas, {262.5f, 918}, {600, 600}, red, "no_such_picture");
+    eng::LogRecorder log;
+    Frame f = Render();
+    Render();
+    EXPECT_TRUE(Near(f.At(88, 307), red)) << "the corner is square";
+    EXPECT_TRUE(Near(f.At(187, 406), red));
+    int warnings = 0;
+    for (const auto& e : log.Entries())
+        warnings += e.type == eng::LogType::Warning && e.message.find("no_such_picture") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(RendererTest, DisabledButtonIsDimmed) {
+    MakeCamera({0, 0, 0, 1});
+    eng::GameObject* canvas = MakeCanvas();
+    eng::Image* img = MakeImage(canvas, {0, 0}, {600, 600}, {1, 1, 1, 1}, "rect");
+    auto* button = img->gameObject()->AddComponent<eng::Button>();
+    int lit = Render().At(100, 100).Luma();
+    button->interactable = false;
+    int dimmed = Render().At(100, 100).Luma();
+    EXPECT_GT(lit, 250);
+    EXPECT_LT(dimmed, 130);
+    EXPECT_GT(dimmed, 60);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+class RendererTextTest : public RendererTest {
+protected:
+    // A white backdrop over the whole canvas and a black label at canvas (150, 900), 825 × 300:
+    // pixels x 50..325, y 300..400.
+    void SetUp() override {
+        RendererTest::SetUp();
+        MakeCamera(kBackground);
+        canvas_ = MakeCanvas();
+        MakeImage(canvas_, {0, 0}, eng::Canvas::kReferenceResolution, {1, 1, 1, 1}, "rect");
+        label_ = MakeRect(canvas_, {150, 900}, {825, 300}, "Label")->AddComponent<eng::Text>();
+        label_->fontSize = 60;
+        label_->color = {0, 0, 0, 1};
+    }
+    eng::GameObject* canvas_ = nullptr;
+    eng::Text* label_ = nullptr;
+};
+
+TEST_F(RendererTextTest, LabelInksInsideItsRectOnly) {
+    label_->text = "Voltaro 123";
+    label_->alignment = eng::TextAnchor::MiddleCenter;
+    Frame f = Render();
+    int inside = f.CountDark(50, 300, 325, 400);
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(f.CountDark(0, 0, kWidth, kHeight) - inside, 0);
+}
+
+TEST_F(RendererTextTest, AlignmentPlacesTheInk) {
+    label_->text = "Battery";
+    struct Case {
+        eng::TextAnchor anchor;
+        const char* name;
+        int hAlign;  // -1 left, 0 centre
+        int vAlign;  // 1 top, 0 middle, -1 bottom
+    };
+    const Case cases[] = {
+        {eng::TextAnchor::UpperLeft, "UpperLeft", -1, 1},      {eng::TextAnchor::UpperCenter, "UpperCenter", 0, 1},
+        {eng::TextAnchor::MiddleLeft, "MiddleLeft", -1, 0},    {eng::TextAnchor::MiddleCenter, "MiddleCenter", 0, 0},
+        {eng::TextAnchor::LowerLeft, "LowerLeft", -1, -1},     {eng::TextAnchor::LowerCenter, "LowerCenter", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        label_->alignment = c.anchor;
+        Frame::Box b = Render().DarkBox();
+        ASSERT_FALSE(b.Empty());
+        if (c.hAlign < 0) {
+            EXPECT_LE(b.x0 - 50, 3);
+        } else {
+            EXPECT_NEAR((b.x0 + b.x1) / 2.0, (50 + 325) / 2.0, 3);
+        }
+        // A 20-pixel em: capitals rise about 15 pixels, and the line box adds a few above and below.
+        if (c.vAlign > 0) {
+            EXPECT_NEAR(b.y1, 400 - 5, 4);
+        } else if (c.vAlign == 0) {
+            EXPECT_NEAR((b.y0 + b.y1) / 2.0, 350, 4);
+        } else {
+            EXPECT_NEAR(b.y0, 300 + 5, 4);
+        }
+        EXPECT_GT(b.x1 - b.x0, 50) << "seven letters at 20 pixels";
+    }
+}
+
+TEST_F(RendererTextTest, NewlinesAndWrappingMakeLines) {
+    label_->alignment = eng::TextAnchor::UpperLeft;
+    label_->text = "H";
+    Frame::Box one = Render().DarkBox();
+    label_->text = "H\nH\nH";
+    Frame::Box three = Render().DarkBox();
+    ASSERT_FALSE(one.Empty());
+    ASSERT_FALSE(three.Empty());
+    int lineHeight = one.y1 - one.y0 + 1;
+    EXPECT_GT(three.y1 - three.y0 + 1, 2.5 * lineHeight);
+    EXPECT_EQ(three.x1, one.x1) << "each line starts at the left edge";
+
+    // Words that do not fit the rect's width go on to the next line instead of past its edge.
+    label_->text = "one two three four five six seven eight nine ten eleven twelve";
+    Frame f = Render();
+    Frame::Box wrapped = f.DarkBox();
+    EXPECT_LE(wrapped.x1, 325);
+    EXPECT_GT(wrapped.y1 - wrapped.y0 + 1, 2 * lineHeight);
+}
+
+TEST_F(RendererTextTest, ChineseComesFromTheFallbackFont) {
+    label_->alignment = eng::TextAnchor::MiddleCenter;
+    auto ink = [&](const char* text) {
+        label_->text = text;
+        Frame f = Render();
+        std::vector<bool> dark;
+        for (int y = 300; y < 400; ++y)
+            for (int x = 50; x < 325; ++x) dark.push_back(f.At(x, y).Luma() < 100);
+        return dark;
+    };
+    auto zhong = ink("中"), wen = ink("文"), missing = ink("\xEE\x80\x80");  // U+E000: in no font
+    EXPECT_GT(std::count(zhong.begin(), zhong.end(), true), 30);
+    EXPECT_GT(std::count(wen.begin(), wen.end(), true), 30);
+    // Two different characters draw differently: neither is the missing-glyph box.
+    EXPECT_NE(zhong, wen);
+    EXPECT_NE(zhong, missing);
+}
+
+TEST_F(RendererTextTest, GlyphsAreRasterisedAtTheirScreenSize) {
+    label_->text = "Battery";
+    label_->alignment = eng::TextAnchor::MiddleCenter;
+    Frame small = Render();
+    Frame large = Render(kWidth * 3, kHeight * 3);
+    Frame::Box a = small.DarkBox(), b = large.DarkBox();
+    ASSERT_FALSE(a.Empty());
+    ASSERT_FALSE(b.Empty());
+    EXPECT_NEAR(static_cast<double>(b.y1 - b.y0 + 1) / (a.y1 - a.y0 + 1), 3.0, 0.3);
+    EXPECT_NEAR(static_cast<double>(b.x1 - b.x0 + 1) / (a.x1 - a.x0 + 1), 3.0, 0.3);
+    // Crisp: at 60 pixels most ink is solid, with one-pixel edges. A small raster stretched to this
+    // size would be mostly grey ramps.
+    int ink = 0, solid = 0;
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) {
+            int l = large.At(x, y).Luma();
+            ink += l < 200;
+            solid += l < 40;
+        }
+    EXPECT_GT(solid, ink * 6 / 10) << solid << " solid of " << ink;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Meshes
+
+class RendererMeshTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        MakeCamera(kBackground);
+        settings_ = scene().CreateObject("Render Settings")->AddComponent<eng::RenderSettings>();
+    }
+    eng::Light* MakeLight(eng::Vec3 euler, float intensity = 1) {
+        eng::GameObject* o = scene().CreateObject("Light");
+        o->SetEulerAngles(euler);
+        auto* l = o->AddComponent<eng::Light>();
+        l->intensity = intensity;
+        return l;
+    }
+    // Flat colours: white ambient and no light show each material's colour as it is.
+    void Unlit() { settings_->ambientLight = {1, 1, 1, 1}; }
+    Px Centre(const Frame& f) { return f.At(kWidth / 2, kHeight / 2); }
+    eng::RenderSettings* settings_ = nullptr;
+};
+
+TEST_F(RendererMeshTest, PrimitivesShowTheirFrontLitFaces) {
+    settings_->ambientLight = {0.1f, 0.1f, 0.1f, 1};
+    eng::Light* light = MakeLight({0, 0, 0});  // shines along +z, from the camera onto the object
+    struct Case {
+        const char* name;
+        eng::PrimitiveMesh kind;
+        eng::Vec3 scale;
+    };
+    const Case cases[] = {
+        {"box", eng::PrimitiveMesh::Box, {3, 3, 3}},
+        {"mirrored box", eng::PrimitiveMesh::Box, {-3, 3, 3}},
+        {"rounded box", eng::PrimitiveMesh::RoundedBox, {3, 3, 3}},
+        {"sphere", eng::PrimitiveMesh::Sphere, {3, 3, 3}},
+        {"cylinder", eng::PrimitiveMesh::Cylinder, {3, 3, 3}},
+        {"capsule", eng::PrimitiveMesh::Capsule, {3, 3, 3}},
+        {"quad", eng::PrimitiveMesh::Quad, {3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::MeshRenderer* r = MakeMesh(c.kind, {0, 0, 0}, {1, 1, 1, 1}, c.scale);
+        r->OwnMaterial().SetFloat("_Glossiness", 0);
+        light->gameObject()->SetEulerAngles({0, 0, 0});
+        Frame lit = Render();
+        // Seen from the side the light does not reach, only the ambient tenth is left. A mesh
+        // wound the wrong way would show its far inside instead, and get it backwards.
+        light->gameObject()->SetEulerAngles({0, 180, 0});
+        Frame dark = Render();
+        EXPECT_GT(Centre(lit).Luma(), 220) << Show(Centre(lit));
+        EXPECT_LT(Centre(dark).Luma(), 40) << Show(Centre(dark));
+        EXPECT_TRUE(Near(lit.At(5, 5), kBackground));
+        scene().Destroy(r->gameObject());
+        scene().FlushDestroyed();
+    }
+}
+
+TEST_F(RendererMeshTest, LightIntensityAndColourScaleTheDiffuse) {
+    settings_->ambientLight = {0, 0, 0, 1};
+    eng::Light* light = MakeLight({0, 0, 0});
+    MakeMesh(eng::PrimitiveMesh::Quad, {0, 0, 0}, {1, 1, 1, 1}, {4, 4, 1})->OwnMaterial().SetFloat("_Glossiness", 0);
+    Px full = Centre(Render());
+    light->intensity = 0.5f;
+    Px half = Centre(Render());
+    light->intensity = 1;
+    light->color = {1, 0, 0, 1};
+    Px red = Centre(Render());
+    EXPECT_GT(full.Luma(), 250);
+    EXPECT_NEAR(half.r, 128, 3);
+    EXPECT_GT(red.r, 250);
+    EXPECT_EQ(red.g, 0);
+}
+
+TEST_F(RendererMeshTest, NearerOpaqueMeshHidesFartherOneWhateverTheOrder) {
+    Unlit();
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, -2}, {1, 0, 0, 1}, {2, 2, 2});
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 2}, {0, 0, 1, 1}, {6, 6, 1});
+    Frame f = Render();
+    EXPECT_TRUE(Near(Centre(f), {1, 0, 0, 1})) << Show(Centre(f));
+    // Beside the small red box, the big blue one behind it shows.
+    int x = kWidth / 2 + 140;
+    EXPECT_TRUE(Near(f.At(x, kHeight / 2), {0, 0, 1, 1})) << Show(f.At(x, kHeight / 2));
+}
+
+TEST_F(RendererMeshTest, TransparentMeshesBlendBackToFront) {
+    Unlit();
+    // Created near first: drawn in scene order the far one would end up on top.
+    MakeMesh(eng::PrimitiveMesh::Quad, {0, 0, -1}, {1, 0, 0, 0.5f}, {3, 3, 1});
+    MakeMesh(eng::PrimitiveMesh::Quad, {0, 0, 1}, {0, 1, 0, 0.5f}, {3, 3, 1});
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 4}, {0, 0, 1, 1}, {8, 8, 1});
+    Px p = Centre(Render());
+    // blue, then half green over it, then half red over that.
+    EXPECT_NEAR(p.r, 128, 3);
+    EXPECT_NEAR(p.g, 64, 3);
+    EXPECT_NEAR(p.b, 64, 3);
+}
+
+TEST_F(RendererMeshTest, CameraTransformIsTheView) {
+    Unlit();
+    eng::Camera* cam = scene().FindObjectOfType<eng::Camera>();
+    cam->gameObject()->SetPosition({0, 0, 10});
+    cam->gameObject()->SetEulerAngles({0, 180, 0});  // looking back along -z at the origin
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 0}, {1, 0, 0, 1}, {2, 2, 2});
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 20}, {0, 1, 0, 1}, {30, 30, 1});  // behind the camera
+    // Left of the view: with the camera turned round, world +x is on screen left.
+    MakeMesh(eng::PrimitiveMesh::Box, {3, 0, 0}, {0, 0, 1, 1}, {1, 1, 1});
+    Frame f = Render();
+    EXPECT_TRUE(Near(Centre(f), {1, 0, 0, 1})) << Show(Centre(f));
+    EXPECT_TRUE(Near(f.At(5, 5), kBackground));
+    int blueLeft = 0, blueRight = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        bool blue = Near(f.At(x, kHeight / 2), {0, 0, 1, 1});
+        (x < kWidth / 2 ? blueLeft : blueRight) += blue;
+    }
+    EXPECT_GT(blueLeft, 5);
+    EXPECT_EQ(blueRight, 0);
+}
+
+TEST_F(RendererMeshTest, GameBuiltMeshIsRedrawnWhenItChanges) {
+    Unlit();
+    eng::GameObject* o = scene().CreateObject("Triangle");
+    auto* filter = o->AddComponent<eng::MeshFilter>();
+    o->AddComponent<eng::MeshRenderer>()->OwnMaterial().color = {1, 1, 0, 1};
+    // Clockwise as the camera sees it, so facing it.
+    filter->mesh.vertices = {{-2, -2, 0}, {0, 2, 0}, {2, -2, 0}};
+    filter->mesh.triangles = {0, 1, 2};
+    EXPECT_TRUE(Near(Centre(Render()), {1, 1, 0, 1}));
+    for (auto& v : filter->mesh.vertices) v.x += 10;  // off to the side
+    EXPECT_TRUE(Near(Centre(Render()), kBackground));
+    filter->mesh.triangles = {0, 2, 1, 0, 1, 7};  // now facing away, plus a bad index to ignore
+    for (auto& v : filter->mesh.vertices) v.x -= 10;
+    EXPECT_TRUE(Near(Centre(Render()), kBackground));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start-up scene and screenshots
+
+TEST_F(RendererTest, StartupSceneAndItsOpenDebugMenu) {
     scene::BuildStartupScene(engine(), {true});
     engine().RunStarts();
     Frames(5);
+    Frame closed = Render();
+    // The menu button: 120 units square, centred 500 right of and 1080 above the canvas centre,
+    // a dark face over the background with a light gear on it.
+    auto at = [](const Frame& f, float cx, float cy) {
+        return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale));
+    };
+    Px face = at(closed, 562.5f + 500 - 50, 1218 + 1080 - 50);
+    EXPECT_TRUE(Near(face, Lerp(kNoCameraBackground, Rgba{0.15f, 0.15f, 0.18f, 1}, 0.85f), 4)) << Show(face);
+    EXPECT_GT(at(closed, 562.5f + 500 + 18, 1218 + 1080).Luma(), 200) << "the gear";
+
+    // Open, the first page button (600 × 50, centred 450 right of the button and 110 below it)
+    // shows white with its black title.
+    scene().Find("Backdoor Menu Button")->GetComponent<eng::Button>()->Click();
+    Frames(30);
+    Frame open = Render();
+    const float pageX = 562.5f - 175 + 450, pageY = 1218 + 1080 - 110;
+    EXPECT_TRUE(Near(at(closed, pageX - 250, pageY), kNoCameraBackground));
+    EXPECT_GT(at(open, pageX - 250, pageY).Luma(), 245);
+    int x0 = static_cast<int>((pageX - 300) * kScale), y0 = static_cast<int>((pageY - 25) * kScale);
+    EXPECT_GT(open.CountDark(x0, y0, x0 + 200, y0 + 16), 20) << "the page's title";
+}
+
+TEST_F(RendererTest, ScreenshotRoundTripsThroughPng) {
+    MakeCamera(kBackground);
+    MakeImage(MakeCanvas(), {0, 2136}, {300, 300}, {1, 0, 0, 1}, "rect");  // top-left corner
     Frame f = Render();
-    // The menu button: 120 units square, centred 500 right of and 1080 above the canvas centre.
-    const float s = 1.0f / 3;
-    Px face = f.At(static_cast<int>((562.5f + 500 - 50) * s), static_cast<int>((1218 + 1080 - 50) * s));
-    EXPECT_TRUE(Near(face, Lerp(Rgba{0.10f, 0.13f, 0.22f, 1}, Rgba{0.15f, 0.15f, 0.18f, 1}, 0.85f), 4)) << Show(face);
+    EXPECT_TRUE(Near(f.At(10, kHeight - 10), {1, 0, 0, 1})) << "rows run top down";
+    test::TempFolder folder;
+    auto path = folder.path() / "shots" / "frame.png";
+    ASSERT_EQ(eng::WritePng(path, f.image), "");
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_TRUE(std::equal(f.image.rgba.begin(), f.image.rgba.end(), data));
+    stbi_image_free(data);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    eng::FrameImage bad{4, 4, std::vector<uint8_t>(10)};
+    EXPECT_NE(eng::WritePng(folder.path() / "bad.png", bad), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "bad.png"));
+    EXPECT_NE(eng::WritePng(path / "x.png", f.image), "") << "a file is not a folder";
 }
 
 }  // namespace

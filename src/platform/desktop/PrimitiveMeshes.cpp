@@ -73,8 +73,9 @@ void RoundedBox(Builder& b, float radius) {
     const float inner = 0.5f - radius;
     std::vector<float> ts;  // grid coordinates along one face axis
     const int band = radius > 0 ? 6 : 1;
-    for (int i = 0; i < band; ++i) ts.push_back(-0.5f + radius * static_cast<float>(i) / static_cast<float>(band));
-    for (int i = band - 1; i >= 0; --i) ts.push_back(0.5f - radius * static_cast<float>(i) / static_cast<float>(band));
+    // The band of each edge runs from the face's rim in to the flat part, ending exactly on it.
+    for (int i = 0; i <= band; ++i) ts.push_back(-0.5f + radius * static_cast<float>(i) / static_cast<float>(band));
+    for (int i = band; i >= 0; --i) ts.push_back(0.5f - radius * static_cast<float>(i) / static_cast<float>(band));
     if (radius <= 0) ts = {-0.5f, 0.5f};
     const int n = static_cast<int>(ts.size());
     for (const CubeFace& f : kCubeFaces) {
