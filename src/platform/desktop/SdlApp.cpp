@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
 #include "platform/Ui.h"
 #include "platform/desktop/GlRenderer.h"
+#include "platform/desktop/OpenAlBackend.h"
 
 namespace desktop {
 
@@ -265,12 +267,18 @@ eng::DeviceInfo SdlApp::Device() const {
 }
 
 void SdlApp::Attach(eng::Engine& engine) {
+    // Sound through the machine's device; with none the backend runs silent and says so once.
+    eng::SetAudioBackend(eng::CreateOpenAlBackend());
     KeepScreenInStep(engine);
     // The engine's render step draws into the window's back buffer; Frame() presents it.
     engine.onRender = [this, &engine] { Draw(engine); };
 }
 
-void SdlApp::Detach(eng::Engine& engine) { engine.onRender = nullptr; }
+void SdlApp::Detach(eng::Engine& engine) {
+    engine.onRender = nullptr;
+    // The sound device closes with the window, not whenever the process happens to end.
+    eng::SetAudioBackend(nullptr);
+}
 
 void SdlApp::KeepScreenInStep(eng::Engine& engine) {
     screen_ = CurrentScreen();
