@@ -24,7 +24,11 @@ public:
     explicit Builder(MeshData& out) : out_(out) {}
 
     uint32_t Vertex(Vec3 p, Vec3 n) {
-        out_.vertices.insert(out_.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        // Grown and written in place: g++ 12 at -O3 misreads an initializer-list insert here.
+        size_t at = out_.vertices.size();
+        out_.vertices.resize(at + 6);
+        float* v = &out_.vertices[at];
+        v[0] = p.x, v[1] = p.y, v[2] = p.z, v[3] = n.x, v[4] = n.y, v[5] = n.z;
         return static_cast<uint32_t>(out_.VertexCount() - 1);
     }
     Vec3 Position(uint32_t i) const { return {out_.vertices[i * 6], out_.vertices[i * 6 + 1], out_.vertices[i * 6 + 2]}; }
