@@ -39,14 +39,19 @@ void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* men
         if (auto* m = h.Get()) m->DoToggleMenu();
     };
 
-    eng::GameObject* pages = s.CreateObject("Backdoor Pages List", button);
-    AddRect(pages, {0, 0}, L::kPagesListPosition);
+    // The menu slides the page list between x 0 and -650 in its parent; the panel between the
+    // button and the list places that whole range.
+    eng::GameObject* panel = s.CreateObject("Backdoor Menu Panel", button);
+    AddRect(panel, {0, 0}, L::kPanelPosition);
+    eng::GameObject* pages = s.CreateObject("Backdoor Pages List", panel);
+    AddRect(pages, {0, 0}, {0, 0, 0});
 
-    eng::GameObject* log = s.CreateObject("Backdoor Log Text", pages);
+    // The log stays in place while the pages slide.
+    eng::GameObject* log = s.CreateObject("Backdoor Log Text", panel);
     AddRect(log, L::kLogTextSize, L::kLogTextPosition);
     auto* text = log->AddComponent<eng::Text>();
     text->fontSize = L::kLogFontSize;
-    text->color = {0.1f, 0.1f, 0.1f, 1};
+    text->color = {0.85f, 0.87f, 0.92f, 1};  // light on the dark backdrop
     text->alignment = eng::TextAnchor::LowerLeft;
 
     menu->MenuButtonObj = button;

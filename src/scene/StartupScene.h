@@ -17,7 +17,8 @@ struct Options {
 struct DebugMenuLayout {
     static constexpr eng::Vec2 kMenuButtonSize{120, 120};
     static constexpr float kMenuButtonY = 1080;  // from the canvas centre
-    static constexpr eng::Vec3 kPagesListPosition{0, -110, 0};
+    // Open, the pages then sit fully inside the canvas; closed, fully past its right edge.
+    static constexpr eng::Vec3 kPanelPosition{-40, -110, 0};
     static constexpr eng::Vec3 kLogTextPosition{450, -1250, 0};
     static constexpr eng::Vec2 kLogTextSize{600, 1000};
     static constexpr int kLogFontSize = 16;
