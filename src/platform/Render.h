@@ -110,23 +110,31 @@ class RenderSettings : public Component {
     Rgba ambientLight = kDefaultAmbient;
 };
 
-// A picture standing in the 3D world (as opposed to eng::Image on the canvas).
+// A picture standing in the 3D world (as opposed to eng::Image on the canvas): a 1 × 1 quad in
+// the object's xy plane, centred on its origin and sized by its scale, facing -z like the quad
+// mesh; or, with faceCamera, always turned square to the camera. Pictures are the canvas's
+// ("circle", "ring", "star", "gem", "icon_gear", "rect"), drawn sharp at any distance. Sprites
+// and 3D text blend over what is behind them and are hidden by nearer meshes.
 class SpriteRenderer : public Component {
     ENGINE_COMPONENT(SpriteRenderer)
   public:
     std::string sprite;  // picture name; empty draws nothing
     Rgba color{1, 1, 1, 1};
     int sortingOrder = 0;  // higher draws later, over lower ones at the same depth
+    bool faceCamera = false;
 };
 
-// Text standing in the 3D world.
+// Text standing in the 3D world, centred on the object's origin in its xy plane and read from
+// its -z side. The em is fontSize × characterSize world units across, times the object's scale.
 class TextMesh : public Component {
     ENGINE_COMPONENT(TextMesh)
   public:
     std::string text;
     Rgba color{1, 1, 1, 1};
-    int fontSize = 24;        // glyph raster size in pixels
+    int fontSize = 24;
     float characterSize = 1;  // scales the glyphs in the world, on top of the object's scale
+    std::string font = "DejaVuSans";
+    int sortingOrder = 0;
 };
 
 }  // namespace eng

@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "platform/Log.h"
+#include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "platform/desktop/GlContext.h"
@@ -634,6 +635,180 @@ TEST_F(RendererMeshTest, GameBuiltMeshIsRedrawnWhenItChanges) {
     filter->mesh.triangles = {0, 2, 1, 0, 1, 7};  // now facing away, plus a bad index to ignore
     for (auto& v : filter->mesh.vertices) v.x -= 10;
     EXPECT_TRUE(Near(Centre(Render()), kBackground));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sprites, 3D text and particles in the world
+
+int CountNear(const Frame& f, Rgba want, int tolerance = 12, int x0 = 0, int y0 = 0, int x1 = 1 << 20, int y1 = 1 << 20) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(f.image.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(f.image.width, x1); ++x) n += Near(f.At(x, y), want, tolerance);
+    return n;
+}
+
+// Columns [first, last] holding pixels near `want`; {-1, -1} when none do.
+std::pair<int, int> ColumnsNear(const Frame& f, Rgba want, int tolerance = 40) {
+    std::pair<int, int> r{-1, -1};
+    for (int x = 0; x < f.image.width; ++x)
+        for (int y = 0; y < f.image.height; ++y)
+            if (Near(f.At(x, y), want, tolerance)) {
+                if (r.first < 0) r.first = x;
+                r.second = x;
+                break;
+            }
+    return r;
+}
+
+class RendererWorldTest : public RendererMeshTest {
+protected:
+    // At the default camera's distance of 10 units, one world unit is about 70 pixels.
+    eng::SpriteRenderer* MakeSprite(const char* picture, eng::Vec3 at, Rgba color, float size) {
+        eng::GameObject* o = scene().CreateObject("Sprite");
+        o->SetPosition(at);
+        o->SetLocalScale({size, size, 1});
+        auto* s = o->AddComponent<eng::SpriteRenderer>();
+        s->sprite = picture;
+        s->color = color;
+        return s;
+    }
+    eng::TextMesh* MakeWords(const char* text, eng::Vec3 at, Rgba color, float characterSize) {
+        eng::GameObject* o = scene().CreateObject("Words");
+        o->SetPosition(at);
+        auto* t = o->AddComponent<eng::TextMesh>();
+        t->text = text;
+        t->color = color;
+        t->fontSize = 10;
+        t->characterSize = characterSize;
+        return t;
+    }
+};
+
+TEST_F(RendererWorldTest, SpriteShowsItsPictureInItsColourAndDepthTestsAgainstMeshes) {
+    Unlit();
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 3}, {0, 0, 1, 1}, {20, 20, 1});  // a wall behind
+    MakeSprite("circle", {0, 0, 0}, {1, 0, 0, 1}, 4);
+    Frame f = Render();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    EXPECT_TRUE(Near(Centre(f), {1, 0, 0, 1})) << Show(Centre(f));
+    // Inside the quad's square but outside the circle: the wall shows through.
+    EXPECT_TRUE(Near(f.At(cx + 120, cy + 120), {0, 0, 1, 1})) << Show(f.At(cx + 120, cy + 120));
+    // The circle is 4 units across: about 280 pixels at this distance, with a smooth rim.
+    std::pair<int, int> cols = ColumnsNear(f, {1, 0, 0, 1});
+    EXPECT_NEAR(cols.second - cols.first, 280, 12) << cols.first << ".." << cols.second;
+    // Its rim is smoothed over about a pixel: red and blue mixed all round (the circle is some
+    // 880 pixels round), but no wider band of them.
+    int rim = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Px p = f.At(x, y);
+            rim += p.r > 30 && p.r < 225 && std::abs(p.r + p.b - 255) <= 3;
+        }
+    EXPECT_GT(rim, 400);
+    EXPECT_LT(rim, 2000);
+
+    // A nearer opaque box hides the sprite's left half whatever order they are made in.
+    MakeMesh(eng::PrimitiveMesh::Box, {-2, 0, -2}, {0, 1, 0, 1}, {4, 8, 1});
+    Frame hidden = Render();
+    EXPECT_TRUE(Near(hidden.At(cx - 60, cy), {0, 1, 0, 1})) << Show(hidden.At(cx - 60, cy));
+    EXPECT_TRUE(Near(hidden.At(cx + 60, cy), {1, 0, 0, 1})) << Show(hidden.At(cx + 60, cy));
+}
+
+TEST_F(RendererWorldTest, SpritesBlendAndSortFarToNear) {
+    Unlit();
+    // Made near first: drawn in scene order the far one would cover it.
+    MakeSprite("rect", {0, 0, -1}, {1, 0, 0, 0.5f}, 3);
+    MakeSprite("rect", {0, 0, 1}, {0, 1, 0, 0.5f}, 3);
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 4}, {0, 0, 1, 1}, {8, 8, 1});
+    Px p = Centre(Render());
+    EXPECT_NEAR(p.r, 128, 3);
+    EXPECT_NEAR(p.g, 64, 3);
+    EXPECT_NEAR(p.b, 64, 3);
+    // At one depth the higher sorting order is on top.
+    scene().Destroy(scene().FindObjectsOfType<eng::SpriteRenderer>()[1]->gameObject());
+    scene().FlushDestroyed();
+    eng::SpriteRenderer* under = MakeSprite("rect", {0, 0, -1}, {0, 1, 0, 1}, 3);
+    under->sortingOrder = 5;
+    scene().FindObjectsOfType<eng::SpriteRenderer>()[0]->sortingOrder = 9;
+    EXPECT_TRUE(Near(Centre(Render()), {0.5f, 0.5f, 0, 1})) << Show(Centre(Render()));
+}
+
+TEST_F(RendererWorldTest, CameraFacingSpriteShowsEdgeOnWhereAFlatOneVanishes) {
+    Unlit();
+    eng::SpriteRenderer* s = MakeSprite("rect", {0, 0, 0}, {1, 1, 0, 1}, 3);
+    s->gameObject()->SetEulerAngles({0, 90, 0});  // edge on to the camera
+    Frame flat = Render();
+    EXPECT_LT(CountNear(flat, {1, 1, 0, 1}), 300);
+    s->faceCamera = true;
+    Frame facing = Render();
+    EXPECT_TRUE(Near(Centre(facing), {1, 1, 0, 1})) << Show(Centre(facing));
+    EXPECT_GT(CountNear(facing, {1, 1, 0, 1}), 190 * 190);
+}
+
+TEST_F(RendererWorldTest, TextMeshInksAroundItsObjectSizedByFontAndCharacterSize) {
+    Unlit();
+    const Rgba white{1, 1, 1, 1};
+    eng::TextMesh* t = MakeWords("HH", {0, 0, 0}, white, 0.1f);  // a 1-unit em
+    Frame small = Render();
+    std::pair<int, int> a = ColumnsNear(small, white);
+    ASSERT_GE(a.first, 0) << "no ink";
+    // Centred on the object.
+    EXPECT_NEAR((a.first + a.second) / 2.0, kWidth / 2.0, 4);
+    t->characterSize = 0.2f;
+    std::pair<int, int> b = ColumnsNear(Render(), white);
+    double ratio = double(b.second - b.first) / double(a.second - a.first);
+    EXPECT_NEAR(ratio, 2.0, 0.12);
+    // Two H's of a 1-unit em are about one and a half units wide: at 70 pixels a unit, a hundred.
+    EXPECT_GT(a.second - a.first, 70);
+    EXPECT_LT(a.second - a.first, 140);
+    // A nearer opaque mesh hides it.
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, -2}, {0, 0, 0, 1}, {20, 20, 1});
+    EXPECT_EQ(CountNear(Render(), white, 60), 0);
+}
+
+TEST_F(RendererWorldTest, ParticleBurstShowsItsColour) {
+    Unlit();
+    scene().FindObjectOfType<eng::Camera>()->backgroundColor = {0, 0, 0, 1};
+    eng::GameObject* o = scene().CreateObject("Sparks");
+    auto* ps = o->AddComponent<eng::ParticleSystem>();
+    ps->burstCount = 12;
+    ps->emissionRate = 0;
+    ps->startSpeed = 15;
+    ps->spreadAngle = 180;
+    ps->startSize = 1.5f;
+    ps->endSize = 1.5f;
+    ps->startColor = ps->endColor = {1, 0.5f, 0, 1};
+    ps->gravity = {0, 0, 0};
+    ps->additive = false;
+    EXPECT_EQ(CountNear(Render(), {1, 0.5f, 0, 1}), 0);
+    ps->Play();
+    Frames(6);
+    Frame f = Render();
+    EXPECT_GT(CountNear(f, {1, 0.5f, 0, 1}, 6), 50);
+    // Soft spots: around them the colour fades out through darker shades of itself.
+    int fading = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Px p = f.At(x, y);
+            fading += p.r > 20 && p.r < 200 && p.b < 5 && std::abs(p.g * 2 - p.r) <= 4;
+        }
+    EXPECT_GT(fading, 200);
+    // Added to what is behind: over a blue wall they turn it towards white, never darker.
+    ps->additive = true;
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 5}, {0, 0, 1, 1}, {40, 40, 1});
+    Frame over = Render();
+    int brightened = 0, darkened = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Px p = over.At(x, y);
+            brightened += p.b >= 253 && p.r > 200 && p.g > 100;
+            darkened += p.b < 250;
+        }
+    EXPECT_GT(brightened, 50);
+    EXPECT_EQ(darkened, 0);
+    // Cleared, nothing is left.
+    ps->Clear();
+    EXPECT_EQ(CountNear(Render(), {1, 0.5f, 0, 1}, 30), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

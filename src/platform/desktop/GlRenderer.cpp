@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "platform/desktop/PrimitiveMeshes.h"
@@ -157,7 +158,7 @@ void main() {
 )";
 
 // Picture kinds, shared by the C++ side and the UI shader.
-enum PictureKind : int { kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph };
+enum PictureKind : int { kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph, kSoftSpot };
 
 const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 a_position;
@@ -179,10 +180,33 @@ void main() {
 }
 )";
 
-// Every picture is a signed distance (in pixels, negative inside) from the rectangle's centre,
-// v_local; coverage is then exact to a pixel at any size, with no textures to load.
-// v_shape = (kind, half width, half height, corner radius).
-const char* kUiFragment = R"(#version 300 es
+// World sprites, 3D text and particles: the same pictures on quads placed in the world.
+const char* kWorldVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_local;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_shape;
+layout(location = 4) in vec2 a_uv;
+uniform mat4 u_viewProj;
+out vec2 v_local;
+out vec4 v_color;
+out vec4 v_shape;
+out vec2 v_uv;
+void main() {
+    v_local = a_local;
+    v_color = a_color;
+    v_shape = a_shape;
+    v_uv = a_uv;
+    gl_Position = u_viewProj * vec4(a_position, 1.0);
+}
+)";
+
+// Every picture is a signed distance (negative inside) from the rectangle's centre, v_local;
+// coverage is then exact to a pixel at any size, with no textures to load. On the canvas the
+// distances are in pixels; in the world (WORLD defined) they are in world units and turned into
+// pixels by the screen-space derivative. v_shape = (kind, half width, half height, corner radius).
+// Linked after a "#version" line and, for the world, "#define WORLD".
+const char* kPictureFragment = R"(
 precision highp float;
 in vec2 v_local;
 in vec4 v_color;
@@ -230,7 +254,11 @@ float sdGear(vec2 p, float R) {
     float d = min(r - 0.68 * R, tooth);
     return max(d, 0.30 * R - r);
 }
+#ifdef WORLD
+float cover(float d) { return clamp(0.5 - d / max(fwidth(d), 1e-6), 0.0, 1.0); }
+#else
 float cover(float d) { return clamp(0.5 - d, 0.0, 1.0); }
+#endif
 
 void main() {
     int kind = int(v_shape.x + 0.5);
@@ -259,6 +287,10 @@ void main() {
         float face = cover(sdRoundBox(p, halfSize, v_shape.w));
         float gear = cover(sdGear(p, 0.62 * R));
         o_color = vec4(mix(c.rgb, vec3(0.93, 0.94, 0.96), gear), c.a * face);
+    } else if (kind == 8) {
+        // A soft round spot (particles): full at the centre, fading smoothly to nothing at the rim.
+        float t = clamp(1.0 - length(p) / R, 0.0, 1.0);
+        o_color = vec4(c.rgb, c.a * t * t * (3.0 - 2.0 * t));
     } else {
         o_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
     }
@@ -374,6 +406,23 @@ struct MeshDraw {
     float depth;  // view-space distance of the object's origin, for sorting transparent ones
 };
 
+struct WorldVertex {
+    float x, y, z;         // world units
+    float lx, ly;          // from the picture's centre, world units
+    float r, g, b, a;
+    float kind, hw, hh, radius;
+    float u, v;
+};
+
+// Something drawn in the transparent pass, far to near: a transparent mesh or a run of world quads.
+struct BlendedDraw {
+    float depth;
+    int sortingOrder;
+    bool isMesh;
+    bool additive;
+    uint32_t first, count;  // a mesh: its index in transparent_; quads: the first and how many
+};
+
 struct UiVertex {
     float x, y;            // framebuffer pixels
     float lx, ly;          // from the picture's centre, pixels
@@ -417,7 +466,17 @@ private:
     void FlushUi();
     void UploadAtlas();
 
-    GLuint meshProgram_ = 0, uiProgram_ = 0;
+    void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne);
+    void PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0 = 0,
+                       float v0 = 0, float u1 = 0, float v1 = 0);
+    void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive);
+
+    GLuint meshProgram_ = 0, uiProgram_ = 0, worldProgram_ = 0;
+    GLint worldViewProj_ = -1, worldAtlas_ = -1;
+    GLuint worldVao_ = 0, worldVbo_ = 0;
+    std::vector<WorldVertex> worldVertices_;
+    std::vector<BlendedDraw> blended_;
+    bool warnedWorldFull_ = false;
     struct {
         GLint mvp, model, normalMatrix, color, emission, gloss, toLight, lightColor, ambient, eye;
     } mu_{};
@@ -445,8 +504,13 @@ bool GlRenderer::Init(std::string& error) {
     }
     meshProgram_ = Link(kMeshVertex, kMeshFragment, error);
     if (!meshProgram_) return false;
-    uiProgram_ = Link(kUiVertex, kUiFragment, error);
+    uiProgram_ = Link(kUiVertex, (std::string("#version 300 es\n") + kPictureFragment).c_str(), error);
     if (!uiProgram_) return false;
+    worldProgram_ =
+        Link(kWorldVertex, (std::string("#version 300 es\n#define WORLD 1\n") + kPictureFragment).c_str(), error);
+    if (!worldProgram_) return false;
+    worldViewProj_ = glGetUniformLocation(worldProgram_, "u_viewProj");
+    worldAtlas_ = glGetUniformLocation(worldProgram_, "u_atlas");
     mu_ = {glGetUniformLocation(meshProgram_, "u_mvp"),        glGetUniformLocation(meshProgram_, "u_model"),
            glGetUniformLocation(meshProgram_, "u_normalMatrix"), glGetUniformLocation(meshProgram_, "u_color"),
            glGetUniformLocation(meshProgram_, "u_emission"),   glGetUniformLocation(meshProgram_, "u_gloss"),
@@ -488,6 +552,22 @@ bool GlRenderer::Init(std::string& error) {
         glVertexAttribPointer(i, attribs[i].first, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(attribs[i].second));
     }
+    // The world's quads: the same attributes with a third coordinate, the same index buffer.
+    glGenVertexArrays(1, &worldVao_);
+    glGenBuffers(1, &worldVbo_);
+    glBindVertexArray(worldVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, worldVbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+    const std::pair<int, size_t> worldAttribs[] = {{3, offsetof(WorldVertex, x)},
+                                                   {2, offsetof(WorldVertex, lx)},
+                                                   {4, offsetof(WorldVertex, r)},
+                                                   {4, offsetof(WorldVertex, kind)},
+                                                   {2, offsetof(WorldVertex, u)}};
+    for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, worldAttribs[i].first, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
+                              reinterpret_cast<const void*>(worldAttribs[i].second));
+    }
     glBindVertexArray(0);
 
     glGenTextures(1, &atlasTexture_);
@@ -502,6 +582,7 @@ bool GlRenderer::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     fonts_.ClearDirty();
     uiVertices_.reserve(4096);
+    worldVertices_.reserve(4096);
     return true;
 }
 
@@ -516,6 +597,9 @@ GlRenderer::~GlRenderer() {
     if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (uiProgram_) glDeleteProgram(uiProgram_);
+    if (worldProgram_) glDeleteProgram(worldProgram_);
+    if (worldVao_) glDeleteVertexArrays(1, &worldVao_);
+    if (worldVbo_) glDeleteBuffers(1, &worldVbo_);
 }
 
 Camera* GlRenderer::MainCamera(const Scene& scene) const {
@@ -605,9 +689,13 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     float zNear = std::max(camera.nearClipPlane, 1e-4f);
     float zFar = std::max(camera.farClipPlane, zNear * 1.001f);
     Mat4 viewProj = Perspective(camera.fieldOfView, aspect, zNear, zFar) * view;
+    auto depthOf = [&view](Vec3 t) {
+        return view.at(2, 0) * t.x + view.at(2, 1) * t.y + view.at(2, 2) * t.z + view.at(2, 3);
+    };
 
     opaque_.clear();
     transparent_.clear();
+    blended_.clear();
     for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         const GameObject& o = *r->gameObject();
@@ -620,14 +708,24 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         Rgba e = m.GetColor("_EmissionColor", {0, 0, 0, 0});
         MeshDraw d{mesh, WorldMatrix(o), m.color, {e.r, e.g, e.b}, std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f),
                    0};
-        Vec3 t = d.model.Translation();
-        d.depth = view.at(2, 0) * t.x + view.at(2, 1) * t.y + view.at(2, 2) * t.z + view.at(2, 3);
-        (m.color.a < 0.999f ? transparent_ : opaque_).push_back(d);
+        d.depth = depthOf(d.model.Translation());
+        if (m.color.a < 0.999f) {
+            blended_.push_back({d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1});
+            transparent_.push_back(d);
+        } else {
+            opaque_.push_back(d);
+        }
     }
-    if (opaque_.empty() && transparent_.empty()) return;
-    // Far to near, so nearer glass blends over what is behind it; ties keep scene order.
-    std::stable_sort(transparent_.begin(), transparent_.end(),
-                     [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+    // Screen pixels per world unit at a distance of one unit, for the size 3D text shows at.
+    float pixelsPerUnit = static_cast<float>(vp.h) * 0.5f / std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
+    CollectWorld(scene, view, camObj, pixelsPerUnit);
+    if (opaque_.empty() && blended_.empty()) return;
+    // Far to near, so nearer glass blends over what is behind it; at one depth the higher sorting
+    // order goes on top; ties keep scene order.
+    std::stable_sort(blended_.begin(), blended_.end(), [](const BlendedDraw& a, const BlendedDraw& b) {
+        if (std::abs(a.depth - b.depth) > 1e-4f) return a.depth > b.depth;
+        return a.sortingOrder < b.sortingOrder;
+    });
 
     Vec3 toLight{0, 0, 0};
     Vec3 lightColor{0, 0, 0};
@@ -642,15 +740,18 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         ambient = settings->ambientLight;
 
     glViewport(vp.x, vp.y, vp.w, vp.h);
-    glUseProgram(meshProgram_);
-    glUniform3f(mu_.toLight, toLight.x, toLight.y, toLight.z);
-    glUniform3f(mu_.lightColor, lightColor.x, lightColor.y, lightColor.z);
-    glUniform3f(mu_.ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3f(mu_.eye, eye.x, eye.y, eye.z);
+    auto useMeshProgram = [&] {
+        glUseProgram(meshProgram_);
+        glUniform3f(mu_.toLight, toLight.x, toLight.y, toLight.z);
+        glUniform3f(mu_.lightColor, lightColor.x, lightColor.y, lightColor.z);
+        glUniform3f(mu_.ambient, ambient.r, ambient.g, ambient.b);
+        glUniform3f(mu_.eye, eye.x, eye.y, eye.z);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    };
+    useMeshProgram();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
 
     const GpuMesh* bound = nullptr;
     auto draw = [&](const MeshDraw& d) {
@@ -674,17 +775,159 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     };
     glDisable(GL_BLEND);
     for (const MeshDraw& d : opaque_) draw(d);
-    if (!transparent_.empty()) {
+    if (!blended_.empty()) {
+        if (!worldVertices_.empty()) {
+            UploadAtlas();
+            glBindBuffer(GL_ARRAY_BUFFER, worldVbo_);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(WorldVertex)),
+                         worldVertices_.data(), GL_STREAM_DRAW);
+        }
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const MeshDraw& d : transparent_) draw(d);
+        bool meshProgram = true;
+        for (const BlendedDraw& b : blended_) {
+            if (b.isMesh) {
+                if (!meshProgram) {
+                    useMeshProgram();
+                    bound = nullptr;
+                    meshProgram = true;
+                }
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                draw(transparent_[b.first]);
+                continue;
+            }
+            if (meshProgram) {
+                glUseProgram(worldProgram_);
+                glUniformMatrix4fv(worldViewProj_, 1, GL_FALSE, viewProj.m.data());
+                glUniform1i(worldAtlas_, 0);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+                glBindVertexArray(worldVao_);
+                glDisable(GL_CULL_FACE);  // a sprite or a word shows from behind too
+                meshProgram = false;
+            }
+            if (b.additive)
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(static_cast<size_t>(b.first) * 6 * sizeof(uint16_t)));
+        }
         glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
+}
+
+void GlRenderer::PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0,
+                               float v0, float u1, float v1) {
+    auto kindF = static_cast<float>(kind);
+    // Corners in the order bottom-left, bottom-right, top-left, top-right, as the index buffer
+    // stitches them.
+    const float lx[4] = {-half.x, half.x, -half.x, half.x}, ly[4] = {-half.y, -half.y, half.y, half.y};
+    const float us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i)
+        worldVertices_.push_back({corners[i].x, corners[i].y, corners[i].z, lx[i], ly[i], c.r, c.g, c.b, c.a, kindF,
+                                  half.x, half.y, radius, us[i], vs[i]});
+}
+
+void GlRenderer::AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive) {
+    auto end = static_cast<uint32_t>(worldVertices_.size() / 4);
+    if (end > firstQuad) blended_.push_back({depth, sortingOrder, false, additive, firstQuad, end - firstQuad});
+}
+
+void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne) {
+    worldVertices_.clear();
+    auto depthOf = [&view](Vec3 t) {
+        return view.at(2, 0) * t.x + view.at(2, 1) * t.y + view.at(2, 2) * t.z + view.at(2, 3);
+    };
+    auto point = [](const Mat4& m, float x, float y) {
+        return Vec3{m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 3), m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 3),
+                    m.at(2, 0) * x + m.at(2, 1) * y + m.at(2, 3)};
+    };
+    const Quat camRot = camObj.rotation();
+    const Vec3 camRight = camRot.Rotate({1, 0, 0}), camUp = camRot.Rotate({0, 1, 0});
+    // The index buffer addresses kMaxQuadsPerBatch quads; past that the rest waits for a calmer frame.
+    auto room = [this](size_t quads) {
+        if (worldVertices_.size() / 4 + quads <= static_cast<size_t>(kMaxQuadsPerBatch)) return true;
+        if (!warnedWorldFull_) {
+            warnedWorldFull_ = true;
+            Log::Warning("Renderer: too many sprites, letters and particles in one frame; some are not drawn");
+        }
+        return false;
+    };
+
+    for (SpriteRenderer* s : scene.FindObjectsOfType<SpriteRenderer>()) {
+        if (!s->enabled() || s->sprite.empty() || s->color.a <= 0 || !room(1)) continue;
+        const GameObject& o = *s->gameObject();
+        Mat4 m = WorldMatrix(o);
+        Vec3 axisX{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, axisY{m.at(0, 1), m.at(1, 1), m.at(2, 1)};
+        Vec2 half{0.5f * Length(axisX), 0.5f * Length(axisY)};
+        if (half.x <= 0 || half.y <= 0) continue;
+        Vec3 corners[4];
+        if (s->faceCamera) {
+            Vec3 c = m.Translation(), rx = camRight * half.x, uy = camUp * half.y;
+            corners[0] = c - rx - uy, corners[1] = c + rx - uy, corners[2] = c - rx + uy, corners[3] = c + rx + uy;
+        } else {
+            corners[0] = point(m, -0.5f, -0.5f), corners[1] = point(m, 0.5f, -0.5f);
+            corners[2] = point(m, -0.5f, 0.5f), corners[3] = point(m, 0.5f, 0.5f);
+        }
+        auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
+        float radius = 0.15f * 2 * std::min(half.x, half.y);
+        PushWorldQuad(corners, half, PictureFor(s->sprite), radius, s->color);
+        AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false);
+    }
+
+    for (TextMesh* t : scene.FindObjectsOfType<TextMesh>()) {
+        if (!t->enabled() || t->text.empty() || t->color.a <= 0 || t->fontSize <= 0 || t->characterSize <= 0) continue;
+        const GameObject& o = *t->gameObject();
+        Mat4 m = WorldMatrix(o);
+        float depth = depthOf(m.Translation());
+        if (depth <= 0) continue;  // behind the camera
+        // Rasterised near the size it shows at, in steps of two pixels so a moving word does not
+        // fill the atlas with every size it passes through.
+        float em = static_cast<float>(t->fontSize) * t->characterSize;
+        float scaleY = Length(Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)});
+        float shown = em * scaleY * pixelsPerUnitAtOne / depth;
+        float raster = std::clamp(std::round(shown * 0.5f) * 2, 8.0f, 160.0f);
+        constexpr float kHalfBox = 50000;
+        TextBox box{t->text, t->font, raster, {-kHalfBox, -kHalfBox, 2 * kHalfBox, 2 * kHalfBox}, TextAnchor::MiddleCenter};
+        glyphs_.clear();
+        if (!fonts_.Layout(box, glyphs_)) {
+            // The atlas is full: start it afresh (words already queued this frame may show wrong
+            // letters for this one frame).
+            fonts_.Reset();
+            glyphs_.clear();
+            fonts_.Layout(box, glyphs_);
+        }
+        if (!room(glyphs_.size())) continue;
+        float k = em / raster;  // pixels of the layout to object units
+        auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
+        for (const GlyphQuad& g : glyphs_) {
+            Vec3 corners[4] = {point(m, g.x0 * k, g.y0 * k), point(m, g.x1 * k, g.y0 * k), point(m, g.x0 * k, g.y1 * k),
+                               point(m, g.x1 * k, g.y1 * k)};
+            PushWorldQuad(corners, {0, 0}, kGlyph, 0, t->color, g.u0, g.v0, g.u1, g.v1);
+        }
+        AddWorldRun(first, depth, t->sortingOrder, false);
+    }
+
+    for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>()) {
+        if (!ps->enabled() || ps->particleCount() == 0) continue;
+        auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
+        for (const Particle& p : ps->particles()) {
+            if (!room(1)) break;
+            float half = 0.5f * ps->SizeOf(p);
+            Rgba c = ps->ColorOf(p);
+            if (half <= 0 || c.a <= 0) continue;
+            Vec3 rx = camRight * half, uy = camUp * half;
+            Vec3 corners[4] = {p.position - rx - uy, p.position + rx - uy, p.position - rx + uy, p.position + rx + uy};
+            PushWorldQuad(corners, {half, half}, kSoftSpot, 0, c);
+        }
+        AddWorldRun(first, depthOf(ps->gameObject()->position()), 0, ps->additive);
+    }
 }
 
 FrameImage GlRenderer::ReadPixels(int width, int height) {
