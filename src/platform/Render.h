@@ -90,6 +90,26 @@ class Camera : public Component {
     Rgba backgroundColor{0.19f, 0.30f, 0.47f, 1};
 };
 
+// Image effects: put on the main camera's object, they change the 3D view (never the UI canvas
+// drawn over it). Each works while enabled; with both, the blur comes first.
+
+// Softens the view with a Gaussian blur.
+class BlurEffect : public Component {
+    ENGINE_COMPONENT(BlurEffect)
+  public:
+    float radius = 12;  // in canvas units (pixels of the reference resolution); 0: no blur
+};
+
+// Colour grading: brightness, then contrast, then saturation, then the tint.
+class ColorAdjustEffect : public Component {
+    ENGINE_COMPONENT(ColorAdjustEffect)
+  public:
+    float brightness = 1;      // multiplies every colour
+    float contrast = 1;        // stretches colours away from mid grey (0: all mid grey)
+    float saturation = 1;      // 0: greys of the same luminance, above 1: more vivid
+    Rgba tint{1, 1, 1, 1};     // multiplies the result
+};
+
 enum class LightType { Directional };
 
 // A light shining along its object's +z.

@@ -812,6 +812,117 @@ TEST_F(RendererWorldTest, ParticleBurstShowsItsColour) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Image effects on the camera
+
+class RendererEffectsTest : public RendererMeshTest {
+protected:
+    void SetUp() override {
+        RendererMeshTest::SetUp();
+        Unlit();
+        camera_ = scene().FindObjectOfType<eng::Camera>();
+        camera_->backgroundColor = {0, 0, 0, 1};
+        // A white wall filling the view's left half: a hard vertical edge down the middle.
+        MakeMesh(eng::PrimitiveMesh::Box, {-10, 0, 0}, {1, 1, 1, 1}, {20, 40, 1});
+    }
+    // Pixels along the middle row whose red is neither the wall's nor the background's.
+    static int Intermediate(const Frame& f, int y) {
+        int n = 0;
+        for (int x = 0; x < f.image.width; ++x) n += f.At(x, y).r > 12 && f.At(x, y).r < 243;
+        return n;
+    }
+    eng::Camera* camera_ = nullptr;
+};
+
+TEST_F(RendererEffectsTest, BlurSoftensAHardEdgeAndWidensWithItsRadius) {
+    const int y = kHeight / 2;
+    Frame sharp = Render();
+    EXPECT_LE(Intermediate(sharp, y), 1);
+    auto* blur = camera_->gameObject()->AddComponent<eng::BlurEffect>();
+    blur->radius = 30;  // 10 pixels at this size
+    Frame soft = Render();
+    int narrow = Intermediate(soft, y);
+    EXPECT_GE(narrow, 8);
+    // The ramp goes one way, bright to dark, and meets the edge in the middle.
+    Px mid = soft.At(kWidth / 2, y);
+    EXPECT_GT(mid.r, 60);
+    EXPECT_LT(mid.r, 195);
+    for (int x = kWidth / 2 - 12; x < kWidth / 2 + 12; ++x) EXPECT_GE(soft.At(x, y).r, soft.At(x + 1, y).r);
+    // Well away from the edge nothing changes: a blur keeps flat colour flat.
+    EXPECT_TRUE(Near(soft.At(20, y), {1, 1, 1, 1})) << Show(soft.At(20, y));
+    EXPECT_TRUE(Near(soft.At(kWidth - 20, y), {0, 0, 0, 1})) << Show(soft.At(kWidth - 20, y));
+    blur->radius = 120;
+    EXPECT_GT(Intermediate(Render(), y), narrow * 2);
+    blur->SetEnabled(false);
+    EXPECT_LE(Intermediate(Render(), y), 1);
+}
+
+TEST_F(RendererEffectsTest, ColourAdjustGreysBrightensAndTints) {
+    MakeMesh(eng::PrimitiveMesh::Box, {1.3f, 3, -1}, {1, 0, 0, 1}, {1.2f, 1.2f, 1});
+    MakeMesh(eng::PrimitiveMesh::Box, {1.3f, -3, -1}, {0, 0.5f, 1, 1}, {1.2f, 1.2f, 1});
+    Frame before = Render();
+    auto* adjust = camera_->gameObject()->AddComponent<eng::ColorAdjustEffect>();
+    adjust->saturation = 0;
+    Frame grey = Render();
+    int coloured = 0;
+    for (int yy = 0; yy < kHeight; yy += 3)
+        for (int x = 0; x < kWidth; x += 3) {
+            Px p = grey.At(x, yy);
+            coloured += std::abs(p.r - p.g) > 2 || std::abs(p.g - p.b) > 2;
+        }
+    EXPECT_EQ(coloured, 0);
+    // Greys of the colours' own luminance: the red box goes dark, the white wall stays white.
+    auto where = [](eng::Vec3 w) {  // the centre of a box at w, 10 units from the camera
+        return std::pair<int, int>{kWidth / 2 + static_cast<int>(w.x * 70.3f * 10 / (10 + w.z)),
+                                   kHeight / 2 + static_cast<int>(w.y * 70.3f * 10 / (10 + w.z))};
+    };
+    auto [rx, ry] = where({1.3f, 3, -1});
+    EXPECT_TRUE(Near(before.At(rx, ry), {1, 0, 0, 1})) << Show(before.At(rx, ry));
+    EXPECT_NEAR(grey.At(rx, ry).r, 54, 3);
+    auto [bx, by] = where({1.3f, -3, -1});
+    EXPECT_NEAR(grey.At(bx, by).r, std::lround((0.7152 * 0.5 + 0.0722) * 255), 3);
+    EXPECT_TRUE(Near(grey.At(20, kHeight / 2), {1, 1, 1, 1}));
+
+    adjust->saturation = 1;
+    adjust->brightness = 0.5f;
+    adjust->tint = {1, 0.5f, 1, 1};
+    Frame dim = Render();
+    EXPECT_NEAR(dim.At(20, kHeight / 2).r, 128, 3);
+    EXPECT_NEAR(dim.At(20, kHeight / 2).g, 64, 3);
+    adjust->brightness = 1;
+    adjust->tint = {1, 1, 1, 1};
+    adjust->contrast = 0;  // everything mid grey
+    EXPECT_TRUE(Near(Render().At(kWidth - 20, kHeight / 2), {0.5f, 0.5f, 0.5f, 1}, 3));
+}
+
+TEST_F(RendererEffectsTest, CanvasStaysSharpAndUnadjustedOnTopOfTheEffects) {
+    auto* blur = camera_->gameObject()->AddComponent<eng::BlurEffect>();
+    blur->radius = 60;
+    camera_->gameObject()->AddComponent<eng::ColorAdjustEffect>()->saturation = 0;
+    eng::GameObject* canvas = MakeCanvas();
+    // A red bar across the middle, from x = 1/4 to 3/4 of the width.
+    MakeImage(canvas, {281, 1100}, {562, 240}, {1, 0, 0, 1}, "rect");
+    Frame f = Render();
+    const int y = (1100 + 120) / 3;
+    EXPECT_TRUE(Near(f.At(kWidth / 2, y), {1, 0, 0, 1})) << Show(f.At(kWidth / 2, y));
+    // Its ends are hard: red straight next to what the blurred view shows.
+    int soft = 0;
+    for (int x = kWidth / 4 - 3; x < kWidth * 3 / 4 + 3; ++x) {
+        Px p = f.At(x, y);
+        bool red = Near(p, {1, 0, 0, 1});
+        bool grey = std::abs(p.r - p.g) <= 2 && std::abs(p.g - p.b) <= 2;
+        soft += !red && !grey;
+    }
+    EXPECT_EQ(soft, 0);
+    // Below it the view is still blurred.
+    EXPECT_GE(Intermediate(f, kHeight / 4), 8);
+    // And letterbox bars stay black outside the view at another shape of window.
+    Frame wide = Render(kWidth * 2, kHeight);
+    EXPECT_TRUE(Near(wide.At(5, kHeight / 2), {0, 0, 0, 1}));
+    EXPECT_TRUE(Near(wide.At(kWidth * 2 - 5, kHeight / 2), {0, 0, 0, 1}));
+    EXPECT_GE(Intermediate(wide, kHeight / 4), 8);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The start-up scene and screenshots
 
 TEST_F(RendererTest, StartupSceneAndItsOpenDebugMenu) {

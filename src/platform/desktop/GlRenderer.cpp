@@ -297,6 +297,58 @@ void main() {
 }
 )";
 
+// Image effects: full-view passes over the 3D view drawn into a texture. One triangle covers
+// the target; its corners come from the vertex index, so no buffer is needed.
+const char* kPostVertex = R"(#version 300 es
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// One direction of a separable Gaussian blur: u_taps samples each side, u_step apart.
+const char* kBlurFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+uniform sampler2D u_image;
+uniform vec2 u_step;
+uniform int u_taps;
+uniform float u_sigma;
+out vec4 o_color;
+void main() {
+    vec4 sum = texture(u_image, v_uv);
+    float total = 1.0;
+    for (int i = 1; i <= u_taps; ++i) {
+        float w = exp(-0.5 * float(i * i) / (u_sigma * u_sigma));
+        vec2 d = u_step * float(i);
+        sum += w * (texture(u_image, v_uv + d) + texture(u_image, v_uv - d));
+        total += 2.0 * w;
+    }
+    o_color = sum / total;
+}
+)";
+
+// The view copied to the screen with its colours adjusted (all ones and white: unchanged).
+const char* kAdjustFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+uniform sampler2D u_image;
+uniform float u_brightness;
+uniform float u_contrast;
+uniform float u_saturation;
+uniform vec3 u_tint;
+out vec4 o_color;
+void main() {
+    vec3 c = texture(u_image, v_uv).rgb * u_brightness;
+    c = (c - 0.5) * u_contrast + 0.5;
+    float grey = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = mix(vec3(grey), c, u_saturation) * u_tint;
+    o_color = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
 GLuint Compile(GLenum type, const char* source, std::string& error) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &source, nullptr);
@@ -466,6 +518,8 @@ private:
     void FlushUi();
     void UploadAtlas();
 
+    bool EnsurePostTargets(int w, int h);
+    void ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp, GLuint screenFbo);
     void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne);
     void PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0 = 0,
                        float v0 = 0, float u1 = 0, float v1 = 0);
@@ -474,6 +528,19 @@ private:
     GLuint meshProgram_ = 0, uiProgram_ = 0, worldProgram_ = 0;
     GLint worldViewProj_ = -1, worldAtlas_ = -1;
     GLuint worldVao_ = 0, worldVbo_ = 0;
+    GLuint blurProgram_ = 0, adjustProgram_ = 0, postVao_ = 0;
+    struct {
+        GLint image, step, taps, sigma;
+    } bu_{};
+    struct {
+        GLint image, brightness, contrast, saturation, tint;
+    } au_{};
+    // The 3D view drawn offscreen when the camera has image effects: [0] with depth, [1] for the
+    // blur's middle pass.
+    struct {
+        GLuint fbo[2] = {0, 0}, tex[2] = {0, 0}, depth = 0;
+        int w = 0, h = 0;
+    } post_;
     std::vector<WorldVertex> worldVertices_;
     std::vector<BlendedDraw> blended_;
     bool warnedWorldFull_ = false;
@@ -510,6 +577,16 @@ bool GlRenderer::Init(std::string& error) {
         Link(kWorldVertex, (std::string("#version 300 es\n#define WORLD 1\n") + kPictureFragment).c_str(), error);
     if (!worldProgram_) return false;
     worldViewProj_ = glGetUniformLocation(worldProgram_, "u_viewProj");
+    blurProgram_ = Link(kPostVertex, kBlurFragment, error);
+    if (!blurProgram_) return false;
+    adjustProgram_ = Link(kPostVertex, kAdjustFragment, error);
+    if (!adjustProgram_) return false;
+    bu_ = {glGetUniformLocation(blurProgram_, "u_image"), glGetUniformLocation(blurProgram_, "u_step"),
+           glGetUniformLocation(blurProgram_, "u_taps"), glGetUniformLocation(blurProgram_, "u_sigma")};
+    au_ = {glGetUniformLocation(adjustProgram_, "u_image"), glGetUniformLocation(adjustProgram_, "u_brightness"),
+           glGetUniformLocation(adjustProgram_, "u_contrast"), glGetUniformLocation(adjustProgram_, "u_saturation"),
+           glGetUniformLocation(adjustProgram_, "u_tint")};
+    glGenVertexArrays(1, &postVao_);
     worldAtlas_ = glGetUniformLocation(worldProgram_, "u_atlas");
     mu_ = {glGetUniformLocation(meshProgram_, "u_mvp"),        glGetUniformLocation(meshProgram_, "u_model"),
            glGetUniformLocation(meshProgram_, "u_normalMatrix"), glGetUniformLocation(meshProgram_, "u_color"),
@@ -600,6 +677,10 @@ GlRenderer::~GlRenderer() {
     if (worldProgram_) glDeleteProgram(worldProgram_);
     if (worldVao_) glDeleteVertexArrays(1, &worldVao_);
     if (worldVbo_) glDeleteBuffers(1, &worldVbo_);
+    if (blurProgram_) glDeleteProgram(blurProgram_);
+    if (adjustProgram_) glDeleteProgram(adjustProgram_);
+    if (postVao_) glDeleteVertexArrays(1, &postVao_);
+    EnsurePostTargets(0, 0);
 }
 
 Camera* GlRenderer::MainCamera(const Scene& scene) const {
@@ -615,6 +696,8 @@ Camera* GlRenderer::MainCamera(const Scene& scene) const {
 void GlRenderer::Render(Scene& scene, int width, int height) {
     if (width <= 0 || height <= 0) return;
     ++frame_;
+    GLint screenFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFbo);
     fbWidth_ = width;
     fbHeight_ = height;
 
@@ -640,12 +723,110 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    if (camera) DrawMeshes(scene, *camera, vp);
+    if (camera) {
+        const GameObject& camObj = *camera->gameObject();
+        const BlurEffect* blur = camObj.GetComponent<BlurEffect>();
+        if (blur && (!blur->enabled() || blur->radius * canvasScale_ < 0.5f)) blur = nullptr;
+        const ColorAdjustEffect* adjust = camObj.GetComponent<ColorAdjustEffect>();
+        if (adjust && !adjust->enabled()) adjust = nullptr;
+        if ((blur || adjust) && EnsurePostTargets(vp.w, vp.h)) {
+            // The view goes into a texture first; the effects then bring it to the screen.
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
+            glViewport(0, 0, vp.w, vp.h);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            DrawMeshes(scene, *camera, {0, 0, vp.w, vp.h});
+            ApplyEffects(blur, adjust, vp, static_cast<GLuint>(screenFbo));
+        } else {
+            DrawMeshes(scene, *camera, vp);
+        }
+    }
     DrawCanvases(scene, width, height);
 
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
     if (frame_ % 120 == 0) EvictUnusedMeshes();
+}
+
+// Sizes the offscreen view to w × h; (0, 0) frees it. False when the driver cannot make it.
+bool GlRenderer::EnsurePostTargets(int w, int h) {
+    if (post_.w == w && post_.h == h && post_.fbo[0]) return true;
+    if (post_.fbo[0]) {
+        glDeleteFramebuffers(2, post_.fbo);
+        glDeleteTextures(2, post_.tex);
+        glDeleteRenderbuffers(1, &post_.depth);
+        post_ = {};
+    }
+    if (w <= 0 || h <= 0) return false;
+    glGenFramebuffers(2, post_.fbo);
+    glGenTextures(2, post_.tex);
+    glGenRenderbuffers(1, &post_.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, post_.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, post_.tex[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, post_.tex[i], 0);
+        if (i == 0)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, post_.depth);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    post_.w = w;
+    post_.h = h;
+    if (!complete) {
+        Log::Error("Renderer: cannot make the offscreen view for image effects; drawing without them");
+        EnsurePostTargets(0, 0);
+        return false;
+    }
+    return true;
+}
+
+void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp,
+                              GLuint screenFbo) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(postVao_);
+    glActiveTexture(GL_TEXTURE0);
+    if (blur) {
+        // Up to 32 taps a side; a wider blur spaces them out (the linear filter fills between).
+        float radius = blur->radius * canvasScale_;
+        int taps = std::clamp(static_cast<int>(std::ceil(radius)), 1, 32);
+        float step = radius / static_cast<float>(taps);
+        glUseProgram(blurProgram_);
+        glUniform1i(bu_.image, 0);
+        glUniform1i(bu_.taps, taps);
+        glUniform1f(bu_.sigma, static_cast<float>(taps) * 0.5f);
+        glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[1]);
+        glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
+        glUniform2f(bu_.step, step / static_cast<float>(post_.w), 0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
+        glBindTexture(GL_TEXTURE_2D, post_.tex[1]);
+        glUniform2f(bu_.step, 0, step / static_cast<float>(post_.h));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFbo);
+    glViewport(vp.x, vp.y, vp.w, vp.h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x, vp.y, vp.w, vp.h);
+    glUseProgram(adjustProgram_);
+    glUniform1i(au_.image, 0);
+    glUniform1f(au_.brightness, adjust ? adjust->brightness : 1.0f);
+    glUniform1f(au_.contrast, adjust ? adjust->contrast : 1.0f);
+    glUniform1f(au_.saturation, adjust ? adjust->saturation : 1.0f);
+    Rgba tint = adjust ? adjust->tint : Rgba{1, 1, 1, 1};
+    glUniform3f(au_.tint, tint.r, tint.g, tint.b);
+    glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
 }
 
 const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {

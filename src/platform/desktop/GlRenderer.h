@@ -5,8 +5,11 @@
 //   1. black over the whole framebuffer, then the canvas's area (the reference resolution fitted
 //      and centred, as eng::CanvasScaler places it) cleared to the main camera's background;
 //   2. from the main camera (perspective), the enabled mesh renderers with a mesh filter: opaque
-//      ones first, then transparent ones (main colour alpha below 1) back to front, lit by the
-//      first directional light and the ambient colour;
+//      ones first, lit by the first directional light and the ambient colour; then, far to near
+//      and depth-tested against them, transparent meshes (main colour alpha below 1), world
+//      sprites, 3D text and particles (soft round spots, added or blended);
+//      with a BlurEffect or ColorAdjustEffect on the camera's object, this view is drawn into a
+//      texture first and brought to the screen through a separable blur and the colour grading;
 //   3. every active canvas in sortingOrder, each in hierarchy order: images (colour × picture,
 //      horizontal fill) and text labels.
 // Pictures named by Image::sprite are drawn by the fragment shader from distance functions, so
