@@ -21,7 +21,10 @@ namespace eng {
 struct Material {
     std::string name;
     Rgba color{1, 1, 1, 1};  // the main colour
-    std::string texture;     // main texture's picture name; empty: none
+    // The main texture, by name: "checker", "stripes", or any picture name ("circle", "star",
+    // ...), multiplied by the main colour on meshes with texture coordinates. A picture's outside
+    // is transparent: cut away on opaque materials. Empty: none.
+    std::string texture;
     // Named shader parameters. Few per material, so ordered maps: cheap, and dumps come out sorted.
     std::map<std::string, float, std::less<>> floats;
     std::map<std::string, Rgba, std::less<>> colors;
@@ -62,6 +65,7 @@ class MeshRenderer : public Component {
 struct Mesh {
     std::vector<Vec3> vertices;
     std::vector<int> triangles;  // three vertex indices per triangle
+    std::vector<Vec2> uv;        // texture coordinates, one per vertex; otherwise all (0, 0)
 };
 
 // The built-in shapes a mesh filter can name instead of holding vertices. All are centred on the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/desktop/PrimitiveMeshes.h"
@@ -10,10 +11,14 @@ using eng::MeshData;
 using eng::PrimitiveMesh;
 using eng::Vec3;
 
-Vec3 Position(const MeshData& m, uint32_t i) { return {m.vertices[i * 6], m.vertices[i * 6 + 1], m.vertices[i * 6 + 2]}; }
-Vec3 Normal(const MeshData& m, uint32_t i) {
-    return {m.vertices[i * 6 + 3], m.vertices[i * 6 + 4], m.vertices[i * 6 + 5]};
+constexpr size_t kStride = MeshData::kStride;
+Vec3 Position(const MeshData& m, uint32_t i) {
+    return {m.vertices[i * kStride], m.vertices[i * kStride + 1], m.vertices[i * kStride + 2]};
 }
+Vec3 Normal(const MeshData& m, uint32_t i) {
+    return {m.vertices[i * kStride + 3], m.vertices[i * kStride + 4], m.vertices[i * kStride + 5]};
+}
+eng::Vec2 Uv(const MeshData& m, uint32_t i) { return {m.vertices[i * kStride + 6], m.vertices[i * kStride + 7]}; }
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
@@ -72,6 +77,57 @@ TEST(PrimitiveMeshesTest, RoundedBoxCornersAreCutByTheRadius) {
         float inner = 0.5f - radius;
         EXPECT_NEAR(farthest, std::sqrt(3.0f) * inner + radius, 1e-3);
     }
+}
+
+TEST(PrimitiveMeshesTest, TextureCoordinatesSpanEachFaceAsSeenFromOutside) {
+    for (PrimitiveMesh kind : {PrimitiveMesh::Box, PrimitiveMesh::RoundedBox, PrimitiveMesh::Sphere,
+                               PrimitiveMesh::Capsule, PrimitiveMesh::Cylinder, PrimitiveMesh::Quad}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        MeshData m = eng::MakePrimitiveMesh(kind, 0.2f);
+        float uLo = 1, uHi = 0, vLo = 1, vHi = 0;
+        for (uint32_t i = 0; i < m.VertexCount(); ++i) {
+            eng::Vec2 uv = Uv(m, i);
+            uLo = std::min(uLo, uv.x), uHi = std::max(uHi, uv.x), vLo = std::min(vLo, uv.y), vHi = std::max(vHi, uv.y);
+        }
+        EXPECT_FLOAT_EQ(uLo, 0);
+        EXPECT_FLOAT_EQ(uHi, 1);
+        EXPECT_FLOAT_EQ(vLo, 0);
+        EXPECT_FLOAT_EQ(vHi, 1);
+    }
+    // On the box, u follows x on the face the camera sees (-z) and runs the other way on the back;
+    // v follows y on both.
+    MeshData box = eng::MakePrimitiveMesh(PrimitiveMesh::Box);
+    int checked = 0;
+    for (uint32_t i = 0; i < box.VertexCount(); ++i) {
+        Vec3 p = Position(box, i), n = Normal(box, i);
+        eng::Vec2 uv = Uv(box, i);
+        if (n.z < -0.5f) {
+            EXPECT_FLOAT_EQ(uv.x, p.x + 0.5f);
+            EXPECT_FLOAT_EQ(uv.y, p.y + 0.5f);
+            ++checked;
+        } else if (n.z > 0.5f) {
+            EXPECT_FLOAT_EQ(uv.x, 0.5f - p.x);
+            EXPECT_FLOAT_EQ(uv.y, p.y + 0.5f);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8);
+    // A sphere's v runs from the bottom pole up.
+    MeshData sphere = eng::MakePrimitiveMesh(PrimitiveMesh::Sphere);
+    for (uint32_t i = 0; i < sphere.VertexCount(); ++i) {
+        Vec3 p = Position(sphere, i);
+        if (std::abs(p.y) > 0.4999f) {
+            EXPECT_FLOAT_EQ(Uv(sphere, i).y, p.y > 0 ? 1.0f : 0.0f);
+        }
+    }
+    // A game-built mesh keeps its own coordinates when it has one per vertex.
+    eng::Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    mesh.triangles = {0, 1, 2};
+    mesh.uv = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}};
+    MeshData game = eng::MeshDataFromMesh(mesh);
+    EXPECT_FLOAT_EQ(Uv(game, 2).x, 0.5f);
+    EXPECT_FLOAT_EQ(Uv(game, 1).y, 0.4f);
 }
 
 TEST(PrimitiveMeshesTest, GameMeshGetsFaceNormalsAndLosesBadTriangles) {

@@ -637,6 +637,38 @@ TEST_F(RendererMeshTest, GameBuiltMeshIsRedrawnWhenItChanges) {
     EXPECT_TRUE(Near(Centre(Render()), kBackground));
 }
 
+TEST_F(RendererMeshTest, MaterialTextureIsSampledTimesTheMainColour) {
+    Unlit();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    // A 4-unit quad (281 pixels) with an 8 × 8 checker: cells of 35 pixels, light in the
+    // bottom-left corner; the dark cells are 90/255 of the colour.
+    eng::MeshRenderer* quad = MakeMesh(eng::PrimitiveMesh::Quad, {0, 0, 0}, {1, 0.5f, 0, 1}, {4, 4, 1});
+    quad->OwnMaterial().texture = "checker";
+    Frame f = Render();
+    auto cell = [&](const Frame& fr, int i, int j) { return fr.At(cx - 123 + 35 * i, cy - 123 + 35 * j); };
+    EXPECT_TRUE(Near(cell(f, 0, 0), {1, 0.5f, 0, 1})) << Show(cell(f, 0, 0));
+    EXPECT_TRUE(Near(cell(f, 1, 1), {1, 0.5f, 0, 1})) << Show(cell(f, 1, 1));
+    EXPECT_TRUE(Near(cell(f, 1, 0), {90 / 255.0f, 45 / 255.0f, 0, 1}, 4)) << Show(cell(f, 1, 0));
+    EXPECT_TRUE(Near(cell(f, 0, 7), {90 / 255.0f, 45 / 255.0f, 0, 1}, 4)) << Show(cell(f, 0, 7));
+    // Stripes run across u only.
+    quad->OwnMaterial().texture = "stripes";
+    Frame striped = Render();
+    EXPECT_TRUE(Near(cell(striped, 0, 3), {1, 0.5f, 0, 1})) << Show(cell(striped, 0, 3));
+    EXPECT_TRUE(Near(cell(striped, 1, 3), {90 / 255.0f, 45 / 255.0f, 0, 1}, 4)) << Show(cell(striped, 1, 3));
+    EXPECT_TRUE(Near(cell(striped, 1, 6), {90 / 255.0f, 45 / 255.0f, 0, 1}, 4)) << Show(cell(striped, 1, 6));
+    // A picture: its inside takes the colour, its outside is cut away from an opaque mesh.
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 3}, {0, 0, 1, 1}, {20, 20, 1});
+    quad->OwnMaterial().texture = "circle";
+    Frame circle = Render();
+    EXPECT_TRUE(Near(circle.At(cx, cy), {1, 0.5f, 0, 1})) << Show(circle.At(cx, cy));
+    EXPECT_TRUE(Near(circle.At(cx + 120, cy + 120), {0, 0, 1, 1})) << Show(circle.At(cx + 120, cy + 120));
+    // No texture: the plain colour all over.
+    quad->OwnMaterial().texture.clear();
+    Frame plain = Render();
+    EXPECT_TRUE(Near(cell(plain, 1, 0), {1, 0.5f, 0, 1})) << Show(cell(plain, 1, 0));
+    EXPECT_TRUE(Near(plain.At(cx + 120, cy + 120), {1, 0.5f, 0, 1}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sprites, 3D text and particles in the world
 

@@ -472,7 +472,7 @@ TEST_F(Vesk2LibrarySceneTest, EC2PCReplacesTheEdgeByAOnePathPolygon) {
 }
 
 TEST_F(Vesk2LibrarySceneTest, AddPolyColliderFromMeshUsesTheTriangleList) {
-    const eng::Mesh quad{{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 5}}, {0, 1, 2, 2, 1, 3}};
+    const eng::Mesh quad{{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 5}}, {0, 1, 2, 2, 1, 3}, {}};
     const std::vector<Vec2> expected{{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
 
     // Without a polygon collider: one is added.

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -122,12 +123,15 @@ std::array<float, 9> NormalMatrix(const Mat4& m, float& determinant) {
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
 out vec3 v_normal;
 out vec3 v_world;
+out vec2 v_uv;
 void main() {
+    v_uv = a_uv;
     v_world = (u_model * vec4(a_position, 1.0)).xyz;
     v_normal = u_normalMatrix * a_normal;
     gl_Position = u_mvp * vec4(a_position, 1.0);
@@ -138,6 +142,9 @@ const char* kMeshFragment = R"(#version 300 es
 precision highp float;
 in vec3 v_normal;
 in vec3 v_world;
+in vec2 v_uv;
+uniform sampler2D u_texture;  // white when the material has none
+uniform float u_cutoff;       // coverage below this is cut away; below zero: none
 uniform vec4 u_color;
 uniform vec3 u_emission;
 uniform float u_gloss;
@@ -147,13 +154,15 @@ uniform vec3 u_ambient;
 uniform vec3 u_eye;
 out vec4 o_color;
 void main() {
+    vec4 base = u_color * texture(u_texture, v_uv);
+    if (base.a < u_cutoff) discard;
     vec3 n = normalize(v_normal);
     float diffuse = max(dot(n, u_toLight), 0.0);
     vec3 h = normalize(u_toLight + normalize(u_eye - v_world));
     // A soft highlight, stronger and tighter on glossier materials.
     float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, u_gloss)) * u_gloss : 0.0;
-    vec3 rgb = u_color.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * (spec * 0.4) + u_emission;
-    o_color = vec4(rgb, u_color.a);
+    vec3 rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * (spec * 0.4) + u_emission;
+    o_color = vec4(rgb, base.a);
 }
 )";
 
@@ -411,11 +420,13 @@ struct GpuMesh {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                      data.indices.data(), GL_STATIC_DRAW);
+        constexpr GLsizei stride = MeshData::kStride * sizeof(float);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                              reinterpret_cast<const void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
         glBindVertexArray(0);
         indexCount = static_cast<GLsizei>(data.indices.size());
     }
@@ -444,7 +455,8 @@ uint64_t HashMesh(const Mesh& mesh) {
     };
     mix(mesh.vertices.data(), mesh.vertices.size() * sizeof(Vec3));
     mix(mesh.triangles.data(), mesh.triangles.size() * sizeof(int));
-    size_t sizes[2] = {mesh.vertices.size(), mesh.triangles.size()};
+    mix(mesh.uv.data(), mesh.uv.size() * sizeof(Vec2));
+    size_t sizes[3] = {mesh.vertices.size(), mesh.triangles.size(), mesh.uv.size()};
     mix(sizes, sizeof sizes);
     return h;
 }
@@ -452,6 +464,8 @@ uint64_t HashMesh(const Mesh& mesh) {
 struct MeshDraw {
     const GpuMesh* mesh;
     Mat4 model;
+    GLuint texture;
+    float cutoff;
     Rgba color;
     Vec3 emission;
     float gloss;
@@ -545,8 +559,16 @@ private:
     std::vector<BlendedDraw> blended_;
     bool warnedWorldFull_ = false;
     struct {
-        GLint mvp, model, normalMatrix, color, emission, gloss, toLight, lightColor, ambient, eye;
+        GLint mvp, model, normalMatrix, color, emission, gloss, toLight, lightColor, ambient, eye, texture, cutoff;
     } mu_{};
+    // Material textures by name, made on first use; the flag: it has a picture's transparent outside.
+    struct MaterialTexture {
+        GLuint id = 0;
+        bool cutout = false;
+    };
+    const MaterialTexture& TextureFor(const std::string& name);
+    std::map<std::string, MaterialTexture, std::less<>> textures_;
+    MaterialTexture white_;
     GLint uiScreen_ = -1, uiAtlas_ = -1;
     std::array<GpuMesh, 7> primitives_{};  // by PrimitiveMesh
     std::array<float, 7> primitiveRadius_{};
@@ -587,12 +609,20 @@ bool GlRenderer::Init(std::string& error) {
            glGetUniformLocation(adjustProgram_, "u_contrast"), glGetUniformLocation(adjustProgram_, "u_saturation"),
            glGetUniformLocation(adjustProgram_, "u_tint")};
     glGenVertexArrays(1, &postVao_);
+    // Meshes without a texture sample this one white texel, so one shader serves both.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_.id);
+    glBindTexture(GL_TEXTURE_2D, white_.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     worldAtlas_ = glGetUniformLocation(worldProgram_, "u_atlas");
     mu_ = {glGetUniformLocation(meshProgram_, "u_mvp"),        glGetUniformLocation(meshProgram_, "u_model"),
            glGetUniformLocation(meshProgram_, "u_normalMatrix"), glGetUniformLocation(meshProgram_, "u_color"),
            glGetUniformLocation(meshProgram_, "u_emission"),   glGetUniformLocation(meshProgram_, "u_gloss"),
            glGetUniformLocation(meshProgram_, "u_toLight"),    glGetUniformLocation(meshProgram_, "u_lightColor"),
-           glGetUniformLocation(meshProgram_, "u_ambient"),    glGetUniformLocation(meshProgram_, "u_eye")};
+           glGetUniformLocation(meshProgram_, "u_ambient"),    glGetUniformLocation(meshProgram_, "u_eye"),
+           glGetUniformLocation(meshProgram_, "u_texture"),    glGetUniformLocation(meshProgram_, "u_cutoff")};
     uiScreen_ = glGetUniformLocation(uiProgram_, "u_screen");
     uiAtlas_ = glGetUniformLocation(uiProgram_, "u_atlas");
 
@@ -680,6 +710,8 @@ GlRenderer::~GlRenderer() {
     if (blurProgram_) glDeleteProgram(blurProgram_);
     if (adjustProgram_) glDeleteProgram(adjustProgram_);
     if (postVao_) glDeleteVertexArrays(1, &postVao_);
+    for (auto& [name, t] : textures_) glDeleteTextures(1, &t.id);
+    if (white_.id) glDeleteTextures(1, &white_.id);
     EnsurePostTargets(0, 0);
 }
 
@@ -746,6 +778,76 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
     if (frame_ % 120 == 0) EvictUnusedMeshes();
+}
+
+// "checker" and "stripes" are painted here, light and dark grey so the main colour shows through
+// both; anything else is the canvas picture of that name, drawn once by the UI shader into a
+// texture (white inside, transparent outside).
+const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& name) {
+    if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+    constexpr int kPattern = 64, kCell = 8, kPicture = 128;
+    constexpr uint8_t kLight = 255, kDark = 90;
+    MaterialTexture t;
+    glGenTextures(1, &t.id);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    if (name == "checker" || name == "stripes") {
+        std::vector<uint8_t> texels(kPattern * kPattern * 4);
+        for (int y = 0; y < kPattern; ++y)
+            for (int x = 0; x < kPattern; ++x) {
+                bool light = name == "checker" ? (x / kCell + y / kCell) % 2 == 0 : (x / kCell) % 2 == 0;
+                uint8_t* px = &texels[static_cast<size_t>(y * kPattern + x) * 4];
+                px[0] = px[1] = px[2] = light ? kLight : kDark;
+                px[3] = 255;
+            }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPattern, kPattern, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    } else {
+        PictureKind kind = PictureFor(name);
+        t.cutout = kind != kPlain;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPicture, kPicture, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Drawn mid-frame: keep the frame's target, viewport and scissor as they were.
+        GLint fbo = 0, viewport[4] = {}, scissorOn = glIsEnabled(GL_SCISSOR_TEST), blendOn = glIsEnabled(GL_BLEND);
+        GLfloat clear[4] = {};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        GLuint target = 0;
+        glGenFramebuffers(1, &target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.id, 0);
+        glViewport(0, 0, kPicture, kPicture);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);  // straight alpha: the colour stays white out to the rim
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glClearColor(1, 1, 1, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(uiProgram_);
+        glUniform2f(uiScreen_, kPicture, kPicture);
+        glUniform1i(uiAtlas_, 0);
+        constexpr float h = kPicture * 0.5f;
+        PushQuad(0, 0, kPicture, kPicture, {h, h}, {h, h}, kind, 0.15f * kPicture, {1, 1, 1, 1});
+        FlushUi();
+        glDeleteFramebuffers(1, &target);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        if (scissorOn) glEnable(GL_SCISSOR_TEST);
+        if (blendOn) glEnable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glBindVertexArray(0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+    }
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    return textures_.emplace(name, t).first->second;
 }
 
 // Sizes the offscreen view to w × h; (0, 0) frees it. False when the driver cannot make it.
@@ -887,10 +989,12 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         static const Material kDefault;
         const Material& m = r->material ? *r->material : kDefault;
         Rgba e = m.GetColor("_EmissionColor", {0, 0, 0, 0});
-        MeshDraw d{mesh, WorldMatrix(o), m.color, {e.r, e.g, e.b}, std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f),
-                   0};
+        const MaterialTexture& tex = m.texture.empty() ? white_ : TextureFor(m.texture);
+        const bool opaque = m.color.a >= 0.999f;
+        MeshDraw d{mesh,    WorldMatrix(o), tex.id, opaque && tex.cutout ? 0.5f : -1.0f, m.color, {e.r, e.g, e.b},
+                   std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f), 0};
         d.depth = depthOf(d.model.Translation());
-        if (m.color.a < 0.999f) {
+        if (!opaque) {
             blended_.push_back({d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1});
             transparent_.push_back(d);
         } else {
@@ -927,6 +1031,8 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         glUniform3f(mu_.lightColor, lightColor.x, lightColor.y, lightColor.z);
         glUniform3f(mu_.ambient, ambient.r, ambient.g, ambient.b);
         glUniform3f(mu_.eye, eye.x, eye.y, eye.z);
+        glUniform1i(mu_.texture, 1);
+        glActiveTexture(GL_TEXTURE1);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
     };
@@ -935,6 +1041,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     glDepthFunc(GL_LESS);
 
     const GpuMesh* bound = nullptr;
+    GLuint boundTexture = 0;
     auto draw = [&](const MeshDraw& d) {
         float det = 0;
         std::array<float, 9> normal = NormalMatrix(d.model, det);
@@ -948,6 +1055,12 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         glUniform4f(mu_.color, d.color.r, d.color.g, d.color.b, d.color.a);
         glUniform3f(mu_.emission, d.emission.x, d.emission.y, d.emission.z);
         glUniform1f(mu_.gloss, d.gloss);
+        glUniform1f(mu_.cutoff, d.cutoff);
+        if (boundTexture != d.texture) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, d.texture);
+            boundTexture = d.texture;
+        }
         if (bound != d.mesh) {
             glBindVertexArray(d.mesh->vao);
             bound = d.mesh;
@@ -959,6 +1072,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     if (!blended_.empty()) {
         if (!worldVertices_.empty()) {
             UploadAtlas();
+            boundTexture = 0;
             glBindBuffer(GL_ARRAY_BUFFER, worldVbo_);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(WorldVertex)),
                          worldVertices_.data(), GL_STREAM_DRAW);
@@ -971,6 +1085,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 if (!meshProgram) {
                     useMeshProgram();
                     bound = nullptr;
+                    boundTexture = 0;
                     meshProgram = true;
                 }
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1241,6 +1356,7 @@ void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, V
 
 void GlRenderer::UploadAtlas() {
     if (fonts_.dirtyBegin() == fonts_.dirtyEnd()) return;
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const int begin = fonts_.dirtyBegin();

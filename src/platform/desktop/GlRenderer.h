@@ -12,6 +12,8 @@
 //      texture first and brought to the screen through a separable blur and the colour grading;
 //   3. every active canvas in sortingOrder, each in hierarchy order: images (colour × picture,
 //      horizontal fill) and text labels.
+// A material's texture ("checker", "stripes" or a picture name) is made once on first use and
+// multiplied by its main colour.
 // Pictures named by Image::sprite are drawn by the fragment shader from distance functions, so
 // they are sharp at any size: "" (a rounded button face), "circle", "ring", "star", "gem" and
 // "icon_gear"; an unknown name draws a plain rectangle and is logged once.

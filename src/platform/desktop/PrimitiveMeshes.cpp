@@ -23,17 +23,21 @@ class Builder {
 public:
     explicit Builder(MeshData& out) : out_(out) {}
 
-    uint32_t Vertex(Vec3 p, Vec3 n) {
+    uint32_t Vertex(Vec3 p, Vec3 n, float u, float uvV) {
         // Grown and written in place: g++ 12 at -O3 misreads an initializer-list insert here.
         size_t at = out_.vertices.size();
-        out_.vertices.resize(at + 6);
+        out_.vertices.resize(at + MeshData::kStride);
         float* v = &out_.vertices[at];
-        v[0] = p.x, v[1] = p.y, v[2] = p.z, v[3] = n.x, v[4] = n.y, v[5] = n.z;
+        v[0] = p.x, v[1] = p.y, v[2] = p.z, v[3] = n.x, v[4] = n.y, v[5] = n.z, v[6] = u, v[7] = uvV;
         return static_cast<uint32_t>(out_.VertexCount() - 1);
     }
-    Vec3 Position(uint32_t i) const { return {out_.vertices[i * 6], out_.vertices[i * 6 + 1], out_.vertices[i * 6 + 2]}; }
+    Vec3 Position(uint32_t i) const {
+        const float* v = &out_.vertices[i * MeshData::kStride];
+        return {v[0], v[1], v[2]};
+    }
     Vec3 Normal(uint32_t i) const {
-        return {out_.vertices[i * 6 + 3], out_.vertices[i * 6 + 4], out_.vertices[i * 6 + 5]};
+        const float* v = &out_.vertices[i * MeshData::kStride];
+        return {v[3], v[4], v[5]};
     }
 
     // Adds the triangle facing the way its vertices' normals point, so every generator below can
@@ -90,7 +94,11 @@ void RoundedBox(Builder& b, float radius) {
                 Vec3 core{std::clamp(p.x, -inner, inner), std::clamp(p.y, -inner, inner), std::clamp(p.z, -inner, inner)};
                 Vec3 normal = radius > 0 ? Normalized(p - core) : f.n;
                 if (Length(normal) == 0) normal = f.n;
-                uint32_t i = b.Vertex(radius > 0 ? core + normal * radius : p, normal);
+                // Seen from outside, u runs along the face axis that points right (a face
+                // whose u axis and normal turn the other way is mirrored back).
+                float u = ts[c] + 0.5f, v = ts[r] + 0.5f;
+                if (Dot(Cross(f.v, f.u), f.n) < 0) u = 1 - u;
+                uint32_t i = b.Vertex(radius > 0 ? core + normal * radius : p, normal, u, v);
                 if (r == 0 && c == 0) first = i;
             }
         b.Grid(first, n, n);
@@ -109,7 +117,8 @@ void Sphere(Builder& b, float radius, float lift) {
         for (int s = 0; s <= kSegments; ++s) {
             float phi = 2 * kPi * static_cast<float>(s) / kSegments;
             Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-            uint32_t i = b.Vertex(n * radius + Vec3{0, offset, 0}, n);
+            uint32_t i = b.Vertex(n * radius + Vec3{0, offset, 0}, n, static_cast<float>(s) / kSegments,
+                                  1 - static_cast<float>(r) / static_cast<float>(rings));
             if (r == 0 && s == 0) first = i;
         }
     }
@@ -123,16 +132,18 @@ void Cylinder(Builder& b) {
         for (int s = 0; s <= kSegments; ++s) {
             float phi = 2 * kPi * static_cast<float>(s) / kSegments;
             Vec3 n{std::cos(phi), 0, std::sin(phi)};
-            uint32_t i = b.Vertex(n * radius + Vec3{0, r == 0 ? half : -half, 0}, n);
+            uint32_t i = b.Vertex(n * radius + Vec3{0, r == 0 ? half : -half, 0}, n,
+                                  static_cast<float>(s) / kSegments, r == 0 ? 1.0f : 0.0f);
             if (r == 0 && s == 0) first = i;
         }
     b.Grid(first, 2, kSegments + 1);
     for (float side : {1.0f, -1.0f}) {
         Vec3 n{0, side, 0};
-        uint32_t centre = b.Vertex({0, side * half, 0}, n);
+        uint32_t centre = b.Vertex({0, side * half, 0}, n, 0.5f, 0.5f);
         for (int s = 0; s <= kSegments; ++s) {
             float phi = 2 * kPi * static_cast<float>(s) / kSegments;
-            b.Vertex({std::cos(phi) * radius, side * half, std::sin(phi) * radius}, n);
+            float c = std::cos(phi), sn = std::sin(phi);
+            b.Vertex({c * radius, side * half, sn * radius}, n, 0.5f + 0.5f * c, 0.5f + 0.5f * sn);
         }
         for (uint32_t s = 0; s < kSegments; ++s) b.Triangle(centre, centre + 1 + s, centre + 2 + s);
     }
@@ -140,10 +151,10 @@ void Cylinder(Builder& b) {
 
 void Quad(Builder& b) {
     const Vec3 n{0, 0, -1};
-    uint32_t first = b.Vertex({-0.5f, -0.5f, 0}, n);
-    b.Vertex({0.5f, -0.5f, 0}, n);
-    b.Vertex({-0.5f, 0.5f, 0}, n);
-    b.Vertex({0.5f, 0.5f, 0}, n);
+    uint32_t first = b.Vertex({-0.5f, -0.5f, 0}, n, 0, 0);
+    b.Vertex({0.5f, -0.5f, 0}, n, 1, 0);
+    b.Vertex({-0.5f, 0.5f, 0}, n, 0, 1);
+    b.Vertex({0.5f, 0.5f, 0}, n, 1, 1);
     b.Grid(first, 2, 2);
 }
 
@@ -180,10 +191,12 @@ MeshData MeshDataFromMesh(const Mesh& mesh) {
         out.indices.insert(out.indices.end(),
                            {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
     }
-    out.vertices.reserve(count * 6);
+    out.vertices.reserve(count * MeshData::kStride);
+    const bool hasUv = mesh.uv.size() == count;
     for (size_t i = 0; i < count; ++i) {
         Vec3 p = mesh.vertices[i], n = Normalized(normals[i]);
-        out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        Vec2 uv = hasUv ? mesh.uv[i] : Vec2{0, 0};
+        out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
     }
     return out;
 }

@@ -13,10 +13,14 @@
 
 namespace eng {
 
+// Texture coordinates: each box face and the quad run 0..1 left to right and bottom to top as
+// seen from outside; spheres, capsules and cylinders wrap u once round y and run v up; cylinder
+// caps map the disc onto the square.
 struct MeshData {
-    std::vector<float> vertices;  // x y z nx ny nz per vertex
+    static constexpr size_t kStride = 8;  // floats per vertex: x y z nx ny nz u v
+    std::vector<float> vertices;
     std::vector<uint32_t> indices;
-    size_t VertexCount() const { return vertices.size() / 6; }
+    size_t VertexCount() const { return vertices.size() / kStride; }
 };
 
 // An empty mesh for PrimitiveMesh::None.
