@@ -120,31 +120,40 @@ std::array<float, 9> NormalMatrix(const Mat4& m, float& determinant) {
 // ---------------------------------------------------------------------------------------------
 // [shaders]
 
-const char* kMeshVertex = R"(#version 300 es
+// The mesh shader comes in two builds: plain, and with TEXTURED defined for materials with a
+// texture. Keeping texture sampling and cut-outs out of the plain one keeps its fragments cheap
+// and its depth test early. Both are linked after a "#version" line.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
+#ifdef TEXTURED
 layout(location = 2) in vec2 a_uv;
+out vec2 v_uv;
+#endif
 uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
 out vec3 v_normal;
 out vec3 v_world;
-out vec2 v_uv;
 void main() {
+#ifdef TEXTURED
     v_uv = a_uv;
+#endif
     v_world = (u_model * vec4(a_position, 1.0)).xyz;
     v_normal = u_normalMatrix * a_normal;
     gl_Position = u_mvp * vec4(a_position, 1.0);
 }
 )";
 
-const char* kMeshFragment = R"(#version 300 es
+const char* kMeshFragment = R"(
 precision highp float;
 in vec3 v_normal;
 in vec3 v_world;
+#ifdef TEXTURED
 in vec2 v_uv;
-uniform sampler2D u_texture;  // white when the material has none
-uniform float u_cutoff;       // coverage below this is cut away; below zero: none
+uniform sampler2D u_texture;
+uniform float u_cutoff;  // coverage below this is cut away; below zero: none
+#endif
 uniform vec4 u_color;
 uniform vec3 u_emission;
 uniform float u_gloss;
@@ -154,8 +163,12 @@ uniform vec3 u_ambient;
 uniform vec3 u_eye;
 out vec4 o_color;
 void main() {
+#ifdef TEXTURED
     vec4 base = u_color * texture(u_texture, v_uv);
     if (base.a < u_cutoff) discard;
+#else
+    vec4 base = u_color;
+#endif
     vec3 n = normalize(v_normal);
     float diffuse = max(dot(n, u_toLight), 0.0);
     vec3 h = normalize(u_toLight + normalize(u_eye - v_world));
@@ -539,7 +552,7 @@ private:
                        float v0 = 0, float u1 = 0, float v1 = 0);
     void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive);
 
-    GLuint meshProgram_ = 0, uiProgram_ = 0, worldProgram_ = 0;
+    GLuint uiProgram_ = 0, worldProgram_ = 0;
     GLint worldViewProj_ = -1, worldAtlas_ = -1;
     GLuint worldVao_ = 0, worldVbo_ = 0;
     GLuint blurProgram_ = 0, adjustProgram_ = 0, postVao_ = 0;
@@ -558,9 +571,12 @@ private:
     std::vector<WorldVertex> worldVertices_;
     std::vector<BlendedDraw> blended_;
     bool warnedWorldFull_ = false;
-    struct {
+    struct MeshUniforms {
+        GLuint program;
         GLint mvp, model, normalMatrix, color, emission, gloss, toLight, lightColor, ambient, eye, texture, cutoff;
-    } mu_{};
+    };
+    std::array<MeshUniforms, 2> meshPrograms_{};  // plain, textured
+    MeshUniforms mu_{};                           // the one in use
     // Material textures by name, made on first use; the flag: it has a picture's transparent outside.
     struct MaterialTexture {
         GLuint id = 0;
@@ -591,8 +607,25 @@ bool GlRenderer::Init(std::string& error) {
         error = "no current GL context";
         return false;
     }
-    meshProgram_ = Link(kMeshVertex, kMeshFragment, error);
-    if (!meshProgram_) return false;
+    for (int textured = 0; textured < 2; ++textured) {
+        std::string head = textured ? "#version 300 es\n#define TEXTURED 1\n" : "#version 300 es\n";
+        GLuint p = Link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
+        if (!p) return false;
+        meshPrograms_[static_cast<size_t>(textured)] = {
+            p,
+            glGetUniformLocation(p, "u_mvp"),
+            glGetUniformLocation(p, "u_model"),
+            glGetUniformLocation(p, "u_normalMatrix"),
+            glGetUniformLocation(p, "u_color"),
+            glGetUniformLocation(p, "u_emission"),
+            glGetUniformLocation(p, "u_gloss"),
+            glGetUniformLocation(p, "u_toLight"),
+            glGetUniformLocation(p, "u_lightColor"),
+            glGetUniformLocation(p, "u_ambient"),
+            glGetUniformLocation(p, "u_eye"),
+            glGetUniformLocation(p, "u_texture"),
+            glGetUniformLocation(p, "u_cutoff")};
+    }
     uiProgram_ = Link(kUiVertex, (std::string("#version 300 es\n") + kPictureFragment).c_str(), error);
     if (!uiProgram_) return false;
     worldProgram_ =
@@ -617,12 +650,6 @@ bool GlRenderer::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     worldAtlas_ = glGetUniformLocation(worldProgram_, "u_atlas");
-    mu_ = {glGetUniformLocation(meshProgram_, "u_mvp"),        glGetUniformLocation(meshProgram_, "u_model"),
-           glGetUniformLocation(meshProgram_, "u_normalMatrix"), glGetUniformLocation(meshProgram_, "u_color"),
-           glGetUniformLocation(meshProgram_, "u_emission"),   glGetUniformLocation(meshProgram_, "u_gloss"),
-           glGetUniformLocation(meshProgram_, "u_toLight"),    glGetUniformLocation(meshProgram_, "u_lightColor"),
-           glGetUniformLocation(meshProgram_, "u_ambient"),    glGetUniformLocation(meshProgram_, "u_eye"),
-           glGetUniformLocation(meshProgram_, "u_texture"),    glGetUniformLocation(meshProgram_, "u_cutoff")};
     uiScreen_ = glGetUniformLocation(uiProgram_, "u_screen");
     uiAtlas_ = glGetUniformLocation(uiProgram_, "u_atlas");
 
@@ -702,7 +729,8 @@ GlRenderer::~GlRenderer() {
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
     if (uiIbo_) glDeleteBuffers(1, &uiIbo_);
     if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
-    if (meshProgram_) glDeleteProgram(meshProgram_);
+    for (auto& m : meshPrograms_)
+        if (m.program) glDeleteProgram(m.program);
     if (uiProgram_) glDeleteProgram(uiProgram_);
     if (worldProgram_) glDeleteProgram(worldProgram_);
     if (worldVao_) glDeleteVertexArrays(1, &worldVao_);
@@ -1025,8 +1053,11 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         ambient = settings->ambientLight;
 
     glViewport(vp.x, vp.y, vp.w, vp.h);
-    auto useMeshProgram = [&] {
-        glUseProgram(meshProgram_);
+    int current = -1;  // which mesh program is in use
+    auto useMeshProgram = [&](int which) {
+        current = which;
+        mu_ = meshPrograms_[static_cast<size_t>(which)];
+        glUseProgram(mu_.program);
         glUniform3f(mu_.toLight, toLight.x, toLight.y, toLight.z);
         glUniform3f(mu_.lightColor, lightColor.x, lightColor.y, lightColor.z);
         glUniform3f(mu_.ambient, ambient.r, ambient.g, ambient.b);
@@ -1036,7 +1067,6 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
     };
-    useMeshProgram();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
 
@@ -1046,6 +1076,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         float det = 0;
         std::array<float, 9> normal = NormalMatrix(d.model, det);
         if (det == 0) return;  // squashed flat: nothing to see
+        if (int want = d.texture != white_.id ? 1 : 0; want != current) useMeshProgram(want);
         // Clockwise is front in our left-handed world; a mirroring scale turns it around.
         glFrontFace(det > 0 ? GL_CW : GL_CCW);
         Mat4 mvp = viewProj * d.model;
@@ -1055,8 +1086,8 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         glUniform4f(mu_.color, d.color.r, d.color.g, d.color.b, d.color.a);
         glUniform3f(mu_.emission, d.emission.x, d.emission.y, d.emission.z);
         glUniform1f(mu_.gloss, d.gloss);
-        glUniform1f(mu_.cutoff, d.cutoff);
-        if (boundTexture != d.texture) {
+        if (current == 1) glUniform1f(mu_.cutoff, d.cutoff);
+        if (current == 1 && boundTexture != d.texture) {
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, d.texture);
             boundTexture = d.texture;
@@ -1083,7 +1114,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         for (const BlendedDraw& b : blended_) {
             if (b.isMesh) {
                 if (!meshProgram) {
-                    useMeshProgram();
+                    current = -1;
                     bound = nullptr;
                     boundTexture = 0;
                     meshProgram = true;
