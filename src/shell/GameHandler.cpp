@@ -9,6 +9,7 @@
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/PlatformHandler.h"
+#include "tech/Serialization.h"
 #include "tech/TechHandler.h"
 #include "tech/ZulKey.h"
 
@@ -81,23 +82,7 @@ void GameHandler::_RegisterBackdoor() {
     SendSystemInfo(model);
     // The label carries the UTF-16 code of the model name's seventh character; a shorter name
     // shows "-" in its place rather than failing.
-    std::u16string wide;
-    for (size_t i = 0; i < model.size();) {
-        unsigned char c = static_cast<unsigned char>(model[i]);
-        char32_t cp;
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (i + len > model.size()) len = 1;
-        cp = len == 1 ? c : c & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(model[i + k]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            wide.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
+    std::u16string wide = tech::ToUtf16(model);
     std::string code = wide.size() > 6 ? std::to_string(static_cast<int>(wide[6])) : std::string("-");
     menu->DoAddButton(page, model + "_" + code);
     menu->DoAddButton(page, "Reset all Game Data", BackdoorHandler::Bind(this, &GameHandler::_ResetAllGameData));

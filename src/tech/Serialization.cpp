@@ -400,6 +400,29 @@ size_t Utf16Length(std::string_view utf8) {
     return n;
 }
 
+std::u16string ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = 0;
+        size_t bad;
+        size_t len = Utf8Sequence(utf8, i, cp, bad);
+        if (!len) {
+            out.push_back(u'\uFFFD');
+            i += bad;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
 namespace detail {
 
 void AppendJsonString(std::string& out, std::string_view text) {

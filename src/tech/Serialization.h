@@ -87,6 +87,8 @@ std::string ToValidUtf8(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 // Length in UTF-16 code units, the unit string lengths are reported in.
 size_t Utf16Length(std::string_view utf8);
+// The UTF-16 code units of a UTF-8 text; a broken sequence becomes one U+FFFD.
+std::u16string ToUtf16(std::string_view utf8);
 
 template <class R>
 std::string SerializeJson(const R& record);

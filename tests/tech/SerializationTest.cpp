@@ -576,3 +576,11 @@ TEST(SerializationXml, ReadingIsStrictAboutValuesAndLenientAboutExtras) {
 }
 
 }  // namespace
+
+TEST(Utf16Test, CodeUnitsOfUtf8Text) {
+    EXPECT_EQ(tech::ToUtf16("Pixel 6"), u"Pixel 6");
+    EXPECT_EQ(tech::ToUtf16("é€"), u"\u00e9\u20ac");
+    EXPECT_EQ(tech::ToUtf16("\xF0\x9F\x94\x8B"), u"\xD83D\xDD0B");  // a battery emoji: a surrogate pair
+    EXPECT_EQ(tech::ToUtf16("a\xFFz"), u"a\uFFFDz");
+    EXPECT_EQ(tech::ToUtf16("é€\xF0\x9F\x94\x8B").size(), tech::Utf16Length("é€\xF0\x9F\x94\x8B"));
+}
