@@ -40,4 +40,7 @@ void AdHandler::DoGrantFinalLevelRewardingGem(int amount) {
     FinalLevelRewardingGem = total > INT_MAX ? INT_MAX : total < INT_MIN ? INT_MIN : static_cast<int>(total);
 }
 
-void AdHandler::OnResetGame(eng::GameObject*) { FinalLevelRewardingGem = 0; }
+void AdHandler::OnResetGame(eng::GameObject*) {
+    FinalLevelRewardingGem = 0;
+    if (eng::GameObject* bar = RVMultiplierObj.Get()) bar->SetActive(false);
+}

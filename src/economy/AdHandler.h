@@ -3,6 +3,7 @@
 // interstitial request always answers that none was. The end screen's reward multiplier and the
 // gift box join when the screens are built.
 
+#include "platform/Object.h"
 #include "shell/BaseGameScript.h"
 
 class AdHandler : public BaseUpdate {
@@ -12,6 +13,8 @@ public:
     float maxInterstitialInterval = 40;
     float nowInterstitialInterval = 0;
     int FinalLevelRewardingGem = 0;
+    // The end screen's reward multiplier bar (scene); hidden on reset and after a won level.
+    eng::Handle<eng::GameObject> RVMultiplierObj;
 
     // Unlike most scripts this one writes no initialisation line.
     void Init() override;

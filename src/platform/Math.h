@@ -59,7 +59,14 @@ struct Quat {
     // Euler angles in degrees, applied z, then x, then y (the usual game-engine convention).
     static Quat Euler(Vec3 deg);
     Vec3 ToEuler() const;
+    // The rotation about the unit `axis` by `degrees`.
+    static Quat AngleAxis(float degrees, Vec3 axis);
+    // The rotation whose +z points along `forward`, with +y as close to `up` as it can be.
+    static Quat LookRotation(Vec3 forward, Vec3 up = {0, 1, 0});
 };
+
+// The shortest-path spherical blend from a (t = 0) to b (t = 1).
+Quat Slerp(Quat a, Quat b, float t);
 
 struct Rgba {
     float r = 1, g = 1, b = 1, a = 1;

@@ -1,5 +1,7 @@
 #include "platform/Ui.h"
 
+#include "platform/Render.h"
+
 #include <algorithm>
 
 namespace eng {
@@ -85,6 +87,22 @@ Rect RectTransform::CanvasRect() const {
     }
     float w = s.x * sx, h = s.y * sy;
     return {pos.x - pivot.x * w, pos.y - pivot.y * h, w, h};
+}
+
+void Canvas::RemapReferences(const CloneMap& map) { map.Fix(worldCamera); }
+
+Rgba Gradient::Evaluate(float t) const {
+    if (keys.empty()) return {1, 1, 1, 1};
+    if (t <= keys.front().time) return keys.front().color;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].time) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            float span = b.time - a.time;
+            return span > 0 ? Lerp(a.color, b.color, (t - a.time) / span) : b.color;
+        }
+    }
+    return keys.back().color;
 }
 
 float CanvasScaler::Scale() const {

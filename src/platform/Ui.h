@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -38,11 +39,27 @@ public:
     Vec2 AnchorOffset() const;
 };
 
+class Camera;
+
 class Canvas : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
     static constexpr Vec2 kReferenceResolution{1125, 2436};
     int sortingOrder = 0;
+    // The camera the canvas is drawn for (screen-to-canvas conversions go through it); empty: the
+    // screen itself.
+    Handle<Camera> worldCamera;
+    void RemapReferences(const CloneMap& map) override;
+};
+
+// Colours over 0..1: keys sorted by time, blended linearly between them, held past the ends.
+struct Gradient {
+    struct Key {
+        float time;
+        Rgba color;
+    };
+    std::vector<Key> keys;
+    Rgba Evaluate(float t) const;
 };
 
 class Image : public Component {

@@ -6,18 +6,30 @@
 #include "economy/UpgradeHandler.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "puzzle/UIGoalController.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
+#include "utilities/Vesk2Library.h"
 
-// The game GUI, camera rig and joystick are not part of the scene yet. Where the flow hands them
-// work (start and end animations, score and fever displays, gems, goal cards, the home screen, the
-// end camera, the joystick), it does so once they join the registry; until then those steps are
-// skipped and the flow's own state, timing and records behave exactly as they will with them.
+// The joystick is not part of the scene yet: press and release only keep the drag flag.
 
 GameSaver* GameManager::Saver() const { return gameSaver.Get(); }
+
+GUIHandler* GameManager::Gui() const {
+    GameSaver* gs = Saver();
+    return gs ? gs->GetGUIHandler() : nullptr;
+}
+
+void GameManager::SetFeverIconScale(float scale) {
+    GUIHandler* gui = Gui();
+    if (auto* icon = gui ? gui->GamingFeverTimeIconImage.Get() : nullptr)
+        icon->gameObject()->SetLocalScale(eng::Vec3::One() * scale);
+}
 
 int GameManager::NowLevel() const {
     GameSaver* gs = Saver();
@@ -49,6 +61,7 @@ void GameManager::DoResetGame() {
     gs->isFeverActive = false;
     gs->isFeverSkilling = false;
     gs->isGameTutorialing = false;
+    SetFeverIconScale(1);
     StopRoutine(kHeartBeatRoutine);
     eng::Engine::Current().time().timeScale = 1;
     EventHandler::DoGameResetEvent(gameObject());
@@ -81,6 +94,8 @@ void GameManager::DoReadyGame() {
                 a->nowInterstitialInterval = a->maxInterstitialInterval;
             }
         s->isGameReadyAnimating = false;
+        if (GUIHandler* gui = s->GetGUIHandler())
+            if (eng::GameObject* home = gui->HomeUIGroup.Get()) home->SetActive(true);
         EventHandler::DoGameReadyEvent(gm->gameObject());
     });
 }
@@ -97,6 +112,7 @@ void GameManager::StartGame() {
     gs->isGameEndBlocked = true;
     gs->isGameStart = true;
     gs->isGameStartAnimating = true;
+    if (GUIHandler* gui = Gui()) gui->DoReadyToStartGame();
 
     auto& tweens = eng::Engine::Current().tweens();
     eng::Handle<GameSaver> saver = gs;
@@ -109,6 +125,9 @@ void GameManager::StartGame() {
         GameManager* gm = self.Get();
         if (!s || !gm) return;
         s->isGameStartAnimating = false;
+        if (GUIHandler* gui = s->GetGUIHandler())
+            gui->SetFeverTimePercent(static_cast<float>(s->GetNowFeverTimeNeededCount()) /
+                                     static_cast<float>(s->MaxFeverTimeNeededCount));
         if (s->GetNowFeverTimeNeededCount() >= s->MaxFeverTimeNeededCount) gm->DoFeverTimeEnable();
         eng::Engine::Current().analytics().GameStarted(std::to_string(gm->NowLevel()));
         EventHandler::DoGameStartEvent(gm->gameObject());
@@ -122,6 +141,8 @@ void GameManager::DoEndGame(bool succeed) {
     gs->isGameStart = false;
     gs->isGameEnd = true;
     gs->isGameEndAnimating = true;
+    if (CameraHandler* cam = gs->GetCameraHandler()) cam->SetAllVCamFollow(cam->EndCameraFollow.Get());
+    if (GUIHandler* gui = Gui()) gui->DoStartToEndGame(succeed);
 
     auto& tweens = eng::Engine::Current().tweens();
     eng::Handle<GameSaver> saver = gs;
@@ -145,18 +166,24 @@ void GameManager::EndCompletion(bool succeed) {
         if (ls) {
             ls->SetNowLevel(ls->GetNowLevel() + 1);
             if (ds) ds->GameDatabase().GamingFinalLevel = ls->GetNowLevel();
-            ls->IsLevelGifted = false;
         }
+        if (GUIHandler* gui = Gui()) gui->DoSuccessParticle();
+        if (AdHandler* ads = gs->GetAdHandler())
+            if (eng::GameObject* bar = ads->RVMultiplierObj.Get()) bar->SetActive(false);
+        if (ls) ls->IsLevelGifted = false;
         gs->isGameEndFailed = false;
         eng::Engine::Current().tweens().Cancel(gameObject());
         RunWinSlowMotion();
+        if (GUIHandler* gui = Gui()) gui->SetProgressBarPercent(1.0f);
     } else {
         gs->isGameEndFailed = true;
     }
+    if (GUIHandler* gui = Gui()) gui->DoRefreshGoalList();
     if (gs->GetNowBestScore() < gs->GetNowGamingScore()) {
         gs->SetNowBestScore(gs->GetNowGamingScore());
         if (ds) ds->GameDatabase().GamingBestScore = gs->GetNowBestScore();
     }
+    if (GUIHandler* gui = Gui()) gui->SetResultScore(gs->GetNowGamingScore(), gs->GetNowBestScore());
     eng::Engine::Current().analytics().GameFinished(succeed, static_cast<double>(gs->GetNowGamingScore()),
                                                     std::to_string(NowLevel()));
     EventHandler::DoGameEndEvent(gameObject());
@@ -185,18 +212,21 @@ void GameManager::DoScored(eng::GameObject*, int score, bool isFeverSkill, Level
     GameSaver* gs = Saver();
     if (!gs) return;
     gs->SetNowGamingScore(gs->GetNowGamingScore() + score);
+    if (GUIHandler* gui = Gui()) {
+        gui->DoGood();
+        gui->SetNowScoreText(gs->GetNowGamingScore());
+    }
     if (!isFeverSkill) DoIncreaseFeverTimeCount(score);
     AdHandler* ads = gs->GetAdHandler();
     int levelReward = ads ? ads->FinalLevelRewardingGem : 0;
     // The cap is checked before this score is added, so the reward may end a little above it.
     if (levelReward < gs->MaxFinalReward) {
         if (UpgradeHandler* money = gs->GetUpgradeHandler()) money->DoGrantMoneyAmount(score);
-        // Where the flying gem starts; drawn even before the GUI exists, so the random sequence
-        // the rest of the game sees is the same with and without it.
+        // Where the flying gem starts, near the goal cards.
         int gemX = eng::Random::Range(350, 450);
         int gemY = eng::Random::Range(950, 1050);
-        (void)gemX;
-        (void)gemY;
+        if (GUIHandler* gui = Gui())
+            gui->DoRewardingGemAnimation({static_cast<float>(gemX), static_cast<float>(gemY)});
         if (ads) ads->DoGrantFinalLevelRewardingGem(score);
     }
     DoDeductGoal(score, goalType);
@@ -208,20 +238,33 @@ void GameManager::DoDeductGoal(int amount, LevelGoalType goalType) {
     LevelSaver* ls = gs->GetLevelSaver();
     std::shared_ptr<GoalMap> goals = ls ? ls->GetNowLevelContent().goalsList : nullptr;
     auto running = [gs] { return gs->isGameStart && !gs->isGameEnd; };
+    GUIHandler* gui = Gui();
     if (!goals || goals->empty()) {
         // No goals at all counts as every goal met.
         if (running()) DoEndGame(true);
+        if (gui) gui->DoRefreshGoalList();
         return;
     }
     for (auto& [type, remaining] : *goals) {
         if (type != goalType) continue;
         long long left = static_cast<long long>(remaining) - amount;
         remaining = left <= 0 ? 0 : static_cast<int>(left);
+        UIGoalController* widget = nullptr;
+        if (gui)
+            if (auto it = gui->NowUIGoalControllersList.find(type); it != gui->NowUIGoalControllersList.end())
+                widget = it->second.Get();
+        if (widget) {
+            if (remaining == 0)
+                widget->DoGoalDone();
+            else
+                widget->DoFlashGoalAmount(false);
+        }
     }
     bool allMet = true;
     for (auto& entry : *goals)
         if (entry.second > 0) allMet = false;
     if (allMet && running()) DoEndGame(true);
+    if (gui) gui->DoRefreshGoalList();
 }
 
 void GameManager::DoIncreaseFeverTimeCount(int count) {
@@ -234,12 +277,18 @@ void GameManager::DoIncreaseFeverTimeCount(int count) {
         DoFeverTimeEnable();
         gs->SetNowFeverTimeNeededCount(gs->MaxFeverTimeNeededCount);
     }
+    if (GUIHandler* gui = Gui())
+        gui->SetFeverTimePercent(static_cast<float>(total) / static_cast<float>(gs->MaxFeverTimeNeededCount));
 }
 
 void GameManager::DoFeverTimeEnable() {
     GameSaver* gs = Saver();
     if (!gs || gs->isFeverActive) return;
     gs->isFeverActive = true;
+    if (GUIHandler* gui = Gui()) {
+        if (auto* button = gui->GamingFeverTimeButton.Get()) button->interactable = true;
+        if (eng::GameObject* obj = gui->GamingFeverTimeButtonObj.Get()) obj->SetActive(true);
+    }
     StopRoutine(kHeartBeatRoutine);
     StartRoutine(kHeartBeatRoutine, HeartBeat());
 }
@@ -248,16 +297,35 @@ void GameManager::DoFeverTimeDisable() {
     GameSaver* gs = Saver();
     if (!gs || !gs->isFeverActive) return;
     gs->isFeverActive = false;
+    SetFeverIconScale(1);
     StopRoutine(kHeartBeatRoutine);
     gs->SetNowFeverTimeNeededCount(0);
 }
 
 eng::Routine GameManager::HeartBeat() {
-    // While fever time is offered, a ghost of the fever icon leaves it every half second (drawn by
-    // the GUI once it exists).
+    // While fever time is offered, a ghost of the fever icon leaves it every half second, growing
+    // and fading out within a second.
+    SetFeverIconScale(1.5f);
     for (;;) {
         GameSaver* gs = Saver();
         if (!gs || !gs->isFeverActive) co_return;
+        GUIHandler* gui = Gui();
+        eng::GameObject* tmpl = gui ? gui->GamingFeverTimeIconTemplate.Get() : nullptr;
+        eng::GameObject* parent = gui ? gui->GamingFeverTimeIconGhostParentObj.Get() : nullptr;
+        if (tmpl && parent) {
+            auto& tweens = eng::Engine::Current().tweens();
+            eng::GameObject* ghost = eng::Engine::Current().scene().Instantiate(tmpl, parent);
+            ghost->SetLocalPosition({});
+            ghost->SetLocalScale(eng::Vec3::One() * 1.5f);
+            ghost->SetLocalEulerAngles({0, 0, -90});
+            eng::Handle<eng::GameObject> h = ghost;
+            tweens.Scale(ghost, eng::Vec3::One() * 2.0f, 1.0f).SetEase(eng::Ease::InCubic).SetOnComplete([h] {
+                if (eng::GameObject* g = h.Get()) g->scene().Destroy(g);
+            });
+            tweens.Value(ghost, 1.0f, 0.0f, 1.0f, [h](float a) {
+                if (eng::GameObject* g = h.Get()) Vesk2Library::ChangeImageColor(g, a);
+            }).SetEase(eng::Ease::InCubic);
+        }
         co_await eng::WaitForSeconds(0.5f);
     }
 }
@@ -271,7 +339,10 @@ void GameManager::OnInput(eng::GameObject*) {
     if (!gs) return;  // before Init
     if (gs->isGameReady || gs->isGameStart) {
         if (gs->isGameStart) {
-            if (!gs->isGameEnd && !gs->isGameStartAnimating && gs->isGameTutorialing) gs->isGameTutorialing = false;
+            if (!gs->isGameEnd && !gs->isGameStartAnimating && gs->isGameTutorialing) {
+                gs->isGameTutorialing = false;
+                if (GUIHandler* gui = Gui()) gui->DoDisableAllTutorial();
+            }
             return;
         }
         if (!gs->isGameEnd && !gs->isGameReadyAnimating) {

@@ -8,6 +8,7 @@
 #include "shell/BaseGameScript.h"
 
 class GameSaver;
+class GUIHandler;
 
 class GameManager : public BaseGameManager {
     ENGINE_COMPONENT(GameManager)
@@ -45,6 +46,8 @@ public:
 
 private:
     GameSaver* Saver() const;
+    GUIHandler* Gui() const;
+    void SetFeverIconScale(float scale);
     void EndCompletion(bool succeed);
     void RunWinSlowMotion();
     eng::Routine HeartBeat();

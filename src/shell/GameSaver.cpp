@@ -5,6 +5,9 @@
 #include "economy/AdHandler.h"
 #include "economy/UpgradeHandler.h"
 #include "presentation/AudiosHandler.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "presentation/ThemeHandler.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameManager.h"
@@ -14,6 +17,9 @@
 #include "tech/TechHandler.h"
 
 ::UpdateHandler* GameSaver::GetUpdateHandler() const { return UpdateHandler.Get(); }
+::GUIHandler* GameSaver::GetGUIHandler() const { return GUIHandler.Get(); }
+::CameraHandler* GameSaver::GetCameraHandler() const { return CameraHandler.Get(); }
+::ThemeHandler* GameSaver::GetThemeHandler() const { return ThemeHandler.Get(); }
 ::BackdoorHandler* GameSaver::GetBackdoorHandler() const { return BackdoorHandler.Get(); }
 ::GameManager* GameSaver::GetGameManager() const { return GameManager.Get(); }
 ::AudiosHandler* GameSaver::GetAudiosHandler() const { return AudiosHandler.Get(); }
@@ -31,7 +37,9 @@ void GameSaver::Init() {
     if (auto* au = AudiosHandler.Get()) au->Init();
     if (auto* ev = EventHandler.Get()) ev->Init();
     if (auto* up = UpdateHandler.Get()) up->Init();
-    // (GUI, camera and themes come here.)
+    if (auto* gui = GUIHandler.Get()) gui->Init();
+    if (auto* cam = CameraHandler.Get()) cam->Init();
+    if (auto* theme = ThemeHandler.Get()) theme->Init();
     if (auto* money = UpgradeHandler.Get()) money->Init();
     // (The skin shop comes here.)
     if (auto* ads = AdHandler.Get()) ads->Init();

@@ -8,6 +8,9 @@ class BackdoorHandler;
 class AudiosHandler;
 class EventHandler;
 class UpdateHandler;
+class GUIHandler;
+class CameraHandler;
+class ThemeHandler;
 class UpgradeHandler;
 class AdHandler;
 class GameManager;
@@ -23,12 +26,14 @@ public:
     eng::Handle<::AudiosHandler> AudiosHandler;
     eng::Handle<::EventHandler> EventHandler;
     eng::Handle<::UpdateHandler> UpdateHandler;
+    eng::Handle<::GUIHandler> GUIHandler;
+    eng::Handle<::CameraHandler> CameraHandler;
+    eng::Handle<::ThemeHandler> ThemeHandler;
     eng::Handle<::UpgradeHandler> UpgradeHandler;
     eng::Handle<::AdHandler> AdHandler;
     eng::Handle<::GameManager> GameManager;
     eng::Handle<::LevelSaver> LevelSaver;
-    // The GUI, camera, theme, shop, merge, player and target components join the registry as
-    // they are built.
+    // The shop, merge, player and target components join the registry as they are built.
 
     // Game-state flags, in declaration order.
     bool isDrag = false;
@@ -48,6 +53,9 @@ public:
     bool isGameTutorialing = false;
 
     ::UpdateHandler* GetUpdateHandler() const;
+    ::GUIHandler* GetGUIHandler() const;
+    ::CameraHandler* GetCameraHandler() const;
+    ::ThemeHandler* GetThemeHandler() const;
     ::BackdoorHandler* GetBackdoorHandler() const;
     ::GameManager* GetGameManager() const;
     ::AudiosHandler* GetAudiosHandler() const;

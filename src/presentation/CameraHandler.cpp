@@ -1,0 +1,107 @@
+#include "presentation/CameraHandler.h"
+
+#include "platform/Engine.h"
+#include "platform/Tween.h"
+#include "shell/EventHandler.h"
+
+namespace {
+// The main camera: the first active camera on an object tagged "MainCamera".
+eng::Camera* MainCamera() {
+    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>())
+        if (c->enabled() && c->gameObject()->tag() == "MainCamera") return c;
+    return nullptr;
+}
+}  // namespace
+
+void CameraHandler::Init() {
+    eng::Scene& scene = eng::Engine::Current().scene();
+    vCamGroupAnimator = nullptr;
+    if (eng::GameObject* groupObj = scene.Find(kCameraGroupObjectName))
+        vCamGroupAnimator = groupObj->GetComponent<eng::Animator>();
+
+    if (eng::Camera* main = MainCamera()) {
+        cameraColorAdjustEffect = main->GetComponent<eng::ColorAdjustEffect>();
+        MainCameraBlur = main->GetComponent<eng::BlurEffect>();
+    }
+    if (eng::Canvas* canvas = UICanvas.Get()) canvas->worldCamera = UICamera;
+
+    SetCameraGroupIndex(StartCameraIndex);
+    SetAllCameraDistance(DefaultCameraDistance, kInitZoomSeconds);
+
+    using EH = EventHandler;
+    EH::GameEndEvent.Add(EH::Bind<EH::GameDelegate>(this, &CameraHandler::OnEndGame));
+    EH::GameResetEvent.Add(EH::Bind<EH::GameDelegate>(this, &CameraHandler::OnResetGame));
+    BaseGameScript::Init();
+}
+
+void CameraHandler::SetCameraGroupIndex(int index) {
+    if (eng::Animator* a = vCamGroupAnimator.Get()) a->SetInteger(kCameraGroupParameter, index);
+    nowCameraGroupIndex = index;
+}
+
+void CameraHandler::SetAllVCamFollow(eng::GameObject* follow) {
+    for (auto& v : vCamList) SetVCamFollow(v.Get(), follow);
+}
+
+void CameraHandler::SetVCamFollow(eng::VirtualCamera* vCam, eng::GameObject* follow) {
+    if (!vCam || !follow) return;
+    vCam->Follow = follow;
+}
+
+void CameraHandler::SetAllVCamLookAt(eng::GameObject* follow) {
+    for (auto& v : vCamList) SetVCamLookAt(v.Get(), follow);
+}
+
+void CameraHandler::SetVCamLookAt(eng::VirtualCamera* vCam, eng::GameObject* follow) {
+    if (!vCam || !follow) return;
+    vCam->LookAt = follow;
+}
+
+void CameraHandler::SetAllCameraDistance(float targetDistance, float zoomTime) {
+    for (auto& v : vCamList) SetCameraDistance(v.Get(), targetDistance, zoomTime);
+}
+
+void CameraHandler::SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime) {
+    if (!vCam) return;
+    eng::CameraFraming* framing = vCam->Framing();
+    if (!framing) return;
+    auto& tweens = eng::Engine::Current().tweens();
+    eng::GameObject* obj = vCam->gameObject();
+    tweens.Cancel(obj);
+    eng::Handle<eng::CameraFraming> h = framing;
+    tweens.Value(obj, framing->cameraDistance, targetDistance, zoomTime, [h](float d) {
+        if (auto* f = h.Get()) f->cameraDistance = d;
+    });
+}
+
+void CameraHandler::SetVCameraFieldOfView(eng::VirtualCamera* vCam, float fieldOfView, float zoomTime) {
+    if (!vCam) return;
+    auto& tweens = eng::Engine::Current().tweens();
+    eng::GameObject* obj = vCam->gameObject();
+    tweens.Cancel(obj);
+    eng::Handle<eng::VirtualCamera> h = vCam;
+    tweens.Value(obj, vCam->fieldOfView, fieldOfView, zoomTime, [h](float v) {
+        if (auto* c = h.Get()) c->fieldOfView = v;
+    }).SetEase(eng::Ease::InOutSine);
+}
+
+void CameraHandler::SetVCameraDamping(eng::VirtualCamera* vCam, float damping, float zoomTime) {
+    if (!vCam) return;
+    eng::CameraFraming* framing = vCam->Framing();
+    if (!framing) return;
+    auto& tweens = eng::Engine::Current().tweens();
+    eng::GameObject* obj = vCam->gameObject();
+    tweens.Cancel(obj);
+    eng::Handle<eng::CameraFraming> h = framing;
+    tweens.Value(obj, framing->xDamping, damping, zoomTime, [h](float v) {
+        if (auto* f = h.Get()) f->xDamping = f->yDamping = f->zDamping = v;
+    }).SetEase(eng::Ease::InOutSine);
+}
+
+void CameraHandler::OnEndGame(eng::GameObject*) { SetAllVCamFollow(EndCameraFollow.Get()); }
+
+void CameraHandler::OnResetGame(eng::GameObject*) {
+    SetCameraGroupIndex(StartCameraIndex);
+    if (auto* blur = MainCameraBlur.Get()) blur->SetEnabled(false);
+    if (auto* adjust = cameraColorAdjustEffect.Get()) adjust->SetEnabled(false);
+}

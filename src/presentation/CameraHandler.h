@@ -1,0 +1,57 @@
+#pragma once
+// The game's view of the board: switches the camera group, points the virtual cameras at a follow
+// target, tweens their framing distance (and, when asked, field of view and damping), and switches
+// the main camera's blur and colour-adjust effects.
+
+#include <vector>
+
+#include "platform/CameraRig.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "shell/BaseGameScript.h"
+
+class CameraHandler : public BaseGameScript {
+    ENGINE_COMPONENT(CameraHandler)
+  public:
+    // The name of the scene object that holds the camera group's animator.
+    static constexpr const char* kCameraGroupObjectName = "CM StateDrivenCamera";
+    static constexpr const char* kCameraGroupParameter = "CameraGroupIndex";
+    static constexpr float kInitZoomSeconds = 0.25f;
+
+    int StartCameraIndex = 1;
+    float DefaultCameraDistance = 15;
+    std::vector<eng::Handle<eng::VirtualCamera>> vCamList;
+    eng::Handle<eng::GameObject> StartCameraFollow;  // scene; not driven by code
+    eng::Handle<eng::GameObject> EndCameraFollow;
+    eng::Handle<eng::Camera> UICamera;
+    eng::Handle<eng::Canvas> UICanvas;
+    int ShootLayer = 0;  // scene; not driven by code
+    eng::Handle<eng::GameObject> StartRaycastObj, EndRaycastObj;
+    eng::Handle<eng::BlurEffect> MainCameraBlur;
+
+    void Init() override;
+
+    void SetCameraGroupIndex(int index);
+    void SetAllVCamFollow(eng::GameObject* follow);
+    void SetVCamFollow(eng::VirtualCamera* vCam, eng::GameObject* follow);
+    void SetAllVCamLookAt(eng::GameObject* follow);
+    void SetVCamLookAt(eng::VirtualCamera* vCam, eng::GameObject* follow);
+    void SetAllCameraDistance(float targetDistance, float zoomTime);
+    void SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime);
+    void SetVCameraFieldOfView(eng::VirtualCamera* vCam, float fieldOfView, float zoomTime);
+    void SetVCameraDamping(eng::VirtualCamera* vCam, float damping, float zoomTime);
+
+    const std::vector<eng::Handle<eng::VirtualCamera>>& GetVCamList() const { return vCamList; }
+    int GetNowCameraGroupIndex() const { return nowCameraGroupIndex; }
+    float GetDefaultCameraDistance() const { return DefaultCameraDistance; }
+    eng::ColorAdjustEffect* GetColorAdjustEffect() const { return cameraColorAdjustEffect.Get(); }
+    eng::Animator* GetCameraGroupAnimator() const { return vCamGroupAnimator.Get(); }
+
+    void OnEndGame(eng::GameObject* sender);
+    void OnResetGame(eng::GameObject* sender);
+
+  private:
+    eng::Handle<eng::ColorAdjustEffect> cameraColorAdjustEffect;
+    eng::Handle<eng::Animator> vCamGroupAnimator;
+    int nowCameraGroupIndex = 0;
+};

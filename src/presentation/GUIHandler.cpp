@@ -1,0 +1,520 @@
+#include "presentation/GUIHandler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/Tween.h"
+#include "presentation/CameraHandler.h"
+#include "puzzle/LevelSaver.h"
+#include "puzzle/UIGoalController.h"
+#include "shell/EventHandler.h"
+#include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
+#include "tech/ZulKey.h"
+
+namespace {
+eng::Tweens& Tw() { return eng::Engine::Current().tweens(); }
+
+void Show(const eng::Handle<eng::GameObject>& o, bool shown) {
+    if (auto* obj = o.Get()) obj->SetActive(shown);
+}
+template <class T>
+void Enable(const eng::Handle<T>& c, bool on) {
+    if (auto* comp = c.Get()) comp->SetEnabled(on);
+}
+template <class T>
+eng::GameObject* ObjOf(const eng::Handle<T>& c) {
+    auto* comp = c.Get();
+    return comp ? comp->gameObject() : nullptr;
+}
+void SetText(const eng::Handle<eng::Text>& t, const std::string& s) {
+    if (auto* text = t.Get()) text->text = s;
+}
+void SetColor(const eng::Handle<eng::Image>& i, eng::Rgba c) {
+    if (auto* img = i.Get()) img->color = c;
+}
+void SetAlpha(eng::GameObject* o, float a) {
+    if (!o) return;
+    if (auto* img = o->GetComponent<eng::Image>()) img->color.a = a;
+    if (auto* text = o->GetComponent<eng::Text>()) text->color.a = a;
+}
+}  // namespace
+
+GameSaver* GUIHandler::Saver() const {
+    GameHandler* game = GameHandler::Instance();
+    return game ? game->GetGameSaver() : nullptr;
+}
+
+int GUIHandler::NowLevel() const {
+    GameSaver* gs = Saver();
+    LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
+    return ls ? ls->GetNowLevel() : 1;
+}
+
+int GUIHandler::TutorialIndexForLevel(int level) {
+    switch (level) {
+        case 1: return 0;
+        case 2: return 1;
+        case 4: return 2;
+        case 5: return 5;
+        case 9: return 3;
+        case 16: return 4;
+        default: return -1;
+    }
+}
+
+void GUIHandler::Init() {
+    GameHandler* game = GameHandler::Instance();
+    if (!game || !game->TestMode) {
+        Show(FixedProgressBarObj, false);
+        Show(FixedXRSafeAreaObj, false);
+    }
+    SetText(HomeTitleText, ZulKey::AppShortNameOnDevice);
+    using EH = EventHandler;
+    EH::GameResetEvent.Add(EH::Bind<EH::GameDelegate>(this, &GUIHandler::OnResetGame));
+    EH::GameReadyEvent.Add(EH::Bind<EH::GameDelegate>(this, &GUIHandler::OnGameReady));
+    EH::GameEndEvent.Add(EH::Bind<EH::GameDelegate>(this, &GUIHandler::OnGameEnd));
+    EH::InputDownEvent.Add(EH::Bind<EH::InputDelegate>(this, &GUIHandler::OnInputDown));
+    EH::InputUpEvent.Add(EH::Bind<EH::InputDelegate>(this, &GUIHandler::OnInputUp));
+    BaseGameScript::Init();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void GUIHandler::OnResetGame(eng::GameObject*) {
+    isScoring = false;
+    Show(HomeUIGroup, false);
+    Show(GamingUIGroup, false);
+    Show(ResultUIGroup, false);
+
+    SetNowScoreText(0);
+    SetNowLevel(NowLevel(), 0, 1);
+
+    if (auto* p = FixedGameSuccessParticle001.Get()) p->Stop();
+    if (auto* p = FixedGameSuccessParticle002.Get()) p->Stop();
+    Show(FixedProgressBarObj, true);
+    Enable(FixedFingerImage, false);
+    Enable(FixedHandImage, false);
+    Show(ResultSuccessLightObj, false);
+
+    SetStarAmount(3);
+    SetProgressText(0, 1);
+    SetFeverTimePercent(0);
+    if (auto* t = GamingFeverTimeText.Get()) t->color = {1, 1, 1, 1};
+    if (eng::GameObject* icon = ObjOf(GamingFeverTimeIconImage)) icon->SetLocalScale(eng::Vec3::One());
+    if (auto* b = GamingFeverTimeButton.Get()) b->interactable = false;
+    Show(GamingFeverTimeButtonObj, false);
+    Show(GamingFeverGroupObj, false);
+
+    SetAlpha(ObjOf(FixedBroadcastBackgroundImage), 0);
+    SetAlpha(ObjOf(FixedBroadcastImage), 0);
+    SetAlpha(ObjOf(FixedBroadcastText), 0);
+
+    for (size_t i = 0; i < HomeLevelSlotObjsList.size(); ++i) {
+        if (eng::GameObject* slot = HomeLevelSlotObjsList[i].Get()) {
+            Tw().Cancel(slot);
+            eng::Vec3 p = slot->localPosition();
+            slot->SetLocalPosition({p.x, 0, p.z});
+        }
+        if (i < HomeLevelSlotImagesList.size()) SetColor(HomeLevelSlotImagesList[i], DisableLevelSlotColor);
+        if (i < HomeLevelSlotTextsList.size()) SetText(HomeLevelSlotTextsList[i], "1");
+    }
+    for (size_t i = 0; i < HomeLevelMidCubeObjsList.size(); ++i) {
+        if (eng::GameObject* cube = HomeLevelMidCubeObjsList[i].Get()) {
+            Tw().Cancel(cube);
+            eng::Vec3 p = cube->localPosition();
+            cube->SetLocalPosition({p.x, 0, p.z});
+        }
+        if (i < HomeLevelMidCubeImagesList.size()) SetColor(HomeLevelMidCubeImagesList[i], DisableLevelSlotColor);
+    }
+
+    Show(GamingUnfinishImageObj, false);
+    Show(GamingFinishedImageObj, false);
+    for (auto& bar : GamingProgressFillBarImagesList)
+        if (auto* img = bar.Get()) img->fillAmount = 0;
+
+    if (auto* p = ResultFinishedPictureBackgroundParticle.Get()) p->Stop();
+    DoDisableAllTutorial();
+
+    for (auto& [type, widget] : NowUIGoalControllersList)
+        if (auto* w = widget.Get()) eng::Engine::Current().scene().Destroy(w->gameObject());
+    NowUIGoalControllersList = {};
+
+    SetMoneyCounterShown(true);
+    if (eng::GameObject* bar = GamingLevelStatsBarObj.Get()) {
+        bar->SetLocalPosition({0, kStatsBarY, 0});
+        bar->SetLocalScale(eng::Vec3::One());
+    }
+
+    Show(ResultNextLevelButtonObj, false);
+    if (eng::GameObject* prompt = ObjOf(ResultTapToRetryText)) prompt->SetActive(false);
+    Show(ResultBlackBackgroundObj, false);
+}
+
+void GUIHandler::OnGameReady(eng::GameObject*) {
+    Show(FixedProgressBarObj, false);
+    DoArrangeLevelSlots(NowLevel());
+}
+
+void GUIHandler::OnGameEnd(eng::GameObject*) { DoDisableAllTutorial(); }
+void GUIHandler::OnInputDown(eng::GameObject*) { Enable(FixedHandImage, true); }
+void GUIHandler::OnInputUp(eng::GameObject*) { Enable(FixedHandImage, false); }
+
+void GUIHandler::SetMoneyCounterShown(bool shown) {
+    if (eng::GameObject* bg = ObjOf(GamingMoneyBackgroundImage)) bg->SetActive(shown);
+    Show(GamingMoneyObj, shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase animations
+
+void GUIHandler::DoReadyToStartGame() {
+    Show(FixedProgressBarObj, false);
+    Show(GamingUnfinishImageObj, true);
+    Show(GamingFinishedImageObj, false);
+    StopRoutine(kHomeSlotRoutine);
+    StartRoutine(kStartAnimationRoutine, StartAnimation());
+}
+
+eng::Routine GUIHandler::StartAnimation() {
+    auto setBlur = [this](bool on) {
+        GameSaver* gs = Saver();
+        if (CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr)
+            if (auto* blur = cam->MainCameraBlur.Get()) blur->SetEnabled(on);
+    };
+
+    Show(GamingUIGroup, true);
+    Show(HomeUIGroup, false);
+    setBlur(true);
+    SetMoneyCounterShown(false);
+    eng::GameObject* bar = GamingLevelStatsBarObj.Get();
+    if (bar) {
+        bar->SetLocalPosition({0, kStatsBarStartY, 0});
+        bar->SetLocalScale(eng::Vec3::Zero());
+        Tw().Cancel(bar);
+        Tw().Scale(bar, eng::Vec3::One() * 1.25f, 0.5f).SetEase(eng::Ease::InOutSine);
+    }
+    co_await eng::WaitForSeconds(2.5f);
+
+    bar = GamingLevelStatsBarObj.Get();
+    if (bar) {
+        Tw().Cancel(bar);
+        Tw().Scale(bar, eng::Vec3::One(), 0.5f).SetEase(eng::Ease::InOutSine);
+        Tw().MoveLocalY(bar, kStatsBarY, 0.5f).SetEase(eng::Ease::InOutSine);
+    }
+    co_await eng::WaitForSeconds(0.5f);
+
+    for (auto& [type, widget] : NowUIGoalControllersList)
+        if (auto* w = widget.Get()) {
+            w->DoFlashGoalAmount(true);
+            w->DoGoalShake();
+        }
+    SetMoneyCounterShown(true);
+    co_await eng::WaitForSeconds(1.0f);
+
+    setBlur(false);
+    int hint = TutorialIndexForLevel(NowLevel());
+    if (hint >= 0 && hint < static_cast<int>(FixedTutorialObjsList.size())) {
+        Show(FixedTutorialObjsList[static_cast<size_t>(hint)], true);
+        if (GameSaver* s = Saver()) s->isGameTutorialing = true;
+    }
+    co_await eng::WaitUntil([this] {
+        GameSaver* s = Saver();
+        return !s || !s->isGameTutorialing;
+    });
+}
+
+void GUIHandler::DoStartToEndGame(bool succeed) {
+    SetResultGameOver(succeed);
+    Show(ResultNextLevelButtonObj, succeed);
+    if (eng::GameObject* prompt = ObjOf(ResultTapToRetryText)) prompt->SetActive(!succeed);
+    Show(ResultBlackBackgroundObj, !succeed);
+    // The light burst is the win's; nothing else would ever show it.
+    Show(ResultSuccessLightObj, succeed);
+    StartRoutine(kEndAnimationRoutine, EndAnimation(succeed));
+}
+
+eng::Routine GUIHandler::EndAnimation(bool succeed) {
+    Show(GamingUIGroup, false);
+    if (succeed) {
+        co_await eng::WaitForSeconds(4.0f);
+        GameSaver* gs = Saver();
+        if (CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr) {
+            cam->SetAllCameraDistance(105, 0.5f);
+            cam->SetCameraGroupIndex(2);
+        }
+        co_await eng::WaitForSeconds(1.0f);
+        // The level's light-bulb finale starts here once the board has its level manager.
+        co_await eng::WaitForSeconds(2.0f);
+    } else {
+        co_await eng::WaitForSeconds(0.5f);
+    }
+    Show(ResultUIGroup, true);
+    if (succeed)
+        if (auto* p = ResultFinishedPictureBackgroundParticle.Get()) p->Play();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Home level slots
+
+void GUIHandler::DoArrangeLevelSlots(int startLevel) {
+    GameSaver* gs = Saver();
+    LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
+    long long first = (static_cast<long long>(startLevel) - 1) / kLevelSlotCount * kLevelSlotCount;
+    int current = 0;
+    for (int k = 1; k <= kLevelSlotCount; ++k) {
+        int level = static_cast<int>(first + k);
+        size_t i = static_cast<size_t>(k - 1);
+        if (ls) ls->DoArrangeScheduleTemplate(level);
+        if (i < HomeLevelSlotTextsList.size()) SetText(HomeLevelSlotTextsList[i], std::to_string(level));
+        eng::Rgba color = level < startLevel ? EnableLevelSlotColor : DisableLevelSlotColor;
+        if (i < HomeLevelSlotImagesList.size()) SetColor(HomeLevelSlotImagesList[i], color);
+        if (i < 4 && i < HomeLevelMidCubeImagesList.size()) SetColor(HomeLevelMidCubeImagesList[i], color);
+        if (level == startLevel) current = static_cast<int>(i);
+    }
+    StartRoutine(kHomeSlotRoutine, HomeSlotAnimation(current));
+}
+
+eng::Routine GUIHandler::HomeSlotAnimation(int slotIndex) {
+    auto stop = [this] {
+        GameSaver* gs = Saver();
+        return !gs || gs->isGameStart || gs->isGameEnd;
+    };
+    if (stop()) co_return;
+    size_t i = static_cast<size_t>(slotIndex);
+    eng::Handle<eng::GameObject> slotH = i < HomeLevelSlotObjsList.size() ? HomeLevelSlotObjsList[i] : Obj{};
+    eng::Handle<eng::Image> cubeH;
+    if (i > 0 && i - 1 < HomeLevelMidCubeImagesList.size()) cubeH = HomeLevelMidCubeImagesList[i - 1];
+    eng::Rgba rest = EnableLevelSlotColor;
+    auto glow = [cubeH](eng::Rgba from, eng::Rgba to) {
+        eng::Image* cube = cubeH.Get();
+        if (!cube) return;
+        Tw().Cancel(cube->gameObject());
+        Tw().Value(cube->gameObject(), from, to, 0.8f, [cubeH](eng::Rgba c) {
+            if (auto* img = cubeH.Get()) img->color = c;
+        });
+    };
+    auto hop = [slotH](float y, float seconds, eng::Ease ease) {
+        if (eng::GameObject* slot = slotH.Get()) Tw().MoveLocalY(slot, y, seconds).SetEase(ease);
+    };
+    for (;;) {
+        if (stop()) co_return;
+        if (eng::GameObject* slot = slotH.Get()) Tw().Cancel(slot);
+        hop(50, 0.4f, eng::Ease::OutSine);
+        if (eng::Image* cube = cubeH.Get()) {
+            float a = cube->color.a;
+            glow({rest.r, rest.g, rest.b, a}, {1, 1, 1, a});
+        }
+        co_await eng::WaitForSeconds(0.4f);
+
+        if (stop()) co_return;
+        hop(0, 0.4f, eng::Ease::InSine);
+        co_await eng::WaitForSeconds(0.4f);
+
+        if (stop()) co_return;
+        hop(25, 0.2f, eng::Ease::OutSine);
+        if (eng::Image* cube = cubeH.Get()) {
+            float a = cube->color.a;
+            glow({1, 1, 1, a}, {rest.r, rest.g, rest.b, a});
+        }
+        co_await eng::WaitForSeconds(0.2f);
+
+        if (stop()) co_return;
+        hop(0, 0.2f, eng::Ease::InSine);
+        co_await eng::WaitForSeconds(1.2f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Goals
+
+void GUIHandler::DoInitGoalList() {
+    GameSaver* gs = Saver();
+    LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
+    if (!ls) return;
+    std::shared_ptr<GoalMap> goals = ls->GetNowLevelContent().goalsList;
+    eng::GameObject* tmpl = GamingLeftGoalTemplate.Get();
+    eng::GameObject* parent = GamingLevelStatsBarObj.Get();
+    if (!goals || goals->empty() || !tmpl) return;
+    eng::Scene& scene = eng::Engine::Current().scene();
+    int k = 0;
+    for (const auto& [type, amount] : *goals) {
+        eng::GameObject* card = scene.Instantiate(tmpl, parent);
+        card->SetLocalRotation(eng::Quat::Identity());
+        card->SetLocalScale(eng::Vec3::One());
+        card->SetLocalPosition({kGoalCardSpacing * static_cast<float>(k), kGoalCardY, 0});
+        ++k;
+        auto* widget = card->GetComponent<UIGoalController>();
+        if (!widget) continue;
+        widget->SetGoalAmount(amount);
+        widget->SetGoalType(type);
+        widget->Init();
+        NowUIGoalControllersList[type] = widget;
+    }
+}
+
+void GUIHandler::DoRefreshGoalList() {
+    GameSaver* gs = Saver();
+    LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
+    if (!ls) return;
+    std::shared_ptr<GoalMap> goals = ls->GetNowLevelContent().goalsList;
+    if (!goals) return;
+    for (const auto& [type, amount] : *goals) {
+        auto it = NowUIGoalControllersList.find(type);
+        if (it == NowUIGoalControllersList.end()) continue;
+        if (auto* w = it->second.Get()) w->SetGoalAmount(amount);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Broadcasts, gems, particles, hints
+
+void GUIHandler::DoGood() {
+    const auto& texts = fixedBroadcastGoodTextsList;
+    DoBroadcastMessage(texts[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(texts.size())))], false);
+}
+
+void GUIHandler::DoNoSpace() { DoBroadcastMessage(fixedBroadcastNoSpaceText, true); }
+void GUIHandler::DoNoMoney() { DoBroadcastMessage(fixedBroadcastNoMoneyText, true); }
+
+void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed) {
+    SetText(FixedBroadcastText, message);
+    eng::GameObject* backdrop = ObjOf(FixedBroadcastBackgroundImage);
+    float tilt = eng::Random::Range(20.0f, 30.0f);
+    if (backdrop) backdrop->SetLocalEulerAngles({0, 0, -tilt});
+    if (auto* t = FixedBroadcastText.Get()) t->color = isRed ? eng::Rgba{1, 0, 0, 1} : eng::Rgba{0, 0, 0, 1};
+
+    eng::Handle<eng::GameObject> parts[3] = {ObjOf(FixedBroadcastBackgroundImage), ObjOf(FixedBroadcastImage),
+                                             ObjOf(FixedBroadcastText)};
+    for (auto& p : parts) {
+        SetAlpha(p.Get(), 1);
+        if (p.Get()) Tw().Cancel(p.Get());
+    }
+    if (!backdrop) return;
+    Tw().DelayedCall(backdrop, 1.0f, [p0 = parts[0], p1 = parts[1], p2 = parts[2]] {
+        for (const auto& h : {p0, p1, p2}) {
+            eng::GameObject* o = h.Get();
+            if (!o) continue;
+            Tw().Cancel(o);
+            Tw().Value(o, 1.0f, 0.0f, 0.5f, [h](float a) { SetAlpha(h.Get(), a); }).SetEase(eng::Ease::OutCubic);
+        }
+    });
+}
+
+void GUIHandler::DoRewardingGemAnimation(eng::Vec2 anchoredPos) {
+    eng::Image* tmpl = GamingGemImageTemplate.Get();
+    eng::GameObject* parent = GamingAnimationGemParentObj.Get();
+    if (!tmpl || !parent) return;
+    eng::Scene& scene = eng::Engine::Current().scene();
+    eng::GameObject* gem = scene.Instantiate(tmpl->gameObject(), parent);
+    gem->SetActive(true);
+    gem->SetLocalRotation(eng::Quat::Identity());
+    gem->SetLocalScale(eng::Vec3::Zero());
+    if (auto* rt = gem->GetComponent<eng::RectTransform>())
+        rt->SetAnchoredPosition3D({anchoredPos.x, anchoredPos.y, 0});
+    else
+        gem->SetLocalPosition({anchoredPos.x, anchoredPos.y, 0});
+    Tw().Cancel(gem);
+    Tw().Scale(gem, eng::Vec3::One(), 0.25f).SetEase(eng::Ease::OutBack);
+    eng::Handle<eng::GameObject> h = gem;
+    Tw().DelayedCall(gem, 0.5f, [h] {
+        eng::GameObject* g = h.Get();
+        if (!g) return;
+        Tw().MoveLocal(g, kGemTarget, 0.5f).SetEase(eng::Ease::InOutSine).SetOnComplete([h] {
+            if (eng::GameObject* done = h.Get()) done->scene().Destroy(done);
+        });
+    });
+}
+
+void GUIHandler::DoSuccessParticle() {
+    if (auto* p = FixedGameSuccessParticle001.Get()) p->Play();
+    if (auto* p = FixedGameSuccessParticle002.Get()) p->Play();
+}
+
+void GUIHandler::DoDisableAllTutorial() {
+    for (auto& hint : FixedTutorialObjsList) Show(hint, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+void GUIHandler::SetFeverTimePercent(float percent) {
+    eng::Rgba color = GetFeverColorFromGradient(percent);
+    auto apply = [&](const eng::Handle<eng::Image>& h) {
+        if (auto* img = h.Get()) {
+            img->fillAmount = std::clamp(percent, 0.0f, 1.0f);
+            img->color = color;
+        }
+    };
+    apply(GamingFeverTimeImage);
+    for (auto& h : GamingFeverTimeImagesList) apply(h);
+}
+
+void GUIHandler::SetProgressText(int nowAmount, int maxAmount) {
+    SetText(GamingProgressText, std::to_string(nowAmount) + " / " + std::to_string(maxAmount));
+}
+
+void GUIHandler::SetStarAmount(int amount) {
+    const eng::Handle<eng::Image>* stars[2][3] = {
+        {&GamingStar001Image, &GamingStar002Image, &GamingStar003Image},
+        {&ResultStar001Image, &ResultStar002Image, &ResultStar003Image}};
+    bool valid = amount >= 1 && amount <= 3;
+    for (auto& row : stars)
+        for (int i = 0; i < 3; ++i) Enable(*row[i], valid && i < amount);
+}
+
+void GUIHandler::SetResultGameOver(bool isPassed) {
+    SetText(ResultGameOverText, isPassed ? gameOverText_Pass : gameOverText_Fail);
+    SetText(ResultTapToRetryText, isPassed ? tapToRetryText_Pass : tapToRetryText_Fail);
+}
+
+void GUIHandler::SetResultScore(int nowScore, int maxScore) {
+    SetText(ResultScoreText, std::to_string(nowScore));
+    SetText(ResultBestText, "BEST: " + std::to_string(maxScore));
+}
+
+void GUIHandler::SetProgressBarPercent(float percent) {
+    float p = std::isnan(percent) ? 0 : percent;
+    if (p >= 1) {
+        Show(GamingUnfinishImageObj, false);
+        Show(GamingFinishedImageObj, true);
+        p = 1;
+    } else {
+        Show(GamingUnfinishImageObj, true);
+        Show(GamingFinishedImageObj, false);
+    }
+    if (eng::GameObject* bar = ObjOf(FixedProgressBarImage)) bar->SetLocalScale({p, 1, 1});
+    for (auto& h : GamingProgressFillBarImagesList)
+        if (auto* img = h.Get()) img->fillAmount = p;
+    if (p == 1) {
+        SetColor(FixedLeftCircleImage, GamingProgressBarBackgroundColor);
+        SetColor(FixedRightCircleImage, GamingProgressBarBackgroundColor);
+        if (auto* t = FixedRightLevelText.Get()) t->color = {0, 0, 0, 1};
+    }
+}
+
+void GUIHandler::SetProgressBarPercent(int nowAmount, int maxAmount) {
+    SetProgressBarPercent(static_cast<float>(nowAmount) / static_cast<float>(maxAmount));
+}
+
+void GUIHandler::SetNowScoreText(int score) { SetText(GamingScoreText, std::to_string(score)); }
+
+void GUIHandler::SetNowLevel(int beginStart, int nowAmount, int maxAmount) {
+    std::string caption = "Level " + std::to_string(beginStart);
+    SetText(HomeNowLevelAmountText, caption);
+    SetText(GamingNowLevelAmountText, caption);
+    SetText(FixedLeftLevelText, std::to_string(beginStart));
+    SetText(FixedRightLevelText, std::to_string(static_cast<long long>(beginStart) + 1));
+    float fraction = static_cast<float>(nowAmount) / static_cast<float>(maxAmount);
+    SetColor(FixedRightCircleImage, fraction >= 1 ? GamingProgressBarBackgroundColor : eng::Rgba{1, 1, 1, 1});
+    SetColor(FixedLeftCircleImage, GamingProgressBarBackgroundColor);
+    if (auto* t = FixedRightLevelText.Get()) t->color = {0, 0, 0, 1};
+    SetProgressBarPercent(fraction);
+}
+
+eng::Rgba GUIHandler::GetFeverColorFromGradient(float value) const {
+    return GamingFeverGradient.Evaluate(std::clamp(value, 0.0f, 1.0f));
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The screen interface: the home screen with its row of five level slots, the in-game display
+// (score, stars, level, goal cards, moves, progress, fever bar, money), the result screen, and the
+// overlay that is always there (progress circles, broadcast messages, hand and finger markers,
+// tutorial hints, win confetti, flying gems). What it shows comes from the registry and the level
+// saver; every element is a scene reference.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Particles.h"
+#include "platform/Routine.h"
+#include "platform/Ui.h"
+#include "puzzle/LevelTypes.h"
+#include "shell/BaseGameScript.h"
+
+class GameSaver;
+class UIGoalController;
+
+class GUIHandler : public BaseGameScript {
+    ENGINE_COMPONENT(GUIHandler)
+  public:
+    template <class T>
+    using H = eng::Handle<T>;
+    using Obj = eng::Handle<eng::GameObject>;
+
+    static constexpr const char* kStartAnimationRoutine = "DoReadyToStartGameAnimation";
+    static constexpr const char* kEndAnimationRoutine = "DoStartToEndGameAnimation";
+    static constexpr const char* kHomeSlotRoutine = "DoHomeLevelSlotAnimation";
+    // Where flying gems land, in the gem parent's space: the money counter.
+    static constexpr eng::Vec3 kGemTarget{405, 1165, 0};
+    // The stats bar's resting height and where it grows from at the start.
+    static constexpr float kStatsBarY = 1050;
+    static constexpr float kStatsBarStartY = 250;
+    // Goal cards sit this far apart, this far under the stats bar's origin.
+    static constexpr float kGoalCardSpacing = 175;
+    static constexpr float kGoalCardY = -115;
+    static constexpr int kLevelSlotCount = 5;
+
+    // Fields in declaration order (scene values).
+    eng::Rgba GamingProgressBarBackgroundColor{1, 0.78f, 0.2f, 1};
+    Obj HomeUIGroup, ResultUIGroup, GamingUIGroup, FixedUIGroup;
+    H<eng::Text> HomeTapToStartText;
+    H<eng::Text> HomeTitleText;
+    std::vector<Obj> HomeLevelSlotObjsList;
+    std::vector<H<eng::Image>> HomeLevelSlotImagesList;
+    std::vector<H<eng::Text>> HomeLevelSlotTextsList;
+    std::vector<Obj> HomeLevelMidCubeObjsList;
+    std::vector<H<eng::Image>> HomeLevelMidCubeImagesList;
+    eng::Rgba EnableLevelSlotColor{1, 1, 1, 1};
+    eng::Rgba DisableLevelSlotColor{0.3f, 0.3f, 0.3f, 1};
+    H<eng::Text> HomeNowLevelAmountText;
+    H<eng::Text> HomeLeftGoalAmountText;  // not driven by code
+    Obj HomeNoAdObj;                      // not driven by code
+    H<eng::Button> HomeSummonButton;
+    H<eng::Text> GamingScoreText;
+    Obj GamingResetObj;  // not driven by code
+    H<eng::Image> GamingStar001Image, GamingStar002Image, GamingStar003Image;
+    H<eng::Text> GamingProgressText;
+    H<eng::Image> GamingFeverTimeImage;
+    std::vector<H<eng::Image>> GamingFeverTimeImagesList;
+    H<eng::Text> GamingFeverTimeText;
+    H<eng::Image> GamingFeverTimeIconImage;
+    Obj GamingFeverTimeIconTemplate;  // an object template
+    Obj GamingFeverTimeIconGhostParentObj;
+    Obj GamingFeverTimeButtonObj;
+    H<eng::Button> GamingFeverTimeButton;
+    eng::Gradient GamingFeverGradient;
+    Obj GamingFeverGroupObj;
+    H<eng::Text> GamingNowLevelAmountText;
+    H<eng::Text> GamingLeftGoalAmountText;  // not driven by code
+    std::vector<H<eng::Image>> GamingProgressFillBarImagesList;
+    Obj GamingUnfinishImageObj, GamingFinishedImageObj;
+    Obj GamingAnimationGemParentObj;
+    H<eng::Text> GamingNowMoveStepsText;
+    Obj GamingLevelStatsBarObj;
+    H<eng::Image> GamingMoneyBackgroundImage;
+    Obj GamingMoneyObj;
+    H<eng::Text> ResultScoreText, ResultBestText, ResultTapToRetryText, ResultGameOverText;
+    H<eng::Image> ResultStar001Image, ResultStar002Image, ResultStar003Image;
+    Obj ResultSuccessLightObj;
+    H<eng::ParticleSystem> ResultFinishedPictureBackgroundParticle;
+    Obj ResultNextLevelButtonObj;
+    Obj ResultBlackBackgroundObj;
+    H<eng::Image> FixedLeftCircleImage, FixedRightCircleImage;
+    H<eng::Text> FixedLeftLevelText, FixedRightLevelText;
+    H<eng::Image> FixedProgressBarImage;
+    H<eng::ParticleSystem> FixedGameSuccessParticle001, FixedGameSuccessParticle002;
+    H<eng::Image> FixedFingerImage;
+    Obj FixedXRSafeAreaObj;
+    Obj FixedProgressBarObj;
+    H<eng::Image> FixedHandImage;
+    H<eng::Image> FixedBroadcastBackgroundImage, FixedBroadcastImage;
+    H<eng::Text> FixedBroadcastText;
+    std::vector<Obj> FixedTutorialObjsList;
+    H<eng::Text> GamingScoringText;  // not used by the game flow
+    H<eng::Image> GamingGemImageTemplate;
+    Obj GamingLeftGoalTemplate;  // an object template
+    std::map<LevelGoalType, H<UIGoalController>> NowUIGoalControllersList;
+
+    // Lifecycle.
+    void Init() override;
+    void OnResetGame(eng::GameObject* sender);
+    void OnGameReady(eng::GameObject* sender);
+    void OnGameEnd(eng::GameObject* sender);
+    void OnInputDown(eng::GameObject* sender);
+    void OnInputUp(eng::GameObject* sender);
+
+    // Phase animations.
+    void DoReadyToStartGame();
+    void DoStartToEndGame(bool succeed);
+
+    // Display operations.
+    void DoArrangeLevelSlots(int startLevel);
+    void DoInitGoalList();
+    void DoRefreshGoalList();
+    void DoGood();
+    void DoNoSpace();
+    void DoNoMoney();
+    void DoBroadcastMessage(const std::string& message, bool isRed);
+    void DoRewardingGemAnimation(eng::Vec2 anchoredPos);
+    void DoSuccessParticle();
+    void DoDisableAllTutorial();
+    void SetFeverTimePercent(float percent);
+    void SetProgressText(int nowAmount, int maxAmount);
+    void SetStarAmount(int amount);
+    void SetResultGameOver(bool isPassed);
+    void SetResultScore(int nowScore, int maxScore);
+    void SetProgressBarPercent(float percent);
+    void SetProgressBarPercent(int nowAmount, int maxAmount);
+    void SetNowScoreText(int score);
+    void SetNowLevel(int beginStart, int nowAmount, int maxAmount);
+    eng::Rgba GetFeverColorFromGradient(float value) const;
+
+    // The tutorial hint a level shows as play starts (an index into FixedTutorialObjsList), or -1.
+    static int TutorialIndexForLevel(int level);
+    // The praise texts DoGood picks from.
+    static const std::vector<std::string>& GoodTexts() { return fixedBroadcastGoodTextsList; }
+    bool IsScoring() const { return isScoring; }
+
+  private:
+    GameSaver* Saver() const;
+    int NowLevel() const;
+    void SetMoneyCounterShown(bool shown);
+    eng::Routine StartAnimation();
+    eng::Routine EndAnimation(bool succeed);
+    eng::Routine HomeSlotAnimation(int slotIndex);
+
+    bool isScoring = false;
+    inline static const std::string gameOverText_Pass = "Level Completed!";
+    inline static const std::string tapToRetryText_Pass = "Tap to Continue";
+    inline static const std::string gameOverText_Fail = "Out of Moves";
+    inline static const std::string tapToRetryText_Fail = "Tap to Restart";
+    inline static const std::string fixedBroadcastNoMoneyText = "Out of money";
+    inline static const std::vector<std::string> fixedBroadcastGoodTextsList = {
+        "Good", "Awesome", "Cool", "Excellent", "Nice", "Outstanding", "Fantastic"};
+    inline static const std::string fixedBroadcastNoSpaceText = "No space";
+};
