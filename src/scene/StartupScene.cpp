@@ -6,6 +6,10 @@
 #include "platform/Ui.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/LevelSaver.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "presentation/ThemeHandler.h"
+#include "scene/GameScreens.h"
 #include "scene/Sounds.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
@@ -107,6 +111,17 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     touch->onClick = [gm] { if (auto* m = gm.Get()) m->DoInputEvent(); };
     touch->onDown = [gm] { if (auto* m = gm.Get()) m->DoInputDownEvent(); };
     touch->onUp = [gm] { if (auto* m = gm.Get()) m->DoInputUpEvent(); };
+
+    Screens screens = BuildGameScreens(s, canvas, manager);
+    saver->GUIHandler = screens.gui;
+    saver->CameraHandler = screens.camera;
+    saver->ThemeHandler = screens.theme;
+    levels->LevelFloorCubeObj = screens.floor;
+    if (auto* money = saver->UpgradeHandler.Get()) {
+        money->NowMoneyText = screens.gamingMoneyText;
+        money->GamingMoneyAmountText = screens.gamingMoneyText;
+        money->HomeMoneyAmountText = screens.homeMoneyText;
+    }
 
     eng::GameObject* debugCanvas = s.CreateObject("Backdoor Canvas");
     debugCanvas->AddComponent<eng::Canvas>()->sortingOrder = 100;

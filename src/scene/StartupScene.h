@@ -16,9 +16,9 @@ struct Options {
 // Designer-set values of the debug menu's screen elements, in one place.
 struct DebugMenuLayout {
     static constexpr eng::Vec2 kMenuButtonSize{120, 120};
-    static constexpr float kMenuButtonY = 1080;  // from the canvas centre
+    static constexpr float kMenuButtonY = 730;  // from the canvas centre, just under the game's header
     // Open, the pages then sit fully inside the canvas; closed, fully past its right edge.
-    static constexpr eng::Vec3 kPanelPosition{-40, -110, 0};
+    static constexpr eng::Vec3 kPanelPosition{-40, 240, 0};  // from the button
     static constexpr eng::Vec3 kLogTextPosition{450, -1250, 0};
     static constexpr eng::Vec2 kLogTextSize{600, 1000};
     static constexpr int kLogFontSize = 16;

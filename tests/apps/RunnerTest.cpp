@@ -186,7 +186,8 @@ TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {
     EXPECT_EQ(flags("b.json"), "isGameReady isGameStartBlocked");  // 0.5 s: the home screen
     EXPECT_EQ(flags("c.json"), "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
     EXPECT_EQ(flags("d.json"), "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
-    EXPECT_EQ(flags("e.json"), "isGameReady isGameStart isGameEndBlocked");  // tap + 4 s: playing
+    // Tap + 4 s: playing, with level 1's hint on screen until the next tap.
+    EXPECT_EQ(flags("e.json"), "isGameReady isGameStart isGameEndBlocked isGameTutorialing");
     // The start report reached the analytics file.
     std::string reports = ReadFile(dir_.path() / "data" / "analytics.jsonl");
     EXPECT_NE(reports.find(R"({"event":"game_started","level":"1","time":)"), std::string::npos) << reports;

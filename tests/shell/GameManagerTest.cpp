@@ -39,6 +39,8 @@ protected:
         gs_ = game_->GetGameSaver();
         gm_ = gs_->GetGameManager();
         ls_ = gs_->GetLevelSaver();
+        // Level 3 shows no hint at the start, so play is not waiting for a tap to dismiss one.
+        ls_->SetNowLevel(3);
         SetGoals({{LevelGoalType::BATTERY_RED, 3}});
     }
     void SetGoals(std::initializer_list<GoalMap::Entry> goals) {

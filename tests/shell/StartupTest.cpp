@@ -42,7 +42,8 @@ TEST_F(StartupTest, TraceFollowsTheStartUpOrder) {
     std::vector<std::string> expected = {
         "Init DatastoreHandler done", "Init StatsHandler done",   "Init NativeHelperHandler done",
         "Init TechHandler done",      "Init GameManager done",    "Init BackdoorHandler done",
-        "Init EventHandler done",     "Init UpdateHandler done",  "Init LevelSaver done",
+        "Init EventHandler done",     "Init UpdateHandler done",  "Init GUIHandler done",
+        "Init CameraHandler done",    "Init ThemeHandler done",   "Init LevelSaver done",
         "GameManager reset the game",
         "Init GameSaver done",        "Voltaro Headless",         "Init GameHandler done",
         "Init GameHandler done",

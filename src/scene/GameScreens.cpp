@@ -1,0 +1,558 @@
+#include "scene/GameScreens.h"
+
+#include <string>
+
+#include "platform/CameraRig.h"
+#include "platform/Particles.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "presentation/ThemeHandler.h"
+#include "puzzle/LevelLayout.h"
+#include "puzzle/UIGoalController.h"
+#include "scene/Themes.h"
+#include "shell/GameManager.h"
+
+namespace scene {
+
+namespace {
+using eng::GameObject;
+using eng::Rgba;
+using eng::Vec2;
+using eng::Vec3;
+
+constexpr const char* kBold = "DejaVuSans-Bold";
+constexpr Rgba kWhite{1, 1, 1, 1};
+constexpr Rgba kInk{0.13f, 0.14f, 0.20f, 1};
+constexpr Rgba kGold{1.0f, 0.80f, 0.22f, 1};
+constexpr Rgba kShade{0, 0, 0, 0.35f};
+
+GameObject* Node(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos) {
+    GameObject* o = s.CreateObject(name, parent);
+    auto* rt = o->AddComponent<eng::RectTransform>();
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition3D(pos);
+    return o;
+}
+
+// A rectangle that fills its parent.
+GameObject* Layer(eng::Scene& s, GameObject* parent, const std::string& name) {
+    GameObject* o = s.CreateObject(name, parent);
+    auto* rt = o->AddComponent<eng::RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    return o;
+}
+
+eng::Image* Picture(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos, Rgba color,
+                    const std::string& sprite = "") {
+    auto* img = Node(s, parent, name, size, pos)->AddComponent<eng::Image>();
+    img->color = color;
+    img->sprite = sprite;
+    img->raycastTarget = false;
+    return img;
+}
+
+eng::Text* Label(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
+                 const std::string& text, int fontSize, Rgba color, bool bold = true) {
+    auto* t = Node(s, parent, name, size, pos)->AddComponent<eng::Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = color;
+    t->alignment = eng::TextAnchor::MiddleCenter;
+    if (bold) t->font = kBold;
+    return t;
+}
+
+std::shared_ptr<eng::Material> NewMaterial(const std::string& name, Rgba color, float gloss = 0.3f) {
+    auto m = std::make_shared<eng::Material>();
+    m->name = name;
+    m->color = color;
+    m->SetFloat("_Glossiness", gloss);
+    return m;
+}
+
+GameObject* Mesh(eng::Scene& s, GameObject* parent, const std::string& name, eng::PrimitiveMesh shape, Vec3 pos,
+                 Vec3 scale, std::shared_ptr<eng::Material> material) {
+    GameObject* o = s.CreateObject(name, parent);
+    o->SetLocalPosition(pos);
+    o->SetLocalScale(scale);
+    o->AddComponent<eng::MeshFilter>()->primitive = shape;
+    o->AddComponent<eng::MeshRenderer>()->material = std::move(material);
+    return o;
+}
+
+eng::ParticleSystem* Confetti(eng::Scene& s, GameObject* parent, const std::string& name, Vec3 pos, Rgba from, Rgba to,
+                              uint32_t seed) {
+    GameObject* o = s.CreateObject(name, parent);
+    o->SetLocalPosition(pos);
+    o->SetLocalEulerAngles({-90, 0, 0});  // emits upwards
+    auto* p = o->AddComponent<eng::ParticleSystem>();
+    p->burstCount = 80;
+    p->emissionRate = 40;
+    p->duration = 1.5f;
+    p->lifetime = 2.2f;
+    p->startSpeed = 22;
+    p->spreadAngle = 40;
+    p->startSize = 1.1f;
+    p->endSize = 0.6f;
+    p->startColor = from;
+    p->endColor = to;
+    p->gravity = {0, -18, 0};
+    p->additive = false;
+    p->seed = seed;
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The world and the camera rig
+
+struct World {
+    GameObject* mainCamera;
+    eng::Camera* uiCamera;
+};
+
+World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, GameObject*& floorOut) {
+    using C = CameraLayout;
+    // Shared materials the themes recolour; the first theme's colours until a level applies one.
+    std::vector<ThemeStats> themes = LevelThemes();
+    const ThemeStats& t0 = themes.front();
+    theme->LevelsThemeStatsList = themes;
+    theme->BatteryThemesList = BatteryThemes();
+    theme->PlayerMaterial = NewMaterial("Player", t0.PlayerColor);
+    theme->FloorMaterial = NewMaterial("Floor", t0.FloorColor, 0.15f);
+    theme->WallMaterial = NewMaterial("Wall", t0.WallColor, 0.4f);
+    theme->ObstacleMaterial = NewMaterial("Obstacle", t0.ObstacleColor);
+    theme->WaterMaterial = NewMaterial("Water", t0.WaterColor, 0.8f);
+    theme->SkyGradientMaterial = NewMaterial("Sky Gradient", t0.SkyColor, 0);
+    theme->SkyGradientMaterial->SetColor("_TopColor", t0.SkyGradientTopColor);
+    theme->SkyGradientMaterial->SetColor("_BottomColor", t0.SkyGradientBottomColor);
+    theme->OriginalBatteryBodyMaterial = NewMaterial("Battery Body", kWhite, 0.55f);
+    theme->OriginalBatteryPlusCoverMaterial = NewMaterial("Battery Plus Cover", kWhite, 0.7f);
+
+    GameObject* env = s.CreateObject("Environment");
+    auto* settings = env->AddComponent<eng::RenderSettings>();
+    settings->ambientLight = {0.42f, 0.44f, 0.50f, 1};
+    settings->skybox = theme->SkyGradientMaterial;
+    GameObject* sun = s.CreateObject("Directional Light", env);
+    sun->SetLocalEulerAngles({55, -30, 0});
+    sun->AddComponent<eng::Light>()->intensity = 0.9f;
+
+    // The floor the board stands on: its top is at y 0; the level scales it to the grid.
+    GameObject* floor = Mesh(s, env, "Level Floor Cube", eng::PrimitiveMesh::RoundedBox, {C::kBoardCentre.x, -5, C::kBoardCentre.z},
+                             level_layout::FloorScale(2), theme->FloorMaterial);
+    floor->GetComponent<eng::MeshFilter>()->cornerRadius = 0.02f;
+    // A low rim around it in the wall colour, scaling with it.
+    for (int side = 0; side < 4; ++side) {
+        bool alongX = side < 2;
+        float sign = side % 2 == 0 ? 1.0f : -1.0f;
+        Vec3 pos = alongX ? Vec3{0, 0.08f, 0.5f * sign} : Vec3{0.5f * sign, 0.08f, 0};
+        Vec3 scale = alongX ? Vec3{1.02f, 1.05f, 0.02f} : Vec3{0.03f, 1.05f, 1.0f};
+        Mesh(s, floor, "Floor Rim", eng::PrimitiveMesh::Box, pos, scale, theme->WallMaterial);
+    }
+    floorOut = floor;
+
+    // Follow targets: both frame the middle of the board, so the view the end leaves behind is
+    // still right for the next level.
+    GameObject* startFollow = s.CreateObject("Start Camera Follow");
+    startFollow->SetPosition(C::kBoardCentre);
+    GameObject* endFollow = s.CreateObject("End Camera Follow");
+    endFollow->SetPosition(C::kBoardCentre);
+    cam->StartCameraFollow = startFollow;
+    cam->EndCameraFollow = endFollow;
+
+    // The camera group: state 1 is the play view, 2 the win view; 3 the ending run's.
+    GameObject* group = s.CreateObject(CameraHandler::kCameraGroupObjectName);
+    group->AddComponent<eng::Animator>();
+    auto* states = group->AddComponent<eng::CameraGroup>();
+    states->parameterName = CameraHandler::kCameraGroupParameter;
+    states->blendSeconds = C::kBlendSeconds;
+    struct VcamDef {
+        const char* name;
+        int state;
+        float pitch;
+        float damping;
+    };
+    const VcamDef defs[] = {{"CM vcam Play", 1, C::kStartPitch, 0.6f},
+                            {"CM vcam Win", 2, C::kWinPitch, 0.8f},
+                            {"CM vcam Ending Run", 3, 30, 0.3f}};
+    for (const VcamDef& d : defs) {
+        GameObject* o = s.CreateObject(d.name, group);
+        o->SetLocalEulerAngles({d.pitch, 0, 0});
+        auto* v = o->AddComponent<eng::VirtualCamera>();
+        v->Follow = startFollow;
+        v->fieldOfView = C::kFieldOfView;
+        auto* framing = o->AddComponent<eng::CameraFraming>();
+        framing->cameraDistance = C::kDefaultCameraDistance;
+        framing->xDamping = framing->yDamping = framing->zDamping = d.damping;
+        states->states.push_back({d.state, v});
+        cam->vCamList.push_back(v);
+    }
+
+    GameObject* main = s.CreateObject("Main Camera");
+    main->SetTag("MainCamera");
+    auto* camera = main->AddComponent<eng::Camera>();
+    camera->fieldOfView = C::kFieldOfView;
+    camera->farClipPlane = 600;
+    camera->backgroundColor = t0.SkyColor;
+    auto* brain = main->AddComponent<eng::CameraBrain>();
+    brain->group = states;
+    main->AddComponent<eng::BlurEffect>()->SetEnabled(false);
+    main->AddComponent<eng::ColorAdjustEffect>()->SetEnabled(false);
+    cam->DefaultCameraDistance = C::kDefaultCameraDistance;
+
+    // The drag preview's ray ends, moved by the player's pointer.
+    cam->StartRaycastObj = s.CreateObject("Start Raycast Obj");
+    cam->EndRaycastObj = s.CreateObject("End Raycast Obj");
+
+    GameObject* uiCamObj = s.CreateObject("UI Camera");
+    auto* ui = uiCamObj->AddComponent<eng::Camera>();
+    ui->SetEnabled(false);  // the canvas draws itself over the view; this camera only converts points
+    return {main, ui};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Home
+
+void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, eng::Text*& moneyText) {
+    GameObject* home = Layer(s, root, "Home UI Group");
+    gui->HomeUIGroup = home;
+    home->SetActive(false);
+
+    auto* band = Picture(s, home, "Home Header Background", {1125, 560}, {0, 938, 0}, {0.3f, 0.3f, 0.4f, 1}, "rect");
+    theme->HomeBackgroundImagesList.push_back(band);
+    auto* prompt = Picture(s, home, "Home Prompt Background", {640, 130}, {0, -800, 0}, {0.3f, 0.3f, 0.4f, 1});
+    theme->HomeBackgroundImagesList.push_back(prompt);
+
+    gui->HomeTitleText = Label(s, home, "Home Title Text", {1000, 140}, {0, 1110, 0}, "Voltaro", 110, kWhite);
+    gui->HomeNowLevelAmountText = Label(s, home, "Home Now Level Amount Text", {800, 90}, {0, 985, 0}, "Level 1", 64, kWhite);
+    Picture(s, home, "Home Money Background", {250, 78}, {345, 1165, 0}, kShade);
+    Picture(s, home, "Home Money Gem", {64, 64}, {GUIHandler::kGemTarget.x, 1165, 0}, {0.35f, 0.85f, 1, 1}, "gem");
+    moneyText = Label(s, home, "Home Money Amount Text", {160, 60}, {310, 1165, 0}, "", 40, kWhite);
+    gui->HomeTapToStartText = Label(s, home, "Home Tap To Start Text", {620, 110}, {0, -800, 0}, "Tap to Start", 66, kWhite);
+    gui->HomeLeftGoalAmountText = Label(s, home, "Home Left Goal Amount Text", {400, 60}, {0, 700, 0}, "", 40, kWhite);
+    gui->HomeLeftGoalAmountText.Get()->gameObject()->SetActive(false);
+
+    GameObject* row = Node(s, home, "Home Level Slots", {1000, 160}, {0, ScreenLayout::kSlotRowY, 0});
+    // Connectors first, so the slots draw over their ends.
+    for (int i = 0; i < 4; ++i) {
+        float x = (static_cast<float>(i) - 1.5f) * ScreenLayout::kSlotSpacing;
+        GameObject* cube = Node(s, row, "Home Level Mid Cube " + std::to_string(i + 1), {110, 26}, {x, 0, 0});
+        auto* img = cube->AddComponent<eng::Image>();
+        img->sprite = "rect";
+        gui->HomeLevelMidCubeObjsList.push_back(cube);
+        gui->HomeLevelMidCubeImagesList.push_back(img);
+    }
+    for (int i = 0; i < GUIHandler::kLevelSlotCount; ++i) {
+        float x = (static_cast<float>(i) - 2) * ScreenLayout::kSlotSpacing;
+        GameObject* slot = Node(s, row, "Home Level Slot " + std::to_string(i + 1), {124, 124}, {x, 0, 0});
+        Picture(s, slot, "Slot Shadow", {132, 132}, {0, -6, 0}, kShade, "circle");
+        auto* img = Picture(s, slot, "Slot Picture", {124, 124}, {0, 0, 0}, kWhite, "circle");
+        auto* text = Label(s, slot, "Slot Level Text", {124, 90}, {0, 0, 0}, "1", 50, kWhite);
+        gui->HomeLevelSlotObjsList.push_back(slot);
+        gui->HomeLevelSlotImagesList.push_back(img);
+        gui->HomeLevelSlotTextsList.push_back(text);
+    }
+
+    // The merge board's summon button and the no-ads offer belong to features this game does
+    // not start; they stay in the scene, switched off.
+    GameObject* summon = Node(s, home, "Home Summon Button", {170, 170}, {-430, -1060, 0});
+    summon->AddComponent<eng::Image>()->sprite = "icon_gear";
+    auto* summonButton = summon->AddComponent<eng::Button>();
+    summonButton->interactable = false;
+    gui->HomeSummonButton = summonButton;
+    summon->SetActive(false);
+    GameObject* noAd = Node(s, home, "Home No Ad Obj", {170, 170}, {430, -1060, 0});
+    noAd->SetActive(false);
+    gui->HomeNoAdObj = noAd;
+}
+
+// ---------------------------------------------------------------------------------------------
+// In game
+
+GameObject* BuildGoalCardTemplate(eng::Scene& s) {
+    GameObject* card = s.CreateTemplate("Gaming Left Goal Obj");
+    auto* rt = card->AddComponent<eng::RectTransform>();
+    rt->sizeDelta = {150, 170};
+    auto* widget = card->AddComponent<UIGoalController>();
+    widget->GoalsSpriteList = {"goal_battery_red", "goal_battery_blue", "goal_battery_green",
+                               "goal_battery_base", "goal_wooden_box", "goal_golden_base"};
+    Picture(s, card, "Goal Card Background", {150, 170}, {0, 0, 0}, {1, 1, 1, 0.18f});
+    widget->GoalTypeImage = Picture(s, card, "Goal Type Image", {96, 96}, {0, 22, 0}, kWhite, "goal_battery_base");
+    widget->GoalAmountText = Label(s, card, "Goal Amount Text", {150, 60}, {0, -52, 0}, "0", 46, kWhite);
+    auto* tick = Picture(s, card, "Goal Tick Image", {56, 56}, {48, 58, 0}, {0.3f, 0.85f, 0.4f, 1}, "tick");
+    tick->gameObject()->SetActive(false);
+    widget->TickImage = tick;
+    return card;
+}
+
+void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, eng::Text*& moneyText) {
+    GameObject* gaming = Layer(s, root, "Gaming UI Group");
+    gui->GamingUIGroup = gaming;
+    gaming->SetActive(false);
+
+    auto* header = Picture(s, gaming, "Gaming Header Background", {1125, 390}, {0, 1023, 0}, {0.2f, 0.2f, 0.3f, 1}, "rect");
+    theme->GamingDarkBackgroundImagesList.push_back(header);
+    auto* feverBack = Picture(s, gaming, "Gaming Fever Background", {1125, 230}, {0, -1103, 0}, {0.2f, 0.2f, 0.3f, 1}, "rect");
+    theme->GamingDarkBackgroundImagesList.push_back(feverBack);
+
+    // Top row: level, progress, money.
+    gui->GamingNowLevelAmountText =
+        Label(s, gaming, "Gaming Now Level Amount Text", {330, 80}, {-380, 1160, 0}, "Level 1", 50, kWhite);
+    Picture(s, gaming, "Gaming Progress Bar Background", {320, 26}, {0, 1160, 0}, kShade, "rect");
+    auto* progressFill = Picture(s, gaming, "Gaming Progress Fill Bar", {320, 26}, {0, 1160, 0}, kGold, "rect");
+    progressFill->fillAmount = 0;
+    gui->GamingProgressFillBarImagesList.push_back(progressFill);
+    GameObject* unfinished = Node(s, gaming, "Gaming Unfinish Image Obj", {54, 54}, {180, 1160, 0});
+    unfinished->AddComponent<eng::Image>()->color = {1, 1, 1, 0.5f};
+    unfinished->GetComponent<eng::Image>()->sprite = "ring";
+    GameObject* finished = Node(s, gaming, "Gaming Finished Image Obj", {60, 60}, {180, 1160, 0});
+    finished->AddComponent<eng::Image>()->color = kGold;
+    finished->GetComponent<eng::Image>()->sprite = "star";
+    gui->GamingUnfinishImageObj = unfinished;
+    gui->GamingFinishedImageObj = finished;
+    gui->GamingProgressText = Label(s, gaming, "Gaming Progress Text", {320, 40}, {0, 1118, 0}, "0 / 1", 26, {1, 1, 1, 0.7f}, false);
+
+    auto* moneyBack = Picture(s, gaming, "Gaming Money Background Image", {250, 78}, {345, 1165, 0}, kShade);
+    gui->GamingMoneyBackgroundImage = moneyBack;
+    GameObject* money = Node(s, gaming, "Gaming Money Obj", {250, 78}, {345, 1165, 0});
+    Picture(s, money, "Gaming Money Gem", {64, 64}, {GUIHandler::kGemTarget.x - 345, 0, 0}, {0.35f, 0.85f, 1, 1}, "gem");
+    moneyText = Label(s, money, "Gaming Money Text", {160, 60}, {-35, 0, 0}, "", 40, kWhite);
+    gui->GamingMoneyObj = money;
+
+    // The stats bar: moves, the goal cards, score and stars. Cards sit at 175 × k from its origin,
+    // so its holder puts that origin a card to the left of the middle.
+    GameObject* holder = Node(s, gaming, "Gaming Level Stats Holder", {0, 0}, {ScreenLayout::kStatsHolderX, 0, 0});
+    GameObject* bar = Node(s, holder, "Gaming Level Stats Bar Obj", {0, 0}, {0, GUIHandler::kStatsBarY, 0});
+    gui->GamingLevelStatsBarObj = bar;
+    auto* goalsBack = Picture(s, bar, "Goals Background", {540, 190}, {175, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+    theme->GamingLightBackgroundImagesList.push_back(goalsBack);
+    auto* movesBack = Picture(s, bar, "Moves Background", {190, 190}, {-255, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+    theme->GamingLightBackgroundImagesList.push_back(movesBack);
+    Label(s, bar, "Moves Caption", {190, 40}, {-255, -50, 0}, "MOVES", 28, {1, 1, 1, 0.85f});
+    gui->GamingNowMoveStepsText = Label(s, bar, "Gaming Now Move Steps Text", {190, 100}, {-255, -130, 0}, "0", 76, kWhite);
+    auto* scoreBack = Picture(s, bar, "Score Background", {190, 190}, {605, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+    theme->GamingLightBackgroundImagesList.push_back(scoreBack);
+    Label(s, bar, "Score Caption", {190, 40}, {605, -50, 0}, "SCORE", 28, {1, 1, 1, 0.85f});
+    gui->GamingScoreText = Label(s, bar, "Gaming Score Text", {190, 70}, {605, -112, 0}, "0", 54, kWhite);
+    eng::Handle<eng::Image>* stars[3] = {&gui->GamingStar001Image, &gui->GamingStar002Image, &gui->GamingStar003Image};
+    for (int i = 0; i < 3; ++i)
+        *stars[i] = Picture(s, bar, "Gaming Star 00" + std::to_string(i + 1) + " Image", {44, 44},
+                            {605 + 50.0f * static_cast<float>(i - 1), -178, 0}, kGold, "star");
+    gui->GamingLeftGoalAmountText = Label(s, bar, "Gaming Left Goal Amount Text", {300, 40}, {175, 0, 0}, "", 30, kWhite);
+    gui->GamingLeftGoalAmountText.Get()->gameObject()->SetActive(false);
+    gui->GamingLeftGoalTemplate = BuildGoalCardTemplate(s);
+
+    // Fever: the bar with its icon, the button that fires the skill when the bar is full.
+    GameObject* fever = Node(s, gaming, "Gaming Fever Bar", {760, 56}, {60, -1060, 0});
+    Picture(s, fever, "Fever Bar Background", {760, 56}, {0, 0, 0}, kShade);
+    auto* feverFill = Picture(s, fever, "Gaming Fever Time Image", {760, 56}, {0, 0, 0}, kWhite);
+    feverFill->fillAmount = 0;
+    gui->GamingFeverTimeImage = feverFill;
+    gui->GamingFeverTimeText = Label(s, fever, "Gaming Fever Time Text", {400, 50}, {0, 0, 0}, "FEVER", 34, kWhite);
+    gui->GamingFeverGradient.keys = {{0, {0.25f, 0.75f, 1.0f, 1}}, {0.5f, {1.0f, 0.85f, 0.2f, 1}}, {1, {1.0f, 0.3f, 0.25f, 1}}};
+    GameObject* iconObj = Node(s, gaming, "Gaming Fever Time Icon", {120, 120}, {-420, -1060, 0});
+    GameObject* ghosts = Node(s, gaming, "Gaming Fever Time Icon Ghost Parent", {0, 0}, {-420, -1060, 0});
+    gui->GamingFeverTimeIconGhostParentObj = ghosts;
+    auto* icon = iconObj->AddComponent<eng::Image>();
+    icon->sprite = "bolt";
+    icon->color = {1.0f, 0.85f, 0.2f, 1};
+    gui->GamingFeverTimeIconImage = icon;
+    GameObject* ghost = s.CreateTemplate("Gaming Fever Time Icon Ghost");
+    ghost->AddComponent<eng::RectTransform>()->sizeDelta = {120, 120};
+    auto* ghostImg = ghost->AddComponent<eng::Image>();
+    ghostImg->sprite = "bolt";
+    ghostImg->color = {1.0f, 0.85f, 0.2f, 1};
+    gui->GamingFeverTimeIconTemplate = ghost;
+    // A thin strip under the header keeps step with the bar.
+    auto* strip = Picture(s, gaming, "Gaming Fever Strip", {1125, 10}, {0, 833, 0}, kWhite, "rect");
+    strip->fillAmount = 0;
+    gui->GamingFeverTimeImagesList.push_back(strip);
+
+    GameObject* feverGroup = Node(s, gaming, "Gaming Fever Group Obj", {800, 90}, {60, -1060, 0});
+    Picture(s, feverGroup, "Fever Glow", {800, 90}, {0, 0, 0}, {1.0f, 0.6f, 0.2f, 0.35f});
+    gui->GamingFeverGroupObj = feverGroup;
+    GameObject* feverButton = Node(s, gaming, "Gaming Fever Time Button", ScreenLayout::kFeverButtonSize,
+                                   ScreenLayout::kFeverButton);
+    auto* feverImg = feverButton->AddComponent<eng::Image>();
+    feverImg->color = {1.0f, 0.42f, 0.25f, 1};
+    auto* button = feverButton->AddComponent<eng::Button>();
+    button->interactable = false;
+    Label(s, feverButton, "Fever Button Text", ScreenLayout::kFeverButtonSize, {0, 0, 0}, "FEVER!", 54, kWhite);
+    gui->GamingFeverTimeButtonObj = feverButton;
+    gui->GamingFeverTimeButton = button;
+
+    // Flying gems travel in a layer over everything else of the in-game display.
+    GameObject* gems = Layer(s, gaming, "Gaming Animation Gem Parent");
+    gui->GamingAnimationGemParentObj = gems;
+    auto* gem = Picture(s, gems, "Gaming Gem Image", {70, 70}, {0, 0, 0}, {0.35f, 0.85f, 1, 1}, "gem");
+    gem->gameObject()->SetActive(false);
+    gui->GamingGemImageTemplate = gem;
+    auto* scoring = Label(s, gems, "Gaming Scoring Text", {200, 60}, {0, 0, 0}, "+1", 44, kWhite);
+    scoring->gameObject()->SetActive(false);
+    gui->GamingScoringText = scoring;
+    GameObject* resetObj = Node(s, gaming, "Gaming Reset Obj", {120, 120}, {470, -870, 0});
+    resetObj->SetActive(false);
+    gui->GamingResetObj = resetObj;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result
+
+void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* manager, GameObject* mainCamera) {
+    GameObject* result = Layer(s, root, "Result UI Group");
+    gui->ResultUIGroup = result;
+    result->SetActive(false);
+
+    GameObject* dark = Layer(s, result, "Result Black Background Obj");
+    auto* darkImg = dark->AddComponent<eng::Image>();
+    darkImg->sprite = "rect";
+    darkImg->color = {0, 0, 0, 0.62f};
+    gui->ResultBlackBackgroundObj = dark;
+
+    GameObject* light = Node(s, result, "Result Success Light Obj", {1000, 1000}, {0, 440, 0});
+    light->AddComponent<eng::Image>()->sprite = "burst";
+    light->GetComponent<eng::Image>()->color = {1.0f, 0.92f, 0.55f, 0.55f};
+    gui->ResultSuccessLightObj = light;
+
+    Picture(s, result, "Result Panel", {880, 860}, {0, 300, 0}, {1, 1, 1, 0.94f});
+    gui->ResultGameOverText = Label(s, result, "Result Game Over Text", {860, 110}, {0, 640, 0}, "", 74, kInk);
+    eng::Handle<eng::Image>* stars[3] = {&gui->ResultStar001Image, &gui->ResultStar002Image, &gui->ResultStar003Image};
+    const Vec3 starPos[3] = {{-190, 440, 0}, {0, 475, 0}, {190, 440, 0}};
+    for (int i = 0; i < 3; ++i) {
+        Picture(s, result, "Result Star Slot", {170, 170}, starPos[i], {0, 0, 0, 0.12f}, "star");
+        *stars[i] = Picture(s, result, "Result Star 00" + std::to_string(i + 1) + " Image", {160, 160}, starPos[i], kGold, "star");
+    }
+    Label(s, result, "Result Score Caption", {600, 50}, {0, 320, 0}, "SCORE", 36, {kInk.r, kInk.g, kInk.b, 0.6f});
+    gui->ResultScoreText = Label(s, result, "Result Score Text", {800, 150}, {0, 215, 0}, "0", 124, kInk);
+    gui->ResultBestText = Label(s, result, "Result Best Text", {800, 70}, {0, 90, 0}, "BEST: 0", 46, {kInk.r, kInk.g, kInk.b, 0.75f});
+
+    GameObject* next = Node(s, result, "Result Next Level Button", ScreenLayout::kNextLevelButtonSize,
+                            ScreenLayout::kNextLevelButton);
+    next->AddComponent<eng::Image>()->color = {0.26f, 0.78f, 0.42f, 1};
+    eng::Handle<GameManager> gm = manager;
+    next->AddComponent<eng::Button>()->onClick = [gm] {
+        if (GameManager* m = gm.Get()) m->DoFirstGame();
+    };
+    Label(s, next, "Next Level Text", ScreenLayout::kNextLevelButtonSize, {0, 0, 0}, "Next Level", 62, kWhite);
+    gui->ResultNextLevelButtonObj = next;
+    next->SetActive(false);
+
+    auto* tap = Label(s, result, "Result Tap To Retry Text", {900, 110}, {0, -620, 0}, "", 68, kWhite);
+    gui->ResultTapToRetryText = tap;
+
+    // Background sparkle of the result screen: in the world, just in front of the camera.
+    GameObject* sparkleObj = s.CreateObject("Result Finished Picture Background Particle", mainCamera);
+    sparkleObj->SetLocalPosition({0, 6, 40});
+    auto* sparkle = sparkleObj->AddComponent<eng::ParticleSystem>();
+    sparkle->looping = true;
+    sparkle->emissionRate = 14;
+    sparkle->lifetime = 2.5f;
+    sparkle->startSpeed = 4;
+    sparkle->spreadAngle = 180;
+    sparkle->startSize = 0.7f;
+    sparkle->endSize = 0;
+    sparkle->startColor = {1, 0.95f, 0.6f, 1};
+    sparkle->endColor = {1, 0.8f, 0.3f, 0};
+    sparkle->gravity = {0, 0.5f, 0};
+    sparkle->seed = 7;
+    gui->ResultFinishedPictureBackgroundParticle = sparkle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overlay
+
+struct Hint {
+    const char* title;
+    const char* body;
+};
+// Hints 0..5, shown at the start of levels 1, 2, 4, 9, 16 and 5.
+constexpr Hint kHints[6] = {
+    {"Swap batteries", "Drag a battery onto another base to swap them.\nFill a group with one colour to power it!"},
+    {"Collect colours", "Some goals count batteries of a colour.\nPower up red and blue groups to reach them."},
+    {"Wooden boxes", "A boxed group cannot be touched.\nPower up the groups around it to break it open."},
+    {"Covers", "Matching batteries hide under covers.\nRemember what is underneath!"},
+    {"Golden groups", "Golden groups count for the golden goal.\nPower them up before the moves run out."},
+    {"Longer groups", "Four bases to fill now, and a box to break.\nEvery swap costs a move: plan ahead."},
+};
+
+void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* mainCamera) {
+    GameObject* fixed = Layer(s, root, "Fixed UI Group");
+    gui->FixedUIGroup = fixed;
+
+    GameObject* safe = Layer(s, fixed, "Fixed XR Safe Area Obj");
+    for (int i = 0; i < 2; ++i)
+        Picture(s, safe, "Safe Area Edge", {1125, 6}, {0, i == 0 ? 1100.0f : -1130.0f, 0}, {1, 0.3f, 0.3f, 0.5f}, "rect");
+    gui->FixedXRSafeAreaObj = safe;
+
+    GameObject* progress = Node(s, fixed, "Fixed Progress Bar Obj", {700, 120}, {0, 1000, 0});
+    gui->FixedProgressBarObj = progress;
+    Picture(s, progress, "Fixed Progress Bar Background", {520, 30}, {0, 0, 0}, kShade, "rect");
+    // Scaled in x from its left end.
+    GameObject* fill = Node(s, progress, "Fixed Progress Bar Image", {520, 30}, {-260, 0, 0});
+    fill->GetComponent<eng::RectTransform>()->pivot = {0, 0.5f};
+    auto* fillImg = fill->AddComponent<eng::Image>();
+    fillImg->sprite = "rect";
+    fillImg->color = kGold;
+    gui->FixedProgressBarImage = fillImg;
+    gui->FixedLeftCircleImage = Picture(s, progress, "Fixed Left Circle Image", {110, 110}, {-300, 0, 0}, kGold, "circle");
+    gui->FixedRightCircleImage = Picture(s, progress, "Fixed Right Circle Image", {110, 110}, {300, 0, 0}, kWhite, "circle");
+    gui->FixedLeftLevelText = Label(s, progress, "Fixed Left Level Text", {110, 70}, {-300, 0, 0}, "1", 48, kInk);
+    gui->FixedRightLevelText = Label(s, progress, "Fixed Right Level Text", {110, 70}, {300, 0, 0}, "2", 48, kInk);
+
+    // Broadcast: a tilted backdrop carrying the message.
+    GameObject* back = Node(s, fixed, "Fixed Broadcast Background Image", {720, 180}, {0, 460, 0});
+    auto* backImg = back->AddComponent<eng::Image>();
+    backImg->color = {0.12f, 0.12f, 0.18f, 0};
+    gui->FixedBroadcastBackgroundImage = backImg;
+    gui->FixedBroadcastImage = Picture(s, back, "Fixed Broadcast Image", {680, 140}, {0, 0, 0}, {1.0f, 0.86f, 0.3f, 0});
+    gui->FixedBroadcastText = Label(s, back, "Fixed Broadcast Text", {680, 140}, {0, 0, 0}, "", 86, {0, 0, 0, 0});
+
+    for (int i = 0; i < 6; ++i) {
+        GameObject* hint = Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 330}, {0, -720, 0});
+        Picture(s, hint, "Hint Panel", {1000, 330}, {0, 0, 0}, {1, 1, 1, 0.95f});
+        Picture(s, hint, "Hint Icon", {110, 110}, {-400, 60, 0}, {1.0f, 0.8f, 0.22f, 1}, "bolt");
+        Label(s, hint, "Hint Title", {760, 80}, {40, 95, 0}, kHints[i].title, 54, kInk);
+        Label(s, hint, "Hint Body", {940, 150}, {0, -40, 0}, kHints[i].body, 34, {kInk.r, kInk.g, kInk.b, 0.85f}, false);
+        Label(s, hint, "Hint Dismiss", {600, 40}, {0, -135, 0}, "Tap to play", 28, {kInk.r, kInk.g, kInk.b, 0.5f}, false);
+        hint->SetActive(false);
+        gui->FixedTutorialObjsList.push_back(hint);
+    }
+
+    auto* hand = Picture(s, fixed, "Fixed Hand Image", {90, 90}, {0, -1170, 0}, {1, 1, 1, 0.6f}, "hand");
+    hand->SetEnabled(false);
+    gui->FixedHandImage = hand;
+    auto* finger = Picture(s, fixed, "Fixed Finger Image", {120, 120}, {0, 0, 0}, {1, 1, 1, 0.8f}, "ring");
+    finger->SetEnabled(false);
+    gui->FixedFingerImage = finger;
+
+    // The win confetti rains from above the view.
+    gui->FixedGameSuccessParticle001 =
+        Confetti(s, mainCamera, "Fixed Game Success Particle 001", {-14, -16, 60}, {1, 0.8f, 0.2f, 1}, {1, 0.35f, 0.5f, 1}, 11);
+    gui->FixedGameSuccessParticle002 =
+        Confetti(s, mainCamera, "Fixed Game Success Particle 002", {14, -16, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
+}
+}  // namespace
+
+Screens BuildGameScreens(eng::Scene& s, GameObject* canvas, GameManager* manager) {
+    Screens out;
+    out.gui = s.CreateObject("GUIHandler")->AddComponent<GUIHandler>();
+    out.camera = s.CreateObject("CameraHandler")->AddComponent<CameraHandler>();
+    out.theme = s.CreateObject("ThemeHandler")->AddComponent<ThemeHandler>();
+
+    World world = BuildWorld(s, out.camera, out.theme, out.floor);
+    out.camera->UICamera = world.uiCamera;
+    out.camera->UICanvas = canvas->GetComponent<eng::Canvas>();
+
+    // Screens in drawing order: the home, game and result screens, then the overlay on top.
+    GameObject* screens = Layer(s, canvas, "Screens");
+    BuildHome(s, screens, out.gui, out.theme, out.homeMoneyText);
+    BuildGaming(s, screens, out.gui, out.theme, out.gamingMoneyText);
+    BuildResult(s, screens, out.gui, manager, world.mainCamera);
+    BuildOverlay(s, screens, out.gui, world.mainCamera);
+    return out;
+}
+
+}  // namespace scene

@@ -1,0 +1,60 @@
+#pragma once
+// The game's screens and its view, as the scene holds them: the interface canvas with the home
+// screen, the in-game display, the result screen and the overlay; the camera rig with its main
+// and interface cameras; the lit world the board stands in, with the materials the level themes
+// recolour.
+
+#include "platform/Engine.h"
+#include "platform/Math.h"
+#include "platform/Ui.h"
+
+class GUIHandler;
+class CameraHandler;
+class ThemeHandler;
+class GameManager;
+
+namespace scene {
+
+// Designer-set values of the screens, in the canvas's reference space (1125 × 2436, origin at
+// the centre, y up), where a test or a bot may need them.
+struct ScreenLayout {
+    // The level slots of the home row, in their holder.
+    static constexpr float kSlotRowY = 820;
+    static constexpr float kSlotSpacing = 200;
+    // Where the goal cards' holder puts the stats bar's origin across.
+    static constexpr float kStatsHolderX = -175;
+    static constexpr eng::Vec3 kNextLevelButton{0, -160, 0};
+    static constexpr eng::Vec2 kNextLevelButtonSize{560, 160};
+    static constexpr eng::Vec3 kFeverButton{300, -870, 0};
+    static constexpr eng::Vec2 kFeverButtonSize{360, 120};
+    // The part of the screen the board may use: above the fever bar, below the heads-up display.
+    static constexpr float kBoardAreaTop = 830;
+    static constexpr float kBoardAreaBottom = -950;
+};
+
+// Values of the camera rig.
+struct CameraLayout {
+    // Where the cameras frame: the middle of every board.
+    static constexpr eng::Vec3 kBoardCentre{-5, 0, 3};
+    static constexpr float kFieldOfView = 40;
+    static constexpr float kStartPitch = 58;  // degrees down from level
+    static constexpr float kWinPitch = 38;    // the win view looks across the board to the bulbs
+    static constexpr float kDefaultCameraDistance = 100;
+    static constexpr float kBlendSeconds = 1.2f;
+};
+
+struct Screens {
+    GUIHandler* gui = nullptr;
+    CameraHandler* camera = nullptr;
+    ThemeHandler* theme = nullptr;
+    eng::GameObject* floor = nullptr;
+    // The money labels of the in-game display (the one that flashes) and of the home screen.
+    eng::Text* gamingMoneyText = nullptr;
+    eng::Text* homeMoneyText = nullptr;
+};
+
+// Builds the world, the camera rig and the interface into the canvas `canvas`; the buttons of
+// the screens act on `manager`.
+Screens BuildGameScreens(eng::Scene& s, eng::GameObject* canvas, GameManager* manager);
+
+}  // namespace scene
