@@ -7,6 +7,7 @@
 #include "platform/Random.h"
 #include "platform/Tween.h"
 #include "presentation/CameraHandler.h"
+#include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "shell/EventHandler.h"
@@ -247,7 +248,9 @@ eng::Routine GUIHandler::EndAnimation(bool succeed) {
             cam->SetCameraGroupIndex(2);
         }
         co_await eng::WaitForSeconds(1.0f);
-        // The level's light-bulb finale starts here once the board has its level manager.
+        GameSaver* s = Saver();
+        LevelSaver* ls = s ? s->GetLevelSaver() : nullptr;
+        if (LevelManager* lm = ls ? ls->GetLevelManager() : nullptr) lm->DoLevelEnding();
         co_await eng::WaitForSeconds(2.0f);
     } else {
         co_await eng::WaitForSeconds(0.5f);

@@ -7,6 +7,13 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Tween.h"
+#include "presentation/AudiosHandler.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "presentation/ThemeHandler.h"
+#include "puzzle/LevelLayout.h"
+#include "puzzle/LevelManager.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/DatastoreHandler.h"
@@ -55,7 +62,8 @@ void LevelSaver::Init() {
         nowLevel = 1;
     }
     InitAllLevels();
-    // LevelManager's Init (its event handlers) joins here once the level side exists.
+    levelManager = GetComponent<LevelManager>();
+    if (LevelManager* manager = levelManager.Get()) manager->Init();
     BaseGameScript::Init();
 }
 
@@ -183,9 +191,82 @@ void LevelSaver::AddLevelsSchedule() {
 }
 
 float LevelSaver::DefaultStartCameraDistance() const {
-    // The camera rig's DefaultCameraDistance, read at this moment, takes this constant's place
-    // once the rig exists.
-    return kDefaultCameraDistanceFallback;
+    // The camera rig's DefaultCameraDistance, read at this moment.
+    GameHandler* game = GameHandler::Instance();
+    GameSaver* gs = game ? game->GetGameSaver() : nullptr;
+    CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr;
+    return cam ? cam->GetDefaultCameraDistance() : kDefaultCameraDistanceFallback;
+}
+
+namespace {
+GameSaver* Registry() {
+    GameHandler* game = GameHandler::Instance();
+    return game ? game->GetGameSaver() : nullptr;
+}
+}  // namespace
+
+void LevelSaver::InitThisLevel() {
+    eng::Scene& scene = eng::Engine::Current().scene();
+    nowLevelObj = scene.CreateObject("Now Level Obj", gameObject());
+    GameSaver* gs = Registry();
+    if (ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr)
+        theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(nowLevel));
+    DoArrangeScheduleTemplate(nowLevel);
+    GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
+    if (gui) gui->DoArrangeLevelSlots(nowLevel);
+    eng::Random::InitState(GetLevelRandomSeed(nowLevel));
+    LevelManager* manager = levelManager.Get();
+    if (manager) manager->DoRandomSpawnLevel();
+    // (The target and player spawners build their objects here once they join the registry.)
+    CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr;
+    if (cam) cam->SetAllCameraDistance(nowLevelContent.startCameraDistance, 0.25f);
+    if (eng::GameObject* floor = LevelFloorCubeObj.Get())
+        floor->SetLocalScale(level_layout::FloorScale(nowLevelContent.widthSize));
+    SetNowMoveSteps(nowLevelContent.maxMoveSteps);
+    if (manager) manager->DoSpawnNewLevel();
+    if (gui) {
+        gui->DoInitGoalList();
+        gui->DoRefreshGoalList();
+    }
+    if (cam) cam->SetAllCameraDistance(nowLevelContent.startCameraDistance, 0.25f);
+}
+
+void LevelSaver::ResetAllObjs() {
+    if (eng::GameObject* holder = nowLevelObj.Get()) holder->scene().Destroy(holder);
+    nowLevelObj = nullptr;
+    nowLevelContent = LevelContent(-1, LevelType::NONE, {});
+    NowTotalLevelGroupList = {};
+    if (eng::Light* light = EndingGlobalLight.Get()) light->intensity = 1;
+    if (eng::GameObject* off = EndingOffLightBulbObj.Get()) off->SetActive(true);
+    if (eng::GameObject* on = EndingOnLightBulbObj.Get()) on->SetActive(false);
+    if (eng::Component* pump = EndingPipeHosePump.Get()) pump->SetEnabled(false);
+    NowMoveSteps = 0;
+}
+
+eng::GameObject* LevelSaver::SpawnNewLevel(LevelType type) {
+    eng::Scene& scene = eng::Engine::Current().scene();
+    eng::GameObject* obj = nullptr;
+    if (type == LevelType::NONE) {
+        obj = scene.CreateObject("Now Level Obj");
+        nowLevelContent = LevelContent(nowLevel, type, obj);
+    } else {
+        auto it = levelStatusList.find(type);
+        eng::GameObject* tmpl = it != levelStatusList.end() ? it->second.levelTemplate.Get() : nullptr;
+        if (!tmpl) return nullptr;
+        obj = scene.Instantiate(tmpl);
+    }
+    obj->SetName("Init " + std::to_string(nowLevel) + ". " + obj->name());
+    obj->SetParent(nowLevelObj.Get(), false);
+    return obj;
+}
+
+void LevelSaver::SetNowMoveSteps(int steps) {
+    NowMoveSteps = steps;
+    std::string text = std::to_string(steps);
+    if (eng::Text* t = LevelNowMoveStepsText.Get()) t->text = text;
+    GameSaver* gs = Registry();
+    if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr)
+        if (eng::Text* t = gui->GamingNowMoveStepsText.Get()) t->text = text;
 }
 
 const LevelTemplateContent* LevelSaver::FindLevelTemplateContent(int index) const {
@@ -286,3 +367,5 @@ LevelTemplateContent LevelSaver::GetFallbackLevelTemplate() const {
     row.woodenBoxCost = 1;
     return row;
 }
+
+LevelManager* LevelSaver::GetLevelManager() const { return levelManager.Get(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/Render.h"
 #include "platform/Ui.h"
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
@@ -61,8 +62,9 @@ class LevelSaver : public BaseGameSaver {
     eng::Handle<eng::GameObject> FixedLevelObj;  // scene; not read by the game
     eng::Handle<eng::GameObject> EditorObj;      // scene; not read by the game
     std::vector<eng::Handle<::BatteryGroupController>> NowTotalLevelGroupList;  // live groups
-    // The finale's light and hose pump and the base wall materials join here with the render
-    // components they need.
+    // The finale: the light dimmed before the bulb comes on, the bulbs and the pump feeding it.
+    eng::Handle<eng::Light> EndingGlobalLight;           // scene
+    eng::Handle<eng::Component> EndingPipeHosePump;      // scene: enabled while it pumps
     eng::Handle<eng::GameObject> EndingOffLightBulbObj;  // scene
     eng::Handle<eng::GameObject> EndingOnLightBulbObj;   // scene
     eng::Handle<eng::Text> LevelNowMoveStepsText;        // scene: the in-world moves counter
@@ -75,9 +77,15 @@ class LevelSaver : public BaseGameSaver {
     void Init() override;
     // Builds the template registry, the level table and the schedule, from scratch.
     void InitAllLevels() override;
-    // The level side (board building and clearing) arrives with LevelManager.
-    void InitThisLevel() override {}
-    void ResetAllObjs() override {}
+    // The level side: building the current level (on ready) and clearing it (on reset).
+    void InitThisLevel() override;
+    void ResetAllObjs() override;
+    // A new object of the kind, named "Init <level>. <name>" and put under the level holder; for
+    // NONE an empty "Now Level Obj" that replaces the level record. Nullptr for a kind whose
+    // template the scene lacks.
+    eng::GameObject* SpawnNewLevel(LevelType type);
+    void SetNowMoveSteps(int steps);
+    LevelManager* GetLevelManager() const;
 
     // Lookups.
     bool IsLevelHasScheduleContent(int level) const;

@@ -114,7 +114,33 @@ struct World {
     eng::Camera* uiCamera;
 };
 
-World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, GameObject*& floorOut) {
+// The light bulb of the win's finale on its stand, and the glowing cable that feeds it.
+void BuildFinale(eng::Scene& s, GameObject* env, ThemeHandler* theme, Screens& out) {
+    using C = CameraLayout;
+    GameObject* stand = s.CreateObject("Ending Light Bulb", env);
+    stand->SetLocalPosition(C::kBulbPosition);
+    Mesh(s, stand, "Bulb Stand", eng::PrimitiveMesh::Cylinder, {0, 3, 0}, {2.4f, 3, 2.4f}, theme->WallMaterial);
+    Mesh(s, stand, "Bulb Socket", eng::PrimitiveMesh::Cylinder, {0, 7, 0}, {3.2f, 1.2f, 3.2f},
+         NewMaterial("Bulb Socket", {0.55f, 0.57f, 0.6f, 1}, 0.8f));
+    GameObject* off = Mesh(s, stand, "Ending Off Light Bulb", eng::PrimitiveMesh::Sphere, {0, 11, 0}, {7, 8, 7},
+                           NewMaterial("Bulb Off", {0.78f, 0.8f, 0.84f, 1}, 0.9f));
+    auto lit = NewMaterial("Bulb On", {1.0f, 0.92f, 0.55f, 1}, 0.9f);
+    lit->SetColor("_EmissionColor", {1.0f, 0.85f, 0.35f, 1});
+    GameObject* on = Mesh(s, stand, "Ending On Light Bulb", eng::PrimitiveMesh::Sphere, {0, 11, 0}, {7.4f, 8.4f, 7.4f}, lit);
+    on->SetActive(false);
+    auto cable = NewMaterial("Pump Cable", {0.3f, 0.9f, 1.0f, 1}, 0.6f);
+    cable->SetColor("_EmissionColor", {0.2f, 0.7f, 1.0f, 1});
+    GameObject* pump = Mesh(s, env, "Ending Pipe Hose Pump", eng::PrimitiveMesh::Box,
+                            {C::kBulbPosition.x, 0.3f, (C::kBulbPosition.z + 30) / 2}, {0.8f, 0.6f, C::kBulbPosition.z - 30},
+                            cable);
+    auto* pumpRenderer = pump->GetComponent<eng::MeshRenderer>();
+    pumpRenderer->SetEnabled(false);
+    out.offBulb = off;
+    out.onBulb = on;
+    out.hosePump = pumpRenderer;
+}
+
+World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens& out) {
     using C = CameraLayout;
     // Shared materials the themes recolour; the first theme's colours until a level applies one.
     std::vector<ThemeStats> themes = LevelThemes();
@@ -138,7 +164,9 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, GameObj
     settings->skybox = theme->SkyGradientMaterial;
     GameObject* sun = s.CreateObject("Directional Light", env);
     sun->SetLocalEulerAngles({55, -30, 0});
-    sun->AddComponent<eng::Light>()->intensity = 0.9f;
+    auto* sunLight = sun->AddComponent<eng::Light>();
+    sunLight->intensity = 1;
+    out.endingLight = sunLight;
 
     // The floor the board stands on: its top is at y 0; the level scales it to the grid.
     GameObject* floor = Mesh(s, env, "Level Floor Cube", eng::PrimitiveMesh::RoundedBox, {C::kBoardCentre.x, -5, C::kBoardCentre.z},
@@ -152,7 +180,8 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, GameObj
         Vec3 scale = alongX ? Vec3{1.02f, 1.05f, 0.02f} : Vec3{0.03f, 1.05f, 1.0f};
         Mesh(s, floor, "Floor Rim", eng::PrimitiveMesh::Box, pos, scale, theme->WallMaterial);
     }
-    floorOut = floor;
+    out.floor = floor;
+    BuildFinale(s, env, theme, out);
 
     // Follow targets: both frame the middle of the board, so the view the end leaves behind is
     // still right for the next level.
@@ -542,7 +571,7 @@ Screens BuildGameScreens(eng::Scene& s, GameObject* canvas, GameManager* manager
     out.camera = s.CreateObject("CameraHandler")->AddComponent<CameraHandler>();
     out.theme = s.CreateObject("ThemeHandler")->AddComponent<ThemeHandler>();
 
-    World world = BuildWorld(s, out.camera, out.theme, out.floor);
+    World world = BuildWorld(s, out.camera, out.theme, out);
     out.camera->UICamera = world.uiCamera;
     out.camera->UICanvas = canvas->GetComponent<eng::Canvas>();
 

@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Math.h"
+#include "platform/Render.h"
 #include "platform/Ui.h"
 
 class GUIHandler;
@@ -41,6 +42,8 @@ struct CameraLayout {
     static constexpr float kWinPitch = 38;    // the win view looks across the board to the bulbs
     static constexpr float kDefaultCameraDistance = 100;
     static constexpr float kBlendSeconds = 1.2f;
+    // The finale's bulb stands beyond the far end of the board.
+    static constexpr eng::Vec3 kBulbPosition{-5, 0, 40};
 };
 
 struct Screens {
@@ -48,6 +51,11 @@ struct Screens {
     CameraHandler* camera = nullptr;
     ThemeHandler* theme = nullptr;
     eng::GameObject* floor = nullptr;
+    // The win's finale: the light it dims, the bulb in its two states, the pump feeding it.
+    eng::Light* endingLight = nullptr;
+    eng::GameObject* offBulb = nullptr;
+    eng::GameObject* onBulb = nullptr;
+    eng::Component* hosePump = nullptr;
     // The money labels of the in-game display (the one that flashes) and of the home screen.
     eng::Text* gamingMoneyText = nullptr;
     eng::Text* homeMoneyText = nullptr;

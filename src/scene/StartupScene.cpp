@@ -5,6 +5,7 @@
 #include "platform/Audio.h"
 #include "platform/Ui.h"
 #include "presentation/AudiosHandler.h"
+#include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
@@ -91,7 +92,9 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     saver->UpdateHandler = s.CreateObject("UpdateHandler")->AddComponent<UpdateHandler>();
     saver->UpgradeHandler = s.CreateObject("UpgradeHandler")->AddComponent<UpgradeHandler>();
     saver->AdHandler = s.CreateObject("AdHandler")->AddComponent<AdHandler>();
-    auto* levels = s.CreateObject("LevelSaver")->AddComponent<LevelSaver>();
+    eng::GameObject* levelsObj = s.CreateObject("LevelSaver");
+    auto* levels = levelsObj->AddComponent<LevelSaver>();
+    levelsObj->AddComponent<LevelManager>();
     // Past the thirty levels of the table, players get rows of it again rather than the tiny
     // built-in level.
     levels->IsFakeRandomTemplateLevels = true;
@@ -117,6 +120,10 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     saver->CameraHandler = screens.camera;
     saver->ThemeHandler = screens.theme;
     levels->LevelFloorCubeObj = screens.floor;
+    levels->EndingGlobalLight = screens.endingLight;
+    levels->EndingOffLightBulbObj = screens.offBulb;
+    levels->EndingOnLightBulbObj = screens.onBulb;
+    levels->EndingPipeHosePump = screens.hosePump;
     if (auto* money = saver->UpgradeHandler.Get()) {
         money->NowMoneyText = screens.gamingMoneyText;
         money->GamingMoneyAmountText = screens.gamingMoneyText;

@@ -41,7 +41,6 @@ protected:
         ls_ = gs_->GetLevelSaver();
         // Level 3 shows no hint at the start, so play is not waiting for a tap to dismiss one.
         ls_->SetNowLevel(3);
-        SetGoals({{LevelGoalType::BATTERY_RED, 3}});
     }
     void SetGoals(std::initializer_list<GoalMap::Entry> goals) {
         LevelContent c = ls_->GetNowLevelContent();
@@ -60,6 +59,8 @@ protected:
     // From start-up to play: ready after 0.5 s, a tap, 4 s of start animation.
     void StartPlaying() {
         RunSeconds(0.5);
+        // The level is built on ready; the cases then play it with these goals.
+        SetGoals({{LevelGoalType::BATTERY_RED, 3}});
         Tap();
         RunSeconds(4);
         ASSERT_EQ(Flags(*gs_), "ready start endBlocked");
@@ -79,6 +80,7 @@ TEST_F(GameFlowTest, TimelineFromStartUpThroughAWin) {
     EXPECT_FALSE(gs_->isGameStart);
     RunSeconds(0.5);
     EXPECT_EQ(Flags(*gs_), "ready startBlocked");
+    SetGoals({{LevelGoalType::BATTERY_RED, 3}});
 
     Tap();  // T
     EXPECT_EQ(Flags(*gs_), "ready start startBlocked startAnimating endBlocked");

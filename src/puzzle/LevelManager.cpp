@@ -1,0 +1,176 @@
+#include "puzzle/LevelManager.h"
+
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/Tween.h"
+#include "presentation/AudiosHandler.h"
+#include "presentation/GUIHandler.h"
+#include "puzzle/LevelLayout.h"
+#include "puzzle/LevelSaver.h"
+#include "shell/GameHandler.h"
+#include "shell/GameManager.h"
+#include "shell/GameSaver.h"
+
+GameSaver* LevelManager::Saver() const {
+    GameHandler* game = GameHandler::Instance();
+    return game ? game->GetGameSaver() : nullptr;
+}
+
+void LevelManager::Init() {
+    levelSaver = GetComponent<LevelSaver>();
+    _RegisterEvent();
+    BaseGameScript::Init();
+}
+
+void LevelManager::UpdateThis() {
+    GameSaver* gs = Saver();
+    if (!gs || !gs->isGameStart || gs->isGameStartBlocked || gs->isGameEnd) return;
+    DoLevelLeftProgress();
+}
+
+void LevelManager::OnGameReady(eng::GameObject*) {
+    if (LevelSaver* ls = levelSaver.Get()) ls->InitThisLevel();
+}
+
+void LevelManager::OnGameReset(eng::GameObject*) {
+    GameSaver* gs = Saver();
+    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr) audio->StopAllSfx();
+    if (LevelSaver* ls = levelSaver.Get()) ls->ResetAllObjs();
+}
+
+void LevelManager::DoLevelLeftProgress() {
+    // Only levels with a goal marker show their progress along the track; none of this game's do.
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls || !ls->nowLevelContent.goalObj.Get()) return;
+}
+
+void LevelManager::DoRandomSpawnLevel() {
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) return;
+    int level = ls->GetNowLevel();
+    // Test mode, or no scheduled and no drawn row, plays the fallback level (see LevelSaver).
+    LevelTemplateContent row = ls->ResolveLevelTemplate(level);
+    eng::GameObject* root = ls->SpawnNewLevel(row.levelType);
+    if (!root) root = ls->SpawnNewLevel(LevelType::NONE);
+    LevelContent content = LevelContent::FromTemplate(level, row, root);
+    eng::GameObject* zone = eng::Engine::Current().scene().CreateObject("Battery Zone Obj", root);
+    zone->SetLocalPosition({0, 0, 0});
+    content.zoneObj = zone;
+    ls->nowLevelContent = content;
+}
+
+void LevelManager::DoSpawnNewLevel() {
+    GameSaver* gs = Saver();
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls || (gs && gs->isGameEnd)) return;
+    DoSpawnLevelBatteryBases(ls->nowLevelContent.widthSize, ls->nowLevelContent.heightSize);
+}
+
+void LevelManager::DoSpawnLevelBatteryBases(int widthSize, int heightSize) {
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) return;
+    for (int x = 0; x < widthSize; ++x)
+        for (int y = 0; y < heightSize; ++y) {
+            bool lastOfCoverLevel = ls->nowLevelContent.hasCover && x == widthSize - 1 && y == heightSize - 1;
+            DoSpawnNewGroup(x, y, lastOfCoverLevel);
+        }
+}
+
+void LevelManager::DoSpawnNewGroup(int positionX, int positionY, bool isEmpty) {
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) return;
+    (void)isEmpty;
+    // The battery groups are laid out here once the scene has their templates.
+    eng::GameObject* group = ls->SpawnNewLevel(LevelType::BATTERY_GROUP);
+    if (!group) return;
+    const LevelContent& c = ls->nowLevelContent;
+    group->SetParent(c.zoneObj.Get(), false);
+    group->SetLocalPosition(level_layout::GroupPosition(positionX, positionY, c.widthSize, c.heightSize, c.groupsSize));
+}
+
+bool LevelManager::DoDecreaseMoves(int stepsAmount) {
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) return false;
+    long long left = static_cast<long long>(ls->NowMoveSteps) - stepsAmount;
+    if (left > 0) {
+        ls->SetNowMoveSteps(static_cast<int>(left));
+        return true;
+    }
+    GameSaver* gs = Saver();
+    if (gs && gs->isGameStart && !gs->isGameEnd)
+        if (GameManager* gm = gs->GetGameManager()) gm->DoEndGame(false);
+    ls->SetNowMoveSteps(0);
+    return false;
+}
+
+void LevelManager::DoResetAllBases() {
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) return;
+    if (!DoDecreaseMoves(ls->nowLevelContent.widthSize * ls->nowLevelContent.heightSize)) return;
+    auto groups = ls->NowTotalLevelGroupList;
+    ls->NowTotalLevelGroupList.clear();
+    // (The groups are switched off here once they exist.)
+    (void)groups;
+    DoSpawnNewLevel();
+}
+
+void LevelManager::DoLevelEnding() {
+    StopRoutine(kEndingRoutine);
+    StartRoutine(kEndingRoutine, DoLevelEndingAnimation());
+}
+
+eng::Routine LevelManager::DoLevelEndingAnimation() {
+    auto& tweens = eng::Engine::Current().tweens();
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) co_return;
+    eng::Handle<eng::Light> lightH = ls->EndingGlobalLight;
+    if (eng::Light* light = lightH.Get()) {
+        light->intensity = 1;
+        tweens.Cancel(light->gameObject());
+        tweens.Value(light->gameObject(), 1.0f, 0.25f, 0.5f, [lightH](float v) {
+            if (auto* l = lightH.Get()) l->intensity = v;
+        }).SetEase(eng::Ease::InOutSine);
+    }
+    if (eng::GameObject* off = ls->EndingOffLightBulbObj.Get()) off->SetActive(true);
+    if (eng::GameObject* on = ls->EndingOnLightBulbObj.Get()) on->SetActive(false);
+    if (eng::Component* pump = ls->EndingPipeHosePump.Get()) pump->SetEnabled(true);
+    co_await eng::WaitForSeconds(1.5f);
+
+    ls = levelSaver.Get();
+    if (!ls) co_return;
+    eng::Engine::Current().haptics().Play(eng::HapticType::Success);
+    GameSaver* gs = Saver();
+    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
+        audio->PlaySfx(audio->SuccessLightOn, {{"volume", 0.2}, {"loop", true}});
+    if (eng::Component* pump = ls->EndingPipeHosePump.Get()) pump->SetEnabled(true);
+    eng::GameObject* onBulb = ls->EndingOnLightBulbObj.Get();
+    eng::GameObject* offBulb = ls->EndingOffLightBulbObj.Get();
+    if (onBulb) onBulb->SetActive(true);
+    if (offBulb) offBulb->SetActive(false);
+    if (!onBulb) co_return;
+    // The bulb flickers before it stays lit: off at 0.1 s, on at 0.3, off at 0.4, on for good at 0.5.
+    // The calls hang on the bulb's holder, since switching the bulb off would end calls on it.
+    eng::GameObject* holder = onBulb->parent() ? onBulb->parent() : gameObject();
+    tweens.Cancel(holder);
+    eng::Handle<eng::GameObject> bulb = onBulb;
+    auto set = [bulb](bool on) {
+        return [bulb, on] {
+            if (eng::GameObject* b = bulb.Get()) b->SetActive(on);
+        };
+    };
+    tweens.DelayedCall(holder, 0.1f, set(false));
+    tweens.DelayedCall(holder, 0.3f, set(true));
+    tweens.DelayedCall(holder, 0.4f, set(false));
+    tweens.DelayedCall(holder, 0.5f, set(true));
+}
+
+LevelType LevelManager::DoGetRandomLevelType(int level) {
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) return LevelType::NONE;
+    eng::Random::InitState(LevelSaver::GetLevelRandomSeed(level));
+    if (ls->IsLevelHasScheduleContent(level)) return ls->GetNowLevelScheduleTemplateContent(level).levelType;
+    if (ls->IsLevelHasSavedRandomTemplate(level)) return ls->GetNowLevelSavedRandomTemplateContent(level).levelType;
+    return LevelType::NONE;
+}

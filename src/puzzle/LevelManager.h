@@ -1,0 +1,39 @@
+#pragma once
+// The level side of the level saver's pair: builds the current level when the game becomes ready,
+// clears it on reset, keeps the move counter and ends the level as lost when the moves run out,
+// lays out the grid of battery groups, and plays the light-bulb finale after a win.
+
+#include "platform/Routine.h"
+#include "puzzle/LevelTypes.h"
+#include "shell/BaseGameScript.h"
+
+class LevelSaver;
+class GameSaver;
+
+class LevelManager : public BaseGameManager {
+    ENGINE_COMPONENT(LevelManager)
+  public:
+    static constexpr const char* kEndingRoutine = "DoLevelEndingAnimation";
+
+    eng::Handle<::LevelSaver> levelSaver;
+
+    void Init() override;
+    void UpdateThis() override;
+    void OnGameReady(eng::GameObject* sender) override;
+    void OnGameReset(eng::GameObject* sender) override;
+
+    void DoLevelLeftProgress();
+    void DoRandomSpawnLevel();
+    void DoSpawnNewLevel();
+    void DoSpawnLevelBatteryBases(int widthSize, int heightSize);
+    void DoSpawnNewGroup(int positionX, int positionY, bool isEmpty);
+    // Spends moves; false (and the level lost, when it is being played) when they run out.
+    bool DoDecreaseMoves(int stepsAmount);
+    void DoResetAllBases();
+    void DoLevelEnding();
+    LevelType DoGetRandomLevelType(int level);
+
+  private:
+    GameSaver* Saver() const;
+    eng::Routine DoLevelEndingAnimation();
+};
