@@ -125,13 +125,18 @@ class Light : public Component {
     float intensity = 1;
 };
 
-// Scene-wide lighting: the ambient colour added to every lit surface. The first active one counts;
-// a scene without one gets the default below.
+// Scene-wide lighting and sky: the ambient colour added to every lit surface, and the sky drawn
+// behind the 3D view. The first active one counts; a scene without one gets the defaults below.
 class RenderSettings : public Component {
     ENGINE_COMPONENT(RenderSettings)
   public:
     static constexpr Rgba kDefaultAmbient{0.32f, 0.34f, 0.40f, 1};
     Rgba ambientLight = kDefaultAmbient;
+    // With the colours "_TopColor" and "_BottomColor", the view's background is a vertical
+    // gradient from the bottom colour at the foot of the view to the top colour at its head,
+    // instead of the main camera's background colour. Read every frame: recolouring the shared
+    // material shows on the next one.
+    std::shared_ptr<Material> skybox;
 };
 
 // A picture standing in the 3D world (as opposed to eng::Image on the canvas): a 1 × 1 quad in

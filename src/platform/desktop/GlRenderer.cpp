@@ -15,10 +15,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/BatteryArt.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
@@ -371,6 +373,22 @@ void main() {
 }
 )";
 
+// The sky behind the 3D view: a vertical gradient, bottom colour at the view's foot, top colour
+// at its head, mixed in the colours' own (sRGB) values as a designer picks them.
+const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+uniform vec3 u_top;
+uniform vec3 u_bottom;
+out vec4 o_color;
+void main() {
+    vec3 c = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0));
+    // Half a step of 8-bit noise: a slow gradient over a tall screen would otherwise show bands.
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    o_color = vec4(c + (n - 0.5) / 255.0, 1.0);
+}
+)";
+
 GLuint Compile(GLenum type, const char* source, std::string& error) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &source, nullptr);
@@ -531,6 +549,7 @@ private:
         int x, y, w, h;
     };
     Camera* MainCamera(const Scene& scene) const;
+    void DrawSky(const Material& sky, const Viewport& vp);
     void DrawMeshes(const Scene& scene, const Camera& camera, const Viewport& vp);
     const GpuMesh* MeshFor(const MeshFilter& filter);
     void EvictUnusedMeshes();
@@ -555,7 +574,8 @@ private:
     GLuint uiProgram_ = 0, worldProgram_ = 0;
     GLint worldViewProj_ = -1, worldAtlas_ = -1;
     GLuint worldVao_ = 0, worldVbo_ = 0;
-    GLuint blurProgram_ = 0, adjustProgram_ = 0, postVao_ = 0;
+    GLuint blurProgram_ = 0, adjustProgram_ = 0, skyProgram_ = 0, postVao_ = 0;
+    GLint skyTop_ = -1, skyBottom_ = -1;
     struct {
         GLint image, step, taps, sigma;
     } bu_{};
@@ -636,6 +656,10 @@ bool GlRenderer::Init(std::string& error) {
     if (!blurProgram_) return false;
     adjustProgram_ = Link(kPostVertex, kAdjustFragment, error);
     if (!adjustProgram_) return false;
+    skyProgram_ = Link(kPostVertex, kSkyFragment, error);
+    if (!skyProgram_) return false;
+    skyTop_ = glGetUniformLocation(skyProgram_, "u_top");
+    skyBottom_ = glGetUniformLocation(skyProgram_, "u_bottom");
     bu_ = {glGetUniformLocation(blurProgram_, "u_image"), glGetUniformLocation(blurProgram_, "u_step"),
            glGetUniformLocation(blurProgram_, "u_taps"), glGetUniformLocation(blurProgram_, "u_sigma")};
     au_ = {glGetUniformLocation(adjustProgram_, "u_image"), glGetUniformLocation(adjustProgram_, "u_brightness"),
@@ -737,10 +761,20 @@ GlRenderer::~GlRenderer() {
     if (worldVbo_) glDeleteBuffers(1, &worldVbo_);
     if (blurProgram_) glDeleteProgram(blurProgram_);
     if (adjustProgram_) glDeleteProgram(adjustProgram_);
+    if (skyProgram_) glDeleteProgram(skyProgram_);
     if (postVao_) glDeleteVertexArrays(1, &postVao_);
     for (auto& [name, t] : textures_) glDeleteTextures(1, &t.id);
     if (white_.id) glDeleteTextures(1, &white_.id);
     EnsurePostTargets(0, 0);
+}
+
+// The scene's sky material, when it has both gradient colours; read afresh every frame, so a
+// recoloured shared material shows at once.
+const Material* SkyMaterial(const Scene& scene) {
+    auto* settings = scene.FindObjectOfType<RenderSettings>();
+    if (!settings || !settings->enabled() || !settings->skybox) return nullptr;
+    const Material& m = *settings->skybox;
+    return m.HasColor("_TopColor") && m.HasColor("_BottomColor") ? &m : nullptr;
 }
 
 Camera* GlRenderer::MainCamera(const Scene& scene) const {
@@ -784,6 +818,7 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT);
 
     if (camera) {
+        const Material* sky = SkyMaterial(scene);
         const GameObject& camObj = *camera->gameObject();
         const BlurEffect* blur = camObj.GetComponent<BlurEffect>();
         if (blur && (!blur->enabled() || blur->radius * canvasScale_ < 0.5f)) blur = nullptr;
@@ -795,9 +830,11 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
             glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
             glViewport(0, 0, vp.w, vp.h);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (sky) DrawSky(*sky, {0, 0, vp.w, vp.h});
             DrawMeshes(scene, *camera, {0, 0, vp.w, vp.h});
             ApplyEffects(blur, adjust, vp, static_cast<GLuint>(screenFbo));
         } else {
+            if (sky) DrawSky(*sky, vp);
             DrawMeshes(scene, *camera, vp);
         }
     }
@@ -809,8 +846,9 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
 }
 
 // "checker" and "stripes" are painted here, light and dark grey so the main colour shows through
-// both; anything else is the canvas picture of that name, drawn once by the UI shader into a
-// texture (white inside, transparent outside).
+// both; the battery textures come painted in full colour from BatteryArt; anything else is the
+// canvas picture of that name, drawn once by the UI shader into a texture (white inside,
+// transparent outside).
 const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& name) {
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
     constexpr int kPattern = 64, kCell = 8, kPicture = 128;
@@ -819,7 +857,16 @@ const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& nam
     glGenTextures(1, &t.id);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    if (name == "checker" || name == "stripes") {
+    if (std::optional<BatteryTextureName> battery = ParseBatteryTexture(name)) {
+        TexturePixels art = PaintBatteryTexture(name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, art.width, art.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     art.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // A body's print runs on round the cylinder; along it, and on a cover, the edges end.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, battery->plusCover ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else if (name == "checker" || name == "stripes") {
         std::vector<uint8_t> texels(kPattern * kPattern * 4);
         for (int y = 0; y < kPattern; ++y)
             for (int x = 0; x < kPattern; ++x) {
@@ -876,6 +923,21 @@ const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& nam
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     return textures_.emplace(name, t).first->second;
+}
+
+// Covers the view with the sky's gradient, in place of the camera's plain background.
+void GlRenderer::DrawSky(const Material& sky, const Viewport& vp) {
+    Rgba top = sky.GetColor("_TopColor"), bottom = sky.GetColor("_BottomColor");
+    glViewport(vp.x, vp.y, vp.w, vp.h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    glUniform3f(skyTop_, top.r, top.g, top.b);
+    glUniform3f(skyBottom_, bottom.r, bottom.g, bottom.b);
+    glBindVertexArray(postVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
 }
 
 // Sizes the offscreen view to w × h; (0, 0) frees it. False when the driver cannot make it.
