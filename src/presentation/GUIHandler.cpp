@@ -114,6 +114,8 @@ void GUIHandler::OnResetGame(eng::GameObject*) {
     SetAlpha(ObjOf(FixedBroadcastImage), 0);
     SetAlpha(ObjOf(FixedBroadcastText), 0);
 
+    // The slots go back to rest; a hop still running from before would move them again.
+    StopRoutine(kHomeSlotRoutine);
     for (size_t i = 0; i < HomeLevelSlotObjsList.size(); ++i) {
         if (eng::GameObject* slot = HomeLevelSlotObjsList[i].Get()) {
             Tw().Cancel(slot);

@@ -4,6 +4,10 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "presentation/AudiosHandler.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "presentation/ThemeHandler.h"
+#include "puzzle/UIGoalController.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
@@ -112,6 +116,63 @@ json Menu(const BackdoorHandler& m) {
     menu["log"] = std::move(log);
     return menu;
 }
+bool Shown(const eng::Handle<eng::GameObject>& h) {
+    eng::GameObject* o = h.Get();
+    return o && o->activeInHierarchy();
+}
+template <class T>
+std::string TextOf(const eng::Handle<T>& h) {
+    auto* t = h.Get();
+    return t ? t->text : std::string();
+}
+
+// What the screens show: which groups are up, their texts, the hint on screen.
+json Screens(const GUIHandler& g) {
+    json sc = json::object();
+    sc["home"] = Shown(g.HomeUIGroup);
+    sc["gaming"] = Shown(g.GamingUIGroup);
+    sc["result"] = Shown(g.ResultUIGroup);
+    sc["overlayProgressBar"] = Shown(g.FixedProgressBarObj);
+    json slots = json::array();
+    for (auto& t : g.HomeLevelSlotTextsList) slots.push_back(TextOf(t));
+    sc["homeSlots"] = std::move(slots);
+    sc["levelText"] = TextOf(g.GamingNowLevelAmountText);
+    sc["scoreText"] = TextOf(g.GamingScoreText);
+    sc["movesText"] = TextOf(g.GamingNowMoveStepsText);
+    json cards = json::array();
+    for (auto& [type, w] : g.NowUIGoalControllersList)
+        if (auto* widget = w.Get())
+            cards.push_back(json{{"type", GoalName(type)},
+                                 {"amount", widget->GoalAmountText.Get() ? widget->GoalAmountText.Get()->text : ""},
+                                 {"done", widget->IsGoalDone()}});
+    sc["goalCards"] = std::move(cards);
+    const eng::Text* broadcast = g.FixedBroadcastText.Get();
+    sc["broadcast"] = broadcast && broadcast->color.a > 0 ? broadcast->text : "";
+    int hint = -1;
+    for (size_t i = 0; i < g.FixedTutorialObjsList.size(); ++i)
+        if (Shown(g.FixedTutorialObjsList[i])) hint = static_cast<int>(i);
+    sc["tutorialHint"] = hint;
+    sc["resultTitle"] = TextOf(g.ResultGameOverText);
+    sc["resultPrompt"] = g.ResultTapToRetryText.Get() && g.ResultTapToRetryText.Get()->gameObject()->activeSelf()
+                             ? TextOf(g.ResultTapToRetryText)
+                             : "";
+    sc["resultScore"] = TextOf(g.ResultScoreText);
+    sc["resultBest"] = TextOf(g.ResultBestText);
+    sc["nextLevelButton"] = Shown(g.ResultNextLevelButtonObj);
+    return sc;
+}
+
+json Camera(const CameraHandler& c) {
+    json cam = json::object();
+    cam["groupIndex"] = c.GetNowCameraGroupIndex();
+    json distances = json::array();
+    for (auto& v : c.GetVCamList())
+        if (auto* vcam = v.Get())
+            if (auto* f = vcam->Framing()) distances.push_back(f->cameraDistance);
+    cam["distances"] = std::move(distances);
+    cam["blur"] = c.MainCameraBlur.Get() && c.MainCameraBlur.Get()->enabled();
+    return cam;
+}
 }  // namespace
 
 json BuildStateDump(const GameHandler* game) {
@@ -130,6 +191,9 @@ json BuildStateDump(const GameHandler* game) {
     if (saver) {
         if (auto* ls = saver->GetLevelSaver()) d["level"] = Level(*ls);
         if (auto* ads = saver->GetAdHandler()) d["FinalLevelRewardingGem"] = ads->FinalLevelRewardingGem;
+        if (auto* gui = saver->GetGUIHandler()) d["screens"] = Screens(*gui);
+        if (auto* cam = saver->GetCameraHandler()) d["camera"] = Camera(*cam);
+        if (auto* theme = saver->GetThemeHandler()) d["themeIndex"] = theme->NowThemeIndex();
         if (auto* audio = saver->GetAudiosHandler()) d["audio"] = Audio(*audio);
     }
     if (auto* ds = TechHandler::DatastoreHandler())

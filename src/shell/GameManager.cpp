@@ -63,6 +63,9 @@ void GameManager::DoResetGame() {
     gs->isGameTutorialing = false;
     SetFeverIconScale(1);
     StopRoutine(kHeartBeatRoutine);
+    // A win's slow motion may still be running; left alone it would keep writing the time scale
+    // into the next level.
+    eng::Engine::Current().tweens().Cancel(gameObject());
     eng::Engine::Current().time().timeScale = 1;
     EventHandler::DoGameResetEvent(gameObject());
 }
