@@ -40,7 +40,7 @@ struct CameraLayout {
     static constexpr float kFieldOfView = 40;
     static constexpr float kStartPitch = 58;  // degrees down from level
     static constexpr float kWinPitch = 38;    // the win view looks across the board to the bulbs
-    static constexpr float kDefaultCameraDistance = 100;
+    static constexpr float kDefaultCameraDistance = 110;
     static constexpr float kBlendSeconds = 1.2f;
     // The finale's bulb stands beyond the far end of the board.
     static constexpr eng::Vec3 kBulbPosition{-5, 0, 40};
