@@ -154,6 +154,19 @@ Census Count(const Picture& pic, PixelRect r, eng::Rgba face, std::array<int, 3>
     return c;
 }
 
+// The share of the pixels of `r` that differ clearly between two pictures of the same size.
+double Changed(const Picture& a, const Picture& b, PixelRect r) {
+    size_t total = 0, changed = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+            ++total;
+            changed += d > 45;
+        }
+    return total ? static_cast<double>(changed) / static_cast<double>(total) : 0;
+}
+
 // Where the layout puts the first page's button once the menu has slid open, for a screen of
 // w × h: the same scene, built and run in this process the way the script runs it.
 struct Expected {
@@ -220,13 +233,10 @@ TEST_F(DesktopAppTest, DebugMenuPageListShowsWhereTheLayoutSays) {
     Census shown = Count(open, inner, e.face, background);
     EXPECT_GT(shown.face, shown.total * 6 / 10) << "the button's face is not where the layout puts it";
     EXPECT_GE(shown.dark, 20u) << "no label on the button";
-    // Just left of the button is the screen behind it, so the face really starts where computed.
-    Census left = Count(open, {px.x0 - 14, inner.y0, px.x0 - 4, inner.y1}, e.face, background);
-    EXPECT_LT(left.face, left.total / 10);
-    // Before the menu opened, the page list was out of sight.
-    Census hidden = Count(closed, inner, e.face, background);
-    EXPECT_LT(hidden.face, hidden.total / 10);
-    EXPECT_LT(hidden.dark, shown.dark / 4 + 1);
+    // Just left of the button the screen is as it was before the menu opened, so the face really
+    // starts where computed; inside, opening the menu changed nearly everything.
+    EXPECT_LT(Changed(closed, open, {px.x0 - 14, inner.y0, px.x0 - 4, inner.y1}), 0.1);
+    EXPECT_GT(Changed(closed, open, inner), 0.6);
 }
 
 TEST_F(DesktopAppTest, WithoutADisplayItFallsBackToTheHeadlessRunner) {

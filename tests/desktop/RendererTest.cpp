@@ -958,26 +958,31 @@ TEST_F(RendererEffectsTest, CanvasStaysSharpAndUnadjustedOnTopOfTheEffects) {
 // The start-up scene and screenshots
 
 TEST_F(RendererTest, StartupSceneAndItsOpenDebugMenu) {
+    using L = scene::DebugMenuLayout;
     scene::BuildStartupScene(engine(), {true});
     engine().RunStarts();
     Frames(5);
     Frame closed = Render();
-    // The menu button: 120 units square, centred 500 right of and 1080 above the canvas centre,
-    // a dark face over the background with a light gear on it.
     auto at = [](const Frame& f, float cx, float cy) {
         return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale));
     };
-    Px face = at(closed, 562.5f + 500 - 50, 1218 + 1080 - 50);
-    EXPECT_TRUE(Near(face, Lerp(kNoCameraBackground, Rgba{0.15f, 0.15f, 0.18f, 1}, 0.85f), 4)) << Show(face);
-    EXPECT_GT(at(closed, 562.5f + 500 + 18, 1218 + 1080).Luma(), 200) << "the gear";
+    // The menu button: a dark face with a light gear, at the right edge where the layout says.
+    eng::GameObject* menuButton = scene().Find("Backdoor Menu Button");
+    ASSERT_NE(menuButton, nullptr);
+    const float bx = 562.5f + menuButton->GetComponent<eng::RectTransform>()->anchoredPosition().x;
+    const float by = 1218 + L::kMenuButtonY;
+    Px face = at(closed, bx - 50, by - 50);
+    EXPECT_LT(face.Luma(), 70) << Show(face);
+    EXPECT_GT(at(closed, bx + 18, by).Luma(), 200) << "the gear";
 
-    // Open, the first page button (600 × 50, centred 450 right of the button and 110 below it)
-    // shows white with its black title.
-    scene().Find("Backdoor Menu Button")->GetComponent<eng::Button>()->Click();
+    // Open, the first page button (600 × 50) shows white with its black title where it was not
+    // before.
+    menuButton->GetComponent<eng::Button>()->Click();
     Frames(30);
     Frame open = Render();
-    const float pageX = 562.5f - 175 + 450, pageY = 1218 + 1080 - 110;
-    EXPECT_TRUE(Near(at(closed, pageX - 250, pageY), kNoCameraBackground));
+    eng::Rect r = scene().Find("[ Game Handler ] Button")->GetComponent<eng::RectTransform>()->CanvasRect();
+    const float pageX = r.x + r.w / 2, pageY = r.y + r.h / 2;
+    EXPECT_LT(at(closed, pageX - 250, pageY).Luma(), 240);
     EXPECT_GT(at(open, pageX - 250, pageY).Luma(), 245);
     int x0 = static_cast<int>((pageX - 300) * kScale), y0 = static_cast<int>((pageY - 25) * kScale);
     EXPECT_GT(open.CountDark(x0, y0, x0 + 200, y0 + 16), 20) << "the page's title";

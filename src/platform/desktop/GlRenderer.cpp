@@ -182,7 +182,13 @@ void main() {
 )";
 
 // Picture kinds, shared by the C++ side and the UI shader.
-enum PictureKind : int { kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph, kSoftSpot };
+enum PictureKind : int {
+    kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph, kSoftSpot,
+    kBolt, kTick, kBurst, kHand,
+    // The goal pictures, in the order of the goal kinds: red, blue and green battery, battery base,
+    // wooden box, golden base. They carry their own colours (times the image's).
+    kGoalIcon0, kGoalIcon1, kGoalIcon2, kGoalIcon3, kGoalIcon4, kGoalIcon5,
+};
 
 const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 a_position;
@@ -278,6 +284,43 @@ float sdGear(vec2 p, float R) {
     float d = min(r - 0.68 * R, tooth);
     return max(d, 0.30 * R - r);
 }
+float sdSegment(vec2 p, vec2 a, vec2 b) {
+    vec2 pa = p - a, ba = b - a;
+    return length(pa - ba * clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0));
+}
+// A lightning bolt: a six-cornered zigzag, point down.
+const vec2 BOLT[6] = vec2[6](vec2(0.22, 1.0), vec2(-0.52, -0.08), vec2(-0.04, -0.08), vec2(-0.24, -1.0),
+                             vec2(0.54, 0.16), vec2(0.06, 0.16));
+float sdBolt(vec2 p, float R) {
+    float d = dot(p - BOLT[0] * R, p - BOLT[0] * R);
+    float s = 1.0;
+    for (int i = 0, j = 5; i < 6; j = i, ++i) {
+        vec2 vi = BOLT[i] * R, vj = BOLT[j] * R;
+        vec2 e = vj - vi, w = p - vi;
+        vec2 b = w - e * clamp(dot(w, e) / dot(e, e), 0.0, 1.0);
+        d = min(d, dot(b, b));
+        bvec3 c = bvec3(p.y >= vi.y, p.y < vj.y, e.x * w.y > e.y * w.x);
+        if (all(c) || all(not(c))) s = -s;
+    }
+    return s * sqrt(d);
+}
+// A burst of twelve rays round a bright middle.
+float sdBurst(vec2 p, float R) {
+    float sector = 2.0 * PI / 12.0;
+    float a = abs(mod(atan(p.x, p.y) + sector * 0.5, sector) - sector * 0.5);
+    vec2 q = length(p) * vec2(sin(a), cos(a));
+    vec2 tip = vec2(0.0, R);
+    vec2 e = 0.55 * R * vec2(sin(sector * 0.5), cos(sector * 0.5)) - tip;
+    return dot(q - tip, normalize(vec2(-e.y, e.x)));
+}
+float sdTriangle(vec2 p, float r) {
+    const float k = sqrt(3.0);
+    p.x = abs(p.x) - r;
+    p.y = p.y + r / k;
+    if (p.x + k * p.y > 0.0) p = vec2(p.x - k * p.y, -k * p.x - p.y) / 2.0;
+    p.x -= clamp(p.x, -2.0 * r, 0.0);
+    return -length(p) * sign(p.y);
+}
 #ifdef WORLD
 float cover(float d) { return clamp(0.5 - d / max(fwidth(d), 1e-6), 0.0, 1.0); }
 #else
@@ -315,6 +358,61 @@ void main() {
         // A soft round spot (particles): full at the centre, fading smoothly to nothing at the rim.
         float t = clamp(1.0 - length(p) / R, 0.0, 1.0);
         o_color = vec4(c.rgb, c.a * t * t * (3.0 - 2.0 * t));
+    } else if (kind == 9) {
+        o_color = vec4(c.rgb, c.a * cover(sdBolt(p, R)));
+    } else if (kind == 10) {
+        // A tick: two strokes.
+        float d = min(sdSegment(p, vec2(-0.62, 0.02) * R, vec2(-0.18, -0.45) * R),
+                      sdSegment(p, vec2(-0.18, -0.45) * R, vec2(0.66, 0.52) * R)) - 0.16 * R;
+        o_color = vec4(c.rgb, c.a * cover(d));
+    } else if (kind == 11) {
+        // Rays fading outwards from a solid middle.
+        float fade = clamp(1.2 - length(p) / R, 0.0, 1.0);
+        o_color = vec4(c.rgb, c.a * fade * cover(sdBurst(p, R)));
+    } else if (kind == 12) {
+        // A hand pointing up: a round palm and a raised finger.
+        float palm = sdRoundBox(p - vec2(0.0, -0.35) * R, vec2(0.48, 0.42) * R, 0.25 * R);
+        float finger = sdSegment(p, vec2(-0.12, -0.1) * R, vec2(-0.12, 0.78) * R) - 0.17 * R;
+        o_color = vec4(c.rgb, c.a * cover(min(palm, finger)));
+    } else if (kind >= 13 && kind <= 18) {
+        int icon = kind - 13;
+        vec3 rgb;
+        float shape;
+        float mark = 1e9;  // the white print on the picture, if any
+        if (icon <= 2) {
+            // A battery upright, in its colour, printed with its colour's symbol.
+            vec3 colours[3] = vec3[3](vec3(0.90, 0.22, 0.20), vec3(0.18, 0.42, 0.92), vec3(0.30, 0.82, 0.36));
+            rgb = colours[icon];
+            float body = sdRoundBox(p - vec2(0.0, -0.08) * R, vec2(0.46, 0.80) * R, 0.16 * R);
+            float cap = sdRoundBox(p - vec2(0.0, 0.80) * R, vec2(0.20, 0.10) * R, 0.05 * R);
+            shape = min(body, cap);
+            vec2 q = p - vec2(0.0, -0.08) * R;
+            if (icon == 0) mark = sdBolt(q, 0.52 * R);
+            else if (icon == 1) mark = length(q) - 0.26 * R;
+            else mark = sdTriangle(q - vec2(0.0, -0.06) * R, 0.30 * R);
+        } else if (icon == 3) {
+            // A battery base: a grey cradle with its socket.
+            rgb = vec3(0.62, 0.66, 0.72);
+            shape = sdRoundBox(p - vec2(0.0, -0.35) * R, vec2(0.9, 0.45) * R, 0.18 * R);
+            mark = sdRoundBox(p - vec2(0.0, -0.22) * R, vec2(0.5, 0.14) * R, 0.1 * R);
+        } else if (icon == 4) {
+            // A wooden crate: planks and a cross brace.
+            rgb = vec3(0.72, 0.48, 0.25);
+            shape = sdRoundBox(p, vec2(0.85) * R, 0.1 * R);
+            float brace = min(sdSegment(p, vec2(-0.62) * R, vec2(0.62) * R), sdSegment(p, vec2(-0.62, 0.62) * R, vec2(0.62, -0.62) * R));
+            float seams = min(abs(p.y - 0.3 * R), abs(p.y + 0.3 * R));
+            if (cover(min(brace - 0.07 * R, seams - 0.03 * R)) > 0.5) rgb *= 0.62;
+            float frame = abs(sdRoundBox(p, vec2(0.85) * R, 0.1 * R)) - 0.08 * R;
+            if (cover(frame) > 0.5) rgb *= 0.7;
+        } else {
+            // A golden base with a star on it.
+            rgb = vec3(1.0, 0.78, 0.18);
+            shape = sdRoundBox(p - vec2(0.0, -0.35) * R, vec2(0.9, 0.45) * R, 0.18 * R);
+            shape = min(shape, sdStar(p - vec2(0.0, 0.35) * R, 0.55 * R));
+            mark = sdStar(p - vec2(0.0, 0.35) * R, 0.28 * R);
+        }
+        rgb = mix(rgb, vec3(1.0), cover(mark));
+        o_color = vec4(rgb * c.rgb, c.a * cover(shape));
     } else {
         o_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
     }
@@ -613,6 +711,12 @@ private:
 
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, atlasTexture_ = 0;
     std::vector<UiVertex> uiVertices_;
+    // Turns of the canvas objects being drawn, outermost first.
+    struct UiTurn {
+        Vec2 pivot;
+        float cos, sin;
+    };
+    std::vector<UiTurn> uiTurns_;
     std::vector<GlyphQuad> glyphs_;
     std::vector<MeshDraw> opaque_, transparent_;
     FontAtlas fonts_;
@@ -1370,7 +1474,21 @@ void GlRenderer::DrawCanvases(const Scene& scene, int width, int height) {
 void GlRenderer::DrawUiObject(const GameObject& o, const CanvasScaler& scaler, bool isCanvasRoot) {
     if (!o.activeSelf() || o.IsDestroyed()) return;
     if (!isCanvasRoot && o.GetComponent<Canvas>()) return;  // a nested canvas draws in its own turn
-    if (const RectTransform* rt = o.GetComponent<RectTransform>())
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    // A turn about the view axis turns the object's pictures and text, and its children with them,
+    // about the object's own position.
+    bool turned = false;
+    if (rt && !isCanvasRoot) {
+        float angle = o.localEulerAngles().z;
+        if (std::fabs(angle) > 1e-3f && std::fabs(angle - 360) > 1e-3f) {
+            Rect r = rt->CanvasRect();
+            Vec2 pivot{r.x + r.w * rt->pivot.x, r.y + r.h * rt->pivot.y};
+            float rad = angle * 3.14159265f / 180.0f;
+            uiTurns_.push_back({scaler.CanvasToScreen(pivot), std::cos(rad), std::sin(rad)});
+            turned = true;
+        }
+    }
+    if (rt)
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
             if (auto* image = dynamic_cast<const Image*>(c.get()))
@@ -1379,13 +1497,28 @@ void GlRenderer::DrawUiObject(const GameObject& o, const CanvasScaler& scaler, b
                 DrawText(*text, *rt, scaler);
         }
     for (const GameObject* child : o.children()) DrawUiObject(*child, scaler, false);
+    if (turned) uiTurns_.pop_back();
 }
 
 PictureKind GlRenderer::PictureFor(const std::string& sprite) {
     if (sprite.empty()) return kRoundRect;
     static const std::pair<const char*, PictureKind> kNames[] = {
-        {"circle", kCircle}, {"ring", kRing}, {"star", kStar}, {"gem", kGem}, {"icon_gear", kGearButton},
-        {"rect", kPlain}};
+        {"circle", kCircle},
+        {"ring", kRing},
+        {"star", kStar},
+        {"gem", kGem},
+        {"icon_gear", kGearButton},
+        {"rect", kPlain},
+        {"bolt", kBolt},
+        {"tick", kTick},
+        {"burst", kBurst},
+        {"hand", kHand},
+        {"goal_battery_red", kGoalIcon0},
+        {"goal_battery_blue", kGoalIcon1},
+        {"goal_battery_green", kGoalIcon2},
+        {"goal_battery_base", kGoalIcon3},
+        {"goal_wooden_box", kGoalIcon4},
+        {"goal_golden_base", kGoalIcon5}};
     for (auto& [name, kind] : kNames)
         if (sprite == name) return kind;
     if (warnedSprites_.insert(sprite).second)
@@ -1438,8 +1571,14 @@ void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, V
     if (uiVertices_.size() >= static_cast<size_t>(kMaxQuadsPerBatch) * 4) FlushUi();
     auto kindF = static_cast<float>(kind);
     auto vertex = [&](float x, float y, float u, float v) {
-        uiVertices_.push_back(
-            {x, y, x - centre.x, y - centre.y, c.r, c.g, c.b, c.a, kindF, halfSize.x, halfSize.y, radius, u, v});
+        float lx = x - centre.x, ly = y - centre.y;
+        // Innermost turn first, each about its object's position.
+        for (auto t = uiTurns_.rbegin(); t != uiTurns_.rend(); ++t) {
+            float dx = x - t->pivot.x, dy = y - t->pivot.y;
+            x = t->pivot.x + dx * t->cos - dy * t->sin;
+            y = t->pivot.y + dx * t->sin + dy * t->cos;
+        }
+        uiVertices_.push_back({x, y, lx, ly, c.r, c.g, c.b, c.a, kindF, halfSize.x, halfSize.y, radius, u, v});
     };
     vertex(x0, y0, u0, v0);
     vertex(x1, y0, u1, v0);
