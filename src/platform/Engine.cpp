@@ -60,6 +60,7 @@ void Engine::Frame(double realDeltaSeconds) {
         time_.fixedTime += Time::kFixedDeltaTime;
         time_.inFixedStep = true;
         scene_.RunFixedUpdate();
+        physics_.Step(static_cast<float>(Time::kFixedDeltaTime));
         if (onFixedStep) onFixedStep();
         time_.inFixedStep = false;
     }

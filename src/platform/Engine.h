@@ -2,7 +2,8 @@
 // The engine: one scene with its clock, routines, tweens, input and services, and the frame that
 // runs them in a fixed order:
 //   1. input events (UI buttons first, then the play surface)
-//   2. zero or more fixed steps of 0.02 s game time (fixed callbacks, then the physics hook)
+//   2. zero or more fixed steps of 0.02 s game time: fixed callbacks, then the physics step
+//      (bodies move, then trigger enter/stay/exit), then the onFixedStep hook
 //   3. per-frame callbacks
 //   4. routines resumed
 //   5. tweens and delayed calls advanced
@@ -20,6 +21,7 @@
 
 #include "platform/Input.h"
 #include "platform/Object.h"
+#include "platform/Physics.h"
 #include "platform/Routine.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -49,6 +51,7 @@ public:
     static uint64_t Generation();
 
     Scene& scene() { return scene_; }
+    PhysicsWorld& physics() { return physics_; }
     Time& time() { return time_; }
     Routines& routines() { return routines_; }
     Tweens& tweens() { return tweens_; }
@@ -73,7 +76,7 @@ public:
     // The app went to the background (true) or came back (false).
     void ApplicationPause(bool paused);
 
-    std::function<void()> onFixedStep;  // physics, after the fixed callbacks
+    std::function<void()> onFixedStep;  // at the end of each fixed step, after the physics step
     std::function<void()> onRender;
     // Button names from QueueButtonPress that matched no active button this frame.
     const std::vector<std::string>& missingButtons() const { return missingButtons_; }
@@ -83,6 +86,7 @@ private:
     std::filesystem::path dataFolder_;
     Time time_;
     Scene scene_;
+    PhysicsWorld physics_{scene_};  // declared after the scene, so it goes before it
     Routines routines_;
     Tweens tweens_;
     Input input_;

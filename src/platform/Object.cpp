@@ -283,11 +283,18 @@ void Scene::FlushDestroyed() {
         }
         if (hasPendingDestroy_) continue;  // OnDestroy marked more; collect them too
 
+        bool physicsGone = false;
         for (auto& o : objects_) {
             auto& cs = o->components_;
-            cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->pendingDestroy_; }),
+            cs.erase(std::remove_if(cs.begin(), cs.end(),
+                                    [&physicsGone](auto& c) {
+                                        if (!c->pendingDestroy_) return false;
+                                        if (c->callbacks_ & kCallbackPhysics) physicsGone = true;
+                                        return true;
+                                    }),
                      cs.end());
         }
+        if (physicsGone) ++physicsVersion_;
         for (auto& o : objects_)
             if (o->pendingDestroy_ && o->parent_ && !o->parent_->pendingDestroy_) {
                 auto& sib = o->parent_->children_;
@@ -317,8 +324,26 @@ std::vector<GameObject*> Scene::Roots() const {
 
 void Scene::RegisterCallbacks(Component* c) {
     if (c->owner_->isTemplate_) return;
-    if (c->callbacks_ & ~uint32_t{kCallbackStart}) callbackComponents_.emplace_back(c);
+    // Trigger listeners are reached through their object when a contact is reported, not every
+    // frame, so only the per-frame callbacks put a component on the dispatch list.
+    constexpr uint32_t kPerFrame = kCallbackUpdate | kCallbackFixedUpdate | kCallbackLateUpdate;
+    if (c->callbacks_ & kPerFrame) callbackComponents_.emplace_back(c);
     if (c->callbacks_ & kCallbackStart) pendingStart_.emplace_back(c);
+    if (c->callbacks_ & kCallbackPhysics) ++physicsVersion_;
+}
+
+const std::vector<Component*>& Scene::PhysicsComponents() {
+    // Scene order is creation order of the objects, then order on the object. Neither ever changes
+    // for two components that both live, so a rebuild only happens when the set changes.
+    if (physicsBuiltVersion_ == physicsVersion_) return physicsComponents_;
+    physicsBuiltVersion_ = physicsVersion_;
+    physicsComponents_.clear();
+    for (auto& o : objects_) {
+        if (o->isTemplate_) continue;
+        for (auto& c : o->components_)
+            if (c->callbacks_ & kCallbackPhysics) physicsComponents_.push_back(c.get());
+    }
+    return physicsComponents_;
 }
 
 void Scene::RunPendingStarts() {

@@ -25,6 +25,7 @@ namespace eng {
 class GameObject;
 class Component;
 class Scene;
+class Collider;
 
 // Identity of anything a handle can point at.
 class Object {
@@ -116,7 +117,10 @@ enum Callback : uint32_t {
     kCallbackUpdate = 1 << 0,
     kCallbackFixedUpdate = 1 << 1,
     kCallbackLateUpdate = 1 << 2,
-    kCallbackStart = 1 << 3,  // Start() once, before the component's first frame
+    kCallbackStart = 1 << 3,    // Start() once, before the component's first frame
+    kCallbackTrigger = 1 << 4,  // OnTriggerEnter/Stay/Exit for the colliders on the component's object
+    // The engine's own colliders and bodies ask for this: the scene lists them for the physics step.
+    kCallbackPhysics = 1 << 5,
 };
 
 class Component : public Object {
@@ -147,6 +151,17 @@ public:
     virtual void LateUpdate() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
+    // Trigger contacts, reported at the end of each fixed step to the components of both objects
+    // when they asked for kCallbackTrigger (see PhysicsWorld for the rules). `other` is the other
+    // object's collider, good for the call. On exit it is nullptr once that collider no longer
+    // exists (it or its object was destroyed and removed at the end of a frame); a collider that
+    // was disabled, or destroyed with its object this frame, or whose object was switched off, is
+    // still passed.
+    virtual void OnTriggerEnter(Collider* /*other*/) {}
+    virtual void OnTriggerStay(Collider* /*other*/) {}
+    virtual void OnTriggerExit(Collider* /*other*/) {}
+
+    bool WantsCallback(uint32_t callback) const { return (callbacks_ & callback) != 0; }
 
     // Lookups relative to this component's object.
     template <class T>
@@ -337,6 +352,13 @@ public:
     std::vector<GameObject*> Roots() const;
     size_t ObjectCount() const { return objects_.size(); }
 
+    // The components that asked for kCallbackPhysics (colliders and bodies), outside templates, in
+    // scene order; destroyed ones stay until they are removed at the end of the frame. The list is
+    // rebuilt after such components come or go, which bumps PhysicsVersion, so the physics step can
+    // tell when what it derives from the list is out of date.
+    const std::vector<Component*>& PhysicsComponents();
+    uint64_t PhysicsVersion() const { return physicsVersion_; }
+
     // Per-frame dispatch (the frame loop calls these).
     void RunUpdate();
     void RunFixedUpdate();
@@ -363,6 +385,9 @@ private:
     std::vector<Component*> dispatchScratch_;
     std::vector<Handle<Component>> pendingStart_;
     bool hasPendingDestroy_ = false;
+    std::vector<Component*> physicsComponents_;
+    uint64_t physicsVersion_ = 1;
+    uint64_t physicsBuiltVersion_ = 0;
 };
 
 }  // namespace eng

@@ -21,13 +21,44 @@ float Get(Vec3 v, int axis) {
 Vec3 AxisVector(int axis, float sign) {
     return {axis == 0 ? sign : 0.0f, axis == 1 ? sign : 0.0f, axis == 2 ? sign : 0.0f};
 }
+bool IsFinite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool BoxTouchesSphere(const Bounds& box, Vec3 center, float radius) {
+    Vec3 lo = box.min(), hi = box.max();
+    Vec3 nearest{std::clamp(center.x, lo.x, hi.x), std::clamp(center.y, lo.y, hi.y),
+                 std::clamp(center.z, lo.z, hi.z)};
+    Vec3 d = center - nearest;
+    return Dot(d, d) <= radius * radius;
+}
+bool SpheresTouch(Vec3 a, float ra, Vec3 b, float rb) {
+    Vec3 d = a - b;
+    float reach = ra + rb;
+    return Dot(d, d) <= reach * reach;
+}
 }  // namespace
+
+namespace detail {
+bool ShapesOverlap(const WorldShape& a, const WorldShape& b) {
+    const bool aSphere = a.radius >= 0, bSphere = b.radius >= 0;
+    if (aSphere && bSphere) return SpheresTouch(a.bounds.center, a.radius, b.bounds.center, b.radius);
+    if (aSphere) return BoxTouchesSphere(b.bounds, a.bounds.center, a.radius);
+    if (bSphere) return BoxTouchesSphere(a.bounds, b.bounds.center, b.radius);
+    Vec3 aLo = a.bounds.min(), aHi = a.bounds.max(), bLo = b.bounds.min(), bHi = b.bounds.max();
+    return aLo.x <= bHi.x && bLo.x <= aHi.x && aLo.y <= bHi.y && bLo.y <= aHi.y && aLo.z <= bHi.z &&
+           bLo.z <= aHi.z;
+}
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // 3D colliders
 
 int Collider::layer() const {
     return gameObject() ? gameObject()->layer() : 0;
+}
+
+bool Collider::Overlaps(const Collider& other) const {
+    return detail::ShapesOverlap(worldShape(), other.worldShape());
 }
 
 Bounds BoxCollider::bounds() const {
@@ -60,12 +91,7 @@ std::optional<Collider::RayEntry> BoxCollider::Raycast(Vec3 origin, Vec3 directi
 }
 
 bool BoxCollider::OverlapsSphere(Vec3 sphereCenter, float sphereRadius) const {
-    Bounds b = bounds();
-    Vec3 lo = b.min(), hi = b.max();
-    Vec3 nearest{std::clamp(sphereCenter.x, lo.x, hi.x), std::clamp(sphereCenter.y, lo.y, hi.y),
-                 std::clamp(sphereCenter.z, lo.z, hi.z)};
-    Vec3 d = sphereCenter - nearest;
-    return Dot(d, d) <= sphereRadius * sphereRadius;
+    return BoxTouchesSphere(bounds(), sphereCenter, sphereRadius);
 }
 
 Vec3 SphereCollider::WorldCenter() const {
@@ -99,9 +125,12 @@ std::optional<Collider::RayEntry> SphereCollider::Raycast(Vec3 origin, Vec3 dire
 }
 
 bool SphereCollider::OverlapsSphere(Vec3 sphereCenter, float sphereRadius) const {
-    Vec3 d = sphereCenter - WorldCenter();
-    float reach = WorldRadius() + sphereRadius;
-    return Dot(d, d) <= reach * reach;
+    return SpheresTouch(WorldCenter(), WorldRadius(), sphereCenter, sphereRadius);
+}
+
+detail::WorldShape SphereCollider::worldShape() const {
+    float r = WorldRadius();
+    return {{WorldCenter(), {r, r, r}}, r};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -119,7 +148,7 @@ std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float ma
     if (!(len > 0) || !std::isfinite(len) || !(maxDistance >= 0)) return std::nullopt;
     Vec3 dir = direction * (1.0f / len);
     std::optional<RaycastHit> best;
-    for (Collider* c : Engine::Current().scene().FindObjectsOfType<Collider>()) {
+    for (Collider* c : Engine::Current().physics().Colliders()) {
         if (!IsQueryable(*c, layerMask, triggers)) continue;
         auto entry = c->Raycast(origin, dir);
         if (!entry || entry->distance > maxDistance) continue;
@@ -132,10 +161,247 @@ std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float ma
 std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, int layerMask,
                                               QueryTriggers triggers) {
     std::vector<Collider*> out;
-    if (!(radius >= 0)) return out;
-    for (Collider* c : Engine::Current().scene().FindObjectsOfType<Collider>())
-        if (IsQueryable(*c, layerMask, triggers) && c->OverlapsSphere(center, radius)) out.push_back(c);
+    OverlapSphere(center, radius, out, layerMask, triggers);
     return out;
+}
+
+size_t Physics::OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& results, int layerMask,
+                              QueryTriggers triggers) {
+    results.clear();
+    if (!(radius >= 0)) return 0;
+    for (Collider* c : Engine::Current().physics().Colliders())
+        if (IsQueryable(*c, layerMask, triggers) && c->OverlapsSphere(center, radius)) results.push_back(c);
+    return results.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3D body
+
+void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+    if (isKinematic) return;
+    if (mode == ForceMode::Force) {
+        force_ += f;
+        return;
+    }
+    if (mass > 0) velocity += f * (1.0f / mass);  // a massless body would take an infinite velocity
+}
+
+void Rigidbody::Integrate(float dt) {
+    const Vec3 force = force_;
+    force_ = {};
+    if (isKinematic) return;
+    Vec3 v = velocity;
+    if (mass > 0) v += force * (dt / mass);
+    if (useGravity) v += kGravity * dt;
+    v = v * (1.0f / (1.0f + std::max(0.0f, drag) * dt));
+    velocity = v;
+    GameObject* o = gameObject();
+    // A body at rest is not written back: under a parent the round trip through its transform
+    // would nudge the position by rounding.
+    if (v != Vec3{}) o->SetPosition(o->position() + v * dt);
+
+    const Vec3 w = angularVelocity * (1.0f / (1.0f + std::max(0.0f, angularDrag) * dt));
+    angularVelocity = w;
+    const float speed = Length(w);
+    if (!(speed > 0) || !std::isfinite(speed)) return;
+    Quat q = Quat::AngleAxis(speed * dt, w * (1.0f / speed)) * o->rotation();
+    // Renormalised so many small turns do not let the rotation drift away from unit length.
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (n > 0) q = {q.x / n, q.y / n, q.z / n, q.w / n};
+    o->SetRotation(q);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fixed step
+
+namespace {
+// One count for every world, so a collider's stamp never matches a step that did not set it.
+uint64_t g_stepStamp = 0;
+}  // namespace
+
+const std::vector<Collider*>& PhysicsWorld::Colliders() {
+    Refresh();
+    return colliders_;
+}
+
+void PhysicsWorld::Refresh() {
+    if (seenVersion_ == scene_->PhysicsVersion()) return;
+    seenVersion_ = scene_->PhysicsVersion();
+    colliders_.clear();
+    bodies_.clear();
+    bodies2D_.clear();
+    for (Component* c : scene_->PhysicsComponents()) {
+        if (auto* collider = dynamic_cast<Collider*>(c))
+            colliders_.push_back(collider);
+        else if (auto* body = dynamic_cast<Rigidbody*>(c))
+            bodies_.push_back(body);
+        else if (auto* body2D = dynamic_cast<Rigidbody2D*>(c))
+            bodies2D_.push_back(body2D);
+    }
+}
+
+void PhysicsWorld::Step(float dt) {
+    Refresh();
+    IntegrateBodies(dt);
+    CollectShapes();
+    FindPairs();
+    CompareWithPrevious();
+    // Reports come last: they run game code, which may change anything the lists above were made
+    // from. The lists themselves are this world's own, so nothing a callback does moves them.
+    previous_.swap(touching_);
+    for (const Contact& c : ended_) Send(c, Report::Exit);
+    for (const Contact& c : previous_) Send(c, c.isNew ? Report::Enter : Report::Stay);
+}
+
+void PhysicsWorld::IntegrateBodies(float dt) {
+    for (Rigidbody* b : bodies_) {
+        if (b->IsActiveAndEnabled())
+            b->Integrate(dt);
+        else
+            b->force_ = {};
+    }
+    for (Rigidbody2D* b : bodies2D_) {
+        if (b->IsActiveAndEnabled() && !b->isKinematic) {
+            if (b->mass > 0) b->velocity = b->velocity + b->force * (dt / b->mass);
+            if (b->velocity != Vec2{}) b->SetPosition(b->position() + b->velocity * dt);
+        }
+        b->ClearForces();
+    }
+}
+
+void PhysicsWorld::CollectShapes() {
+    stamp_ = ++g_stepStamp;
+    shapes_.clear();
+    for (Collider* c : colliders_) {
+        if (!c->IsActiveAndEnabled()) continue;
+        detail::WorldShape shape = c->worldShape();
+        // A shape at a non-finite place (a NaN position) touches nothing, and would break the sort.
+        if (!IsFinite(shape.bounds.center) || !IsFinite(shape.bounds.extents)) continue;
+        c->stepStamp_ = stamp_;
+        c->stepIndex_ = static_cast<uint32_t>(shapes_.size());
+        // The coarse box is a little larger than the shape, so that rounding in it never drops a
+        // pair that the exact test would keep.
+        const Vec3 centre = shape.bounds.center, ext = shape.bounds.extents;
+        const Vec3 slack = (Abs(centre) + ext) * 1e-5f + Vec3{1e-6f, 1e-6f, 1e-6f};
+        shapes_.push_back(
+            {c, c->gameObject(), shape, centre - ext - slack, centre + ext + slack, c->isTrigger});
+    }
+}
+
+void PhysicsWorld::FindPairs() {
+    // Sort and sweep along the axis on which the shapes spread most: only shapes whose intervals
+    // meet there are looked at, and only tested when one of the two is a trigger, they sit on
+    // different objects and their coarse boxes meet.
+    pairs_.clear();
+    bool anyTrigger = false;
+    Vec3 sum{}, sumSquares{};
+    for (const Shape& s : shapes_) {
+        anyTrigger = anyTrigger || s.trigger;
+        const Vec3 c = s.shape.bounds.center;
+        sum += c;
+        sumSquares += Scale(c, c);
+    }
+    if (!anyTrigger) {
+        sweep_.clear();
+        return;
+    }
+    const float n = static_cast<float>(shapes_.size());
+    const Vec3 spread = sumSquares - Scale(sum, sum) * (1.0f / n);  // n times the variance
+    const int axis = spread.x >= spread.y ? (spread.x >= spread.z ? 0 : 2) : (spread.y >= spread.z ? 1 : 2);
+    auto before = [](const SweepEntry& a, const SweepEntry& b) {
+        return a.lo != b.lo ? a.lo < b.lo : a.index < b.index;
+    };
+    if (sweep_.size() == shapes_.size() && axis == sweepAxis_) {
+        // Last step's order, with this step's intervals: the same shapes, moved a little, so an
+        // insertion sort has next to nothing to do.
+        for (SweepEntry& e : sweep_)
+            e.lo = Get(shapes_[e.index].lo, axis), e.hi = Get(shapes_[e.index].hi, axis);
+        for (size_t k = 1; k < sweep_.size(); ++k) {
+            const SweepEntry e = sweep_[k];
+            size_t m = k;
+            for (; m > 0 && before(e, sweep_[m - 1]); --m) sweep_[m] = sweep_[m - 1];
+            sweep_[m] = e;
+        }
+    } else {
+        sweep_.clear();
+        for (uint32_t i = 0; i < shapes_.size(); ++i)
+            sweep_.push_back({Get(shapes_[i].lo, axis), Get(shapes_[i].hi, axis), i});
+        std::sort(sweep_.begin(), sweep_.end(), before);
+        sweepAxis_ = axis;
+    }
+    for (size_t k = 0; k < sweep_.size(); ++k) {
+        const SweepEntry& ea = sweep_[k];
+        const Shape& a = shapes_[ea.index];
+        for (size_t m = k + 1; m < sweep_.size() && sweep_[m].lo <= ea.hi; ++m) {
+            const uint32_t j = sweep_[m].index;
+            const Shape& b = shapes_[j];
+            if ((!a.trigger && !b.trigger) || a.owner == b.owner) continue;
+            if (a.lo.x > b.hi.x || b.lo.x > a.hi.x || a.lo.y > b.hi.y || b.lo.y > a.hi.y || a.lo.z > b.hi.z ||
+                b.lo.z > a.hi.z)
+                continue;
+            if (!detail::ShapesOverlap(a.shape, b.shape)) continue;
+            pairs_.push_back(ea.index < j ? Pair{ea.index, j} : Pair{j, ea.index});
+        }
+    }
+    std::sort(pairs_.begin(), pairs_.end());  // scene order
+}
+
+void PhysicsWorld::CompareWithPrevious() {
+    continuing_.assign(pairs_.size(), 0);
+    ended_.clear();
+    for (const Contact& c : previous_) {
+        const Collider* a = c.first.Get();
+        const Collider* b = c.second.Get();
+        if (a && b && a->stepStamp_ == stamp_ && b->stepStamp_ == stamp_) {
+            const uint32_t i = a->stepIndex_, j = b->stepIndex_;
+            const Pair key = i < j ? Pair{i, j} : Pair{j, i};
+            auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key);
+            if (it != pairs_.end() && *it == key) {
+                continuing_[static_cast<size_t>(it - pairs_.begin())] = 1;
+                continue;
+            }
+        }
+        ended_.push_back(c);
+    }
+    touching_.clear();
+    for (size_t k = 0; k < pairs_.size(); ++k) {
+        const Shape& a = shapes_[pairs_[k].first];
+        const Shape& b = shapes_[pairs_[k].second];
+        touching_.push_back({a.collider, b.collider, a.owner, b.owner, continuing_[k] == 0});
+    }
+}
+
+void PhysicsWorld::Send(const Contact& c, Report report) {
+    SendTo(c.firstOwner, c.second, report);
+    SendTo(c.secondOwner, c.first, report);
+}
+
+void PhysicsWorld::SendTo(const Handle<GameObject>& receiver, const Handle<Collider>& other, Report report) {
+    const GameObject* o = receiver.Get();
+    if (!o || o->IsDestroyed() || !o->activeInHierarchy()) return;
+    // Enter and stay always name the other collider; it can only be missing if something removed
+    // destroyed objects in the middle of the reports.
+    if (report != Report::Exit && !other.Get()) return;
+    // Handles, because a callback may add components to this very object.
+    receivers_.clear();
+    for (const auto& c : o->components())
+        if (c->WantsCallback(kCallbackTrigger)) receivers_.emplace_back(c.get());
+    for (size_t i = 0; i < receivers_.size(); ++i) {
+        Component* c = receivers_[i].Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        Collider* with = other.Get();
+        switch (report) {
+            case Report::Enter:
+                c->OnTriggerEnter(with);
+                break;
+            case Report::Stay:
+                c->OnTriggerStay(with);
+                break;
+            case Report::Exit:
+                c->OnTriggerExit(with);
+                break;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

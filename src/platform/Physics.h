@@ -1,21 +1,25 @@
 #pragma once
-// Physics components and queries.
+// Physics components, queries and the fixed step.
 //
-// 3D: box and sphere colliders, solid or trigger, on their object's layer, and the queries the
-// game needs (a ray cast that returns the nearest hit, a sphere overlap). 2D: a body that
-// collects forces and impulses, and edge and polygon colliders as shapes. For now these are data
-// and brute-force queries over the scene; the simulation step (integrating bodies, trigger
-// enter/stay/exit) builds on the same components and the same per-collider shape tests.
+// 3D: box and sphere colliders, solid or trigger, on their object's layer, the queries the game
+// needs (a ray cast that returns the nearest hit, a sphere overlap), a minimal rigid body, and
+// trigger contacts (enter, stay, exit). 2D: a body that collects forces and impulses, and edge and
+// polygon colliders as shapes. There is no collision response: solid colliders are for queries.
 //
 // Shapes in world space: a collider's centre goes through its object's full transform, its size
 // (or radius) is scaled by the object's lossy scale, and boxes stay axis-aligned in world space:
 // the object's rotation does not turn a box yet. A sphere's radius scales with the largest of
-// the scale's magnitudes.
+// the scale's magnitudes. Touching counts as overlapping, for queries and contacts alike.
 //
 // Queries see a collider when it is enabled on an active, live (not destroyed) object of the
 // current engine's scene and its layer is in the mask. Results are raw pointers, good for the
 // current call; keep a Handle to anything needed later.
+//
+// The fixed step (PhysicsWorld::Step, run by the engine after the fixed callbacks) first moves the
+// bodies, then finds the trigger contacts and reports them; see PhysicsWorld.
 
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -24,6 +28,8 @@
 #include "platform/Object.h"
 
 namespace eng {
+
+class Rigidbody2D;
 
 // Layer masks: bit n selects layer n. Layers outside 0..31 are in no mask.
 inline constexpr int kAllLayers = -1;
@@ -45,8 +51,20 @@ struct Bounds {
 // ---------------------------------------------------------------------------------------------
 // 3D colliders
 
+namespace detail {
+// A collider's shape in world space, as the overlap tests take it: a box is its bounds; a sphere
+// has a radius of zero or more and sits at the centre of its bounds.
+struct WorldShape {
+    Bounds bounds;
+    float radius = -1;  // negative for a box
+};
+bool ShapesOverlap(const WorldShape& a, const WorldShape& b);
+}  // namespace detail
+
 class Collider : public Component {
   public:
+    Collider() { WantCallbacks(kCallbackPhysics); }
+
     bool isTrigger = false;
 
     int layer() const;
@@ -62,6 +80,16 @@ class Collider : public Component {
     virtual std::optional<RayEntry> Raycast(Vec3 origin, Vec3 direction) const = 0;
     // Whether the shape and the sphere share a point (touching counts).
     virtual bool OverlapsSphere(Vec3 sphereCenter, float sphereRadius) const = 0;
+    // Whether the two shapes share a point (touching counts), whatever their kinds.
+    bool Overlaps(const Collider& other) const;
+
+  private:
+    friend class PhysicsWorld;
+    virtual detail::WorldShape worldShape() const = 0;
+
+    // Where the collider stands in the fixed step that stamped it last (see PhysicsWorld).
+    uint64_t stepStamp_ = 0;
+    uint32_t stepIndex_ = 0;
 };
 
 class BoxCollider : public Collider {
@@ -73,6 +101,9 @@ class BoxCollider : public Collider {
     Bounds bounds() const override;
     std::optional<RayEntry> Raycast(Vec3 origin, Vec3 direction) const override;
     bool OverlapsSphere(Vec3 sphereCenter, float sphereRadius) const override;
+
+  private:
+    detail::WorldShape worldShape() const override { return {bounds(), -1}; }
 };
 
 class SphereCollider : public Collider {
@@ -86,6 +117,9 @@ class SphereCollider : public Collider {
     Bounds bounds() const override;
     std::optional<RayEntry> Raycast(Vec3 origin, Vec3 direction) const override;
     bool OverlapsSphere(Vec3 sphereCenter, float sphereRadius) const override;
+
+  private:
+    detail::WorldShape worldShape() const override;
 };
 
 struct RaycastHit {
@@ -109,9 +143,140 @@ class Physics {
     // radius.
     static std::vector<Collider*> OverlapSphere(Vec3 center, float radius, int layerMask = kAllLayers,
                                                 QueryTriggers triggers = QueryTriggers::Collide);
+    // The same into `results` (cleared first), which keeps its storage from call to call; returns
+    // the count.
+    static size_t OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& results,
+                                int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Collide);
 
     // Whether a query with this mask and trigger choice sees the collider.
     static bool IsQueryable(const Collider& c, int layerMask, QueryTriggers triggers);
+};
+
+// ---------------------------------------------------------------------------------------------
+// 3D body
+
+enum class ForceMode {
+    Force,    // continuous: acts over the next physics step, divided by the mass
+    Impulse,  // instant: changes the velocity at once, divided by the mass
+};
+
+// A body the fixed step moves by its velocity. There is no collision response: colliders on the
+// object only report trigger contacts and answer queries. Each step, for an enabled body on an
+// active object that is not kinematic, with dt the fixed step:
+//   velocity += (force / mass + gravity if useGravity) * dt      (no force part when mass <= 0)
+//   velocity *= 1 / (1 + drag * dt);  angularVelocity *= 1 / (1 + angularDrag * dt)
+//   world position += velocity * dt;  world rotation turns by angularVelocity * dt
+// so with drag d a body left alone slows by a factor 1 / (1 + d dt) per step, whatever the mass.
+class Rigidbody : public Component {
+    ENGINE_COMPONENT(Rigidbody)
+  public:
+    static constexpr Vec3 kGravity{0, -9.81f, 0};
+
+    Rigidbody() { WantCallbacks(kCallbackPhysics); }
+
+    Vec3 velocity{};         // world units per second
+    Vec3 angularVelocity{};  // degrees per second about the world axes (the vector's direction)
+    float drag = 0;          // negative values act as 0
+    float angularDrag = 0.05f;
+    float mass = 1;
+    bool isKinematic = false;  // moved by code only: the step leaves it alone, forces are ignored
+    bool useGravity = true;
+
+    void AddForce(Vec3 f, ForceMode mode = ForceMode::Force);
+    // The continuous force waiting for the next step.
+    Vec3 pendingForce() const { return force_; }
+
+  private:
+    friend class PhysicsWorld;
+    void Integrate(float dt);
+    Vec3 force_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// The fixed step
+
+// The physics of one engine's scene. Each Step:
+//   1. Bodies: the Rigidbody ones as described there, then the Rigidbody2D ones, each in scene
+//      order. A 2D body that is enabled on an active object and not kinematic gains
+//      force / mass * dt of velocity (none when mass <= 0) and moves by velocity * dt in x and y.
+//      Every body's recorded forces and impulses are cleared.
+//   2. Trigger contacts: every pair of colliders, enabled on active live objects, on two different
+//      objects, at least one of them a trigger, whose shapes overlap (a shape at a non-finite
+//      place overlaps nothing). Compared with the previous step's pairs, the pairs that ended are
+//      reported with OnTriggerExit, in the order they were found last step; then this step's
+//      pairs in scene order (of the first collider, then the second) with OnTriggerEnter if new,
+//      else OnTriggerStay. A pair also ends when a collider is disabled, stops being a trigger
+//      (leaving two solids) or is destroyed, or its object is switched off or destroyed.
+// Each report goes to the components of the first collider's object (with the second collider as
+// `other`), then to those of the second's object: only components that asked for
+// kCallbackTrigger and are enabled on an active, live object at that moment. A component switched
+// off or destroyed by an earlier report hears nothing more; what callbacks change (colliders
+// enabled or added, objects moved or destroyed) counts from the next step. Nothing here allocates
+// once the lists have grown to the scene's size.
+class PhysicsWorld {
+  public:
+    explicit PhysicsWorld(Scene& scene) : scene_(&scene) {}
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void Step(float dt);
+
+    // The scene's colliders in scene order, enabled or not (for the queries).
+    const std::vector<Collider*>& Colliders();
+    // Trigger contacts after the last step.
+    size_t ContactCount() const { return previous_.size(); }
+
+  private:
+    struct Shape {
+        Collider* collider;
+        const GameObject* owner;
+        detail::WorldShape shape;
+        Vec3 lo, hi;  // a coarse box, a little larger than the shape
+        bool trigger;
+    };
+    struct SweepEntry {  // a shape's interval along the sweep's axis
+        float lo, hi;
+        uint32_t index;
+    };
+    struct Pair {  // indices into shapes_, first < second
+        uint32_t first, second;
+        bool operator<(const Pair& o) const { return first != o.first ? first < o.first : second < o.second; }
+        bool operator==(const Pair&) const = default;
+    };
+    struct Contact {
+        Handle<Collider> first, second;
+        // The colliders' objects: they hear an exit even when their collider itself is gone.
+        Handle<GameObject> firstOwner, secondOwner;
+        bool isNew = false;
+    };
+    enum class Report { Enter, Stay, Exit };
+
+    void Refresh();
+    void IntegrateBodies(float dt);
+    void CollectShapes();
+    void FindPairs();
+    void CompareWithPrevious();
+    void Send(const Contact& c, Report report);
+    void SendTo(const Handle<GameObject>& receiver, const Handle<Collider>& other, Report report);
+
+    Scene* scene_;
+    uint64_t seenVersion_ = 0;  // of the scene's physics list that the lists below come from
+    uint64_t stamp_ = 0;        // of the current step
+    std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Rigidbody2D*> bodies2D_;
+
+    // Scratch of one step, kept for its storage.
+    std::vector<Shape> shapes_;
+    std::vector<SweepEntry> sweep_;  // sorted along sweepAxis_, kept for the next step's sort
+    int sweepAxis_ = 0;
+    std::vector<Pair> pairs_;
+    std::vector<uint8_t> continuing_;  // per pair: it was a pair last step too
+    std::vector<Contact> ended_;
+    std::vector<Contact> touching_;
+    std::vector<Handle<Component>> receivers_;
+    // This step's pairs, kept as handles for the next one to compare with.
+    std::vector<Contact> previous_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -122,9 +287,12 @@ enum class ForceMode2D {
     Impulse,  // instant: changes the velocity at once
 };
 
+// Moved by the fixed step: see PhysicsWorld. There is no gravity in 2D; forces move the body.
 class Rigidbody2D : public Component {
     ENGINE_COMPONENT(Rigidbody2D)
   public:
+    Rigidbody2D() { WantCallbacks(kCallbackPhysics); }
+
     Vec2 velocity{};
     float mass = 1;
     bool isKinematic = false;  // moved by code only; forces and impulses are ignored

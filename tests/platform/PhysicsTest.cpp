@@ -282,6 +282,49 @@ TEST_F(PhysicsTest, OverlapSphereListsTouchingCollidersInSceneOrder) {
     EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, -1).empty());
 }
 
+TEST_F(PhysicsTest, QueriesFollowCollidersAddedAndRemovedBetweenThem) {
+    // Objects made "early" then "late"; the late one gets its collider first.
+    GameObject* early = scene().CreateObject("early");
+    GameObject* late = scene().CreateObject("late");
+    early->SetPosition({0, 0, 10});
+    late->SetPosition({0.5f, 0, 10});
+    late->AddComponent<BoxCollider>();
+    auto hit = Physics::Raycast({0.25f, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject(), late);
+
+    // Added later but on the older object: the tie goes to it, as scene order says.
+    auto* earlyBox = early->AddComponent<BoxCollider>();
+    hit = Physics::Raycast({0.25f, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, earlyBox);
+
+    BoxCollider* nearer = Box("nearer", {0, 0, 5});
+    hit = Physics::Raycast({0.25f, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, nearer);
+
+    scene().Destroy(nearer->gameObject());
+    scene().Destroy(earlyBox);
+    scene().FlushDestroyed();
+    hit = Physics::Raycast({0.25f, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject(), late);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 10}, 1), (std::vector<Collider*>{hit->collider}));
+}
+
+TEST_F(PhysicsTest, OverlapSphereIntoAListReplacesItsContents) {
+    SphereCollider* a = Sphere("a", {0, 0, 0});
+    SphereCollider* b = Sphere("b", {3, 0, 0});
+    std::vector<Collider*> found{b, b, b};  // left over from an earlier call
+    EXPECT_EQ(Physics::OverlapSphere({-1, 0, 0}, 0.5f, found), 1u);
+    EXPECT_EQ(found, (std::vector<Collider*>{a}));
+    EXPECT_EQ(Physics::OverlapSphere({1.5f, 0, 0}, 1, found, eng::kAllLayers), 2u);
+    EXPECT_EQ(found, (std::vector<Collider*>{a, b}));
+    EXPECT_EQ(Physics::OverlapSphere({1.5f, 0, 0}, -1, found), 0u);
+    EXPECT_TRUE(found.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // 2D
 
