@@ -47,6 +47,10 @@ void LevelSaver::Init() {
         nowLevel = std::clamp(TestStartLevel, 1, kMaxLevel);
     } else if (DatastoreHandler* datastore = TechHandler::DatastoreHandler()) {
         int32_t& stored = datastore->GameDatabase().GamingFinalLevel;
+        if (StartLevelOverride > 0) {
+            stored = StartLevelOverride;
+            StartLevelOverride = 0;  // once: a later re-initialisation reads the progress again
+        }
         if (stored <= 0) {
             stored = 1;
         } else if (stored > kMaxLevel) {

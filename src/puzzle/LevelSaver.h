@@ -55,6 +55,7 @@ class LevelSaver : public BaseGameSaver {
     // Fields in the order the scene and the other components know them.
     eng::Handle<::LevelManager> levelManager;    // the sibling, found at Init
     int TestStartLevel = 1;                      // the level played in test mode
+    int StartLevelOverride = 0;                  // above 0 (a developer's start): stored and played
     float WaveIntervalSecond = 0;                // scene; only returned by GetWaveIntervalSecond
     int NowMoveSteps = 0;                        // moves left
     bool IsFakeRandomTemplateLevels = false;     // scene; levels past the schedule reuse random rows

@@ -98,6 +98,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     // Past the thirty levels of the table, players get rows of it again rather than the tiny
     // built-in level.
     levels->IsFakeRandomTemplateLevels = true;
+    levels->StartLevelOverride = options.startLevel;
     saver->LevelSaver = levels;
 
     eng::GameObject* canvas = s.CreateObject("Canvas");

@@ -11,6 +11,7 @@ namespace scene {
 
 struct Options {
     bool testMode = false;
+    int startLevel = 0;  // above 0: the game starts at this level and stores it as the progress
 };
 
 // Designer-set values of the debug menu's screen elements, in one place.

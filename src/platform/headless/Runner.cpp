@@ -14,6 +14,7 @@
 #include "platform/FileAnalytics.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "puzzle/LevelSaver.h"
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
@@ -190,6 +191,7 @@ std::string UsageText(const Program& p) {
         "  --seconds S        run for S seconds of game-clock time in all (60 frames a second)\n"
         "  --frames N         run for N frames in all\n"
         "  --seed N           seed of the global random generator (default 1, so runs repeat)\n"
+        "  --level N          start at level N (it becomes the saved progress)\n"
         "  --script FILE      scripted input, one command per line (see README)\n"
         "  --dump FILE        write a JSON state dump at the end ('-' for standard output)\n"
         "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n";
@@ -243,6 +245,12 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
         } else if (a == "--seed") {
             auto v = value();
             if (!v || !ParseNumber(*v, opt.seed)) return bad("--seed needs a whole number");
+        } else if (a == "--level") {
+            auto v = value();
+            int n = 0;
+            if (!v || !ParseNumber(*v, n) || n < 1 || n > LevelSaver::kMaxLevel)
+                return bad("--level needs a level number from 1 to " + std::to_string(LevelSaver::kMaxLevel));
+            opt.level = n;
         } else if (a == "--script") {
             auto v = value();
             if (!v || v->empty()) return bad("--script needs a file");
@@ -321,7 +329,7 @@ int RunGame(const Program& program, const Options& options, const std::vector<Co
         engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
             engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
         frontEnd.Attach(engine);
-        GameHandler* game = scene::BuildStartupScene(engine, {options.testMode});
+        GameHandler* game = scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0)});
         engine.RunStarts();
 
         Session session(engine, game);

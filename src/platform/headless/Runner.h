@@ -50,6 +50,7 @@ struct Options {
     std::optional<double> seconds;
     std::optional<long> frames;
     int seed = kDefaultSeed;
+    std::optional<int> level;  // play this level, stored as the player's progress
     std::string scriptPath;
     std::string dumpPath;
     std::string screenshotPath;
