@@ -89,9 +89,7 @@ TEST_F(ScreensTest, LevelSlotsShowTheRowOfTheCurrentLevelAndPulseItsConnector) {
         for (int i = 0; i < 5; ++i) {
             size_t k = static_cast<size_t>(i);
             EXPECT_EQ(gui_->HomeLevelSlotTextsList[k].Get()->text, c.texts[i]);
-            if (i != c.current) {  // the current slot's picture keeps its colour; its connector glows
-                EXPECT_TRUE(Same(gui_->HomeLevelSlotImagesList[k].Get()->color, i < c.passed ? enable : disable)) << i;
-            }
+            EXPECT_TRUE(Same(gui_->HomeLevelSlotImagesList[k].Get()->color, i < c.passed ? enable : disable)) << i;
         }
         // 0.4 s into a cycle the current slot is at the top of its hop and the connector into it
         // has gone halfway to white; the others rest.
