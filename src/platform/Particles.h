@@ -78,4 +78,19 @@ class ParticleSystem : public Component {
     uint64_t rng_ = 0;
 };
 
+// An electric arc: a jagged line between two points of the object's local space, made anew every
+// frame. `generations` is how many times each segment is halved with its middle jolted aside,
+// `chaos` how far a jolt goes as a share of the segment's length. Drawn by the renderer while
+// enabled; the same seed and frame give the same arc.
+class ElectricArc : public Component {
+    ENGINE_COMPONENT(ElectricArc)
+  public:
+    Vec3 start{0, 0, -1}, end{0, 0, 1};
+    int generations = 4;  // 0..8
+    float chaos = 0.15f;
+    float width = 0.25f;  // world units
+    Rgba color{0.55f, 0.85f, 1.0f, 1};
+    uint32_t seed = 1;
+};
+
 }  // namespace eng

@@ -7,6 +7,8 @@
 #include "platform/Tween.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/GUIHandler.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
@@ -81,13 +83,46 @@ void LevelManager::DoSpawnLevelBatteryBases(int widthSize, int heightSize) {
 void LevelManager::DoSpawnNewGroup(int positionX, int positionY, bool isEmpty) {
     LevelSaver* ls = levelSaver.Get();
     if (!ls) return;
-    (void)isEmpty;
-    // The battery groups are laid out here once the scene has their templates.
-    eng::GameObject* group = ls->SpawnNewLevel(LevelType::BATTERY_GROUP);
-    if (!group) return;
-    const LevelContent& c = ls->nowLevelContent;
-    group->SetParent(c.zoneObj.Get(), false);
-    group->SetLocalPosition(level_layout::GroupPosition(positionX, positionY, c.widthSize, c.heightSize, c.groupsSize));
+    eng::GameObject* groupObj = ls->SpawnNewLevel(LevelType::BATTERY_GROUP);
+    auto* group = groupObj ? groupObj->GetComponent<BatteryGroupController>() : nullptr;
+    if (!group) return;  // the scene has no group template
+    LevelContent& c = ls->nowLevelContent;
+    groupObj->SetParent(c.zoneObj.Get(), false);
+    groupObj->SetLocalPosition(level_layout::GroupPosition(positionX, positionY, c.widthSize, c.heightSize, c.groupsSize));
+    group->PositionX = positionX;
+    group->PositionY = positionY;
+    group->HasCover = c.hasCover;
+    group->Init();
+    ls->NowTotalLevelGroupList.push_back(group);
+
+    const int n = c.groupsSize;
+    for (int i = 0; i < n; ++i) {
+        eng::GameObject* baseObj = ls->SpawnNewLevel(LevelType::BATTERY_BASE);
+        auto* base = baseObj ? baseObj->GetComponent<BatteryBaseController>() : nullptr;
+        if (!base) continue;
+        baseObj->SetParent(groupObj, false);
+        baseObj->SetLocalPosition(level_layout::BasePosition(i));
+        base->NowConnectedBatteryGroupController = group;
+        group->batteryBaseControllersList.push_back(base);
+        base->Init();
+        // First base 2, middle ones 1, the last 0 (a lone base counts as the first).
+        base->DoChangeWallType(i == 0 ? 2 : i == n - 1 ? 0 : 1);
+    }
+    auto holds = [positionX, positionY](const std::shared_ptr<PositionList>& list) {
+        if (!list) return false;
+        for (const auto& p : *list)
+            if (p.x == positionX && p.y == positionY) return true;
+        return false;
+    };
+    if (holds(c.hasWoodenBoxGroupsPositionList)) group->DoCloseWoodenBox();
+    if (holds(c.hasGoldenBasesPositionList)) group->DoTurnGoldenBasesGroup();
+    // A boxed group keeps its full size and gets no batteries.
+    if (group->IsWoodenBoxClosed) return;
+    group->DoSpawnGroupBatteries(isEmpty);
+    auto& tweens = eng::Engine::Current().tweens();
+    groupObj->SetLocalScale(eng::Vec3::Zero());
+    tweens.Cancel(groupObj);
+    tweens.Scale(groupObj, eng::Vec3::One(), 0.5f).SetEase(eng::Ease::OutCubic);
 }
 
 bool LevelManager::DoDecreaseMoves(int stepsAmount) {
@@ -111,8 +146,8 @@ void LevelManager::DoResetAllBases() {
     if (!DoDecreaseMoves(ls->nowLevelContent.widthSize * ls->nowLevelContent.heightSize)) return;
     auto groups = ls->NowTotalLevelGroupList;
     ls->NowTotalLevelGroupList.clear();
-    // (The groups are switched off here once they exist.)
-    (void)groups;
+    for (auto& g : groups)
+        if (BatteryGroupController* group = g.Get()) group->gameObject()->SetActive(false);
     DoSpawnNewLevel();
 }
 

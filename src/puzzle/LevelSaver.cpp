@@ -13,7 +13,9 @@
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/LevelLayout.h"
+#include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelManager.h"
+#include "puzzle/PlayerSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/DatastoreHandler.h"
@@ -221,7 +223,8 @@ void LevelSaver::InitThisLevel() {
     eng::Random::InitState(GetLevelRandomSeed(nowLevel));
     LevelManager* manager = levelManager.Get();
     if (manager) manager->DoRandomSpawnLevel();
-    // (The target and player spawners build their objects here once they join the registry.)
+    if (TargetSaver* targets = gs ? gs->GetTargetSaver() : nullptr) targets->InitThisLevel();
+    if (PlayerSaver* player = gs ? gs->GetPlayerSaver() : nullptr) player->InitThisLevel();
     CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr;
     if (cam) cam->SetAllCameraDistance(nowLevelContent.startCameraDistance, 0.25f);
     if (eng::GameObject* floor = LevelFloorCubeObj.Get())
@@ -373,3 +376,10 @@ LevelTemplateContent LevelSaver::GetFallbackLevelTemplate() const {
 }
 
 LevelManager* LevelSaver::GetLevelManager() const { return levelManager.Get(); }
+
+BatteryGroupController* LevelSaver::GetNowBatteryGroup(int positionX, int positionY) const {
+    for (const auto& h : NowTotalLevelGroupList)
+        if (BatteryGroupController* g = h.Get())
+            if (g->PositionX == positionX && g->PositionY == positionY) return g;
+    return nullptr;
+}

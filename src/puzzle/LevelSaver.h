@@ -71,6 +71,8 @@ class LevelSaver : public BaseGameSaver {
     eng::Handle<eng::Text> LevelNowMoveStepsText;        // scene: the in-world moves counter
     eng::Handle<eng::GameObject> LevelFloorCubeObj;      // scene: the floor, scaled to the grid
     eng::Handle<eng::GameObject> UIBoxLockTemplate;      // scene: the wooden-box lock display
+    std::shared_ptr<eng::Material> BaseWallMaterial;        // scene: ordinary base walls
+    std::shared_ptr<eng::Material> BaseGoldenWallMaterial;  // scene: golden base walls
     // The rewarding rows, never drawn for a level beyond the schedule.
     std::vector<int> AllRewardingLevelsIndexList = {1, 2};
 
@@ -87,6 +89,10 @@ class LevelSaver : public BaseGameSaver {
     eng::GameObject* SpawnNewLevel(LevelType type);
     void SetNowMoveSteps(int steps);
     LevelManager* GetLevelManager() const;
+    // The first live group of the level at the grid position, or nullptr.
+    BatteryGroupController* GetNowBatteryGroup(int positionX, int positionY) const;
+    // The level record, changed in place by the board (presets and positions used up).
+    LevelContent& NowLevelContentRef() { return nowLevelContent; }
 
     // Lookups.
     bool IsLevelHasScheduleContent(int level) const;

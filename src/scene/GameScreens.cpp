@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/CameraRig.h"
+#include "platform/Physics.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
@@ -11,6 +12,8 @@
 #include "presentation/ThemeHandler.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/UIGoalController.h"
+#include "scene/BoardTemplates.h"
+#include "scene/SceneKit.h"
 #include "scene/Themes.h"
 #include "shell/GameManager.h"
 
@@ -64,24 +67,6 @@ eng::Text* Label(eng::Scene& s, GameObject* parent, const std::string& name, Vec
     t->alignment = eng::TextAnchor::MiddleCenter;
     if (bold) t->font = kBold;
     return t;
-}
-
-std::shared_ptr<eng::Material> NewMaterial(const std::string& name, Rgba color, float gloss = 0.3f) {
-    auto m = std::make_shared<eng::Material>();
-    m->name = name;
-    m->color = color;
-    m->SetFloat("_Glossiness", gloss);
-    return m;
-}
-
-GameObject* Mesh(eng::Scene& s, GameObject* parent, const std::string& name, eng::PrimitiveMesh shape, Vec3 pos,
-                 Vec3 scale, std::shared_ptr<eng::Material> material) {
-    GameObject* o = s.CreateObject(name, parent);
-    o->SetLocalPosition(pos);
-    o->SetLocalScale(scale);
-    o->AddComponent<eng::MeshFilter>()->primitive = shape;
-    o->AddComponent<eng::MeshRenderer>()->material = std::move(material);
-    return o;
 }
 
 eng::ParticleSystem* Confetti(eng::Scene& s, GameObject* parent, const std::string& name, Vec3 pos, Rgba from, Rgba to,
@@ -168,10 +153,14 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
     sunLight->intensity = 1;
     out.endingLight = sunLight;
 
-    // The floor the board stands on: its top is at y 0; the level scales it to the grid.
-    GameObject* floor = Mesh(s, env, "Level Floor Cube", eng::PrimitiveMesh::RoundedBox, {C::kBoardCentre.x, -5, C::kBoardCentre.z},
+    // The floor the board stands on, just under the bases; the level scales it to the grid.
+    GameObject* floor = Mesh(s, env, "Level Floor Cube", eng::PrimitiveMesh::RoundedBox,
+                             {C::kBoardCentre.x, BoardLayout::kFloorTop - 5, C::kBoardCentre.z},
                              level_layout::FloorScale(2), theme->FloorMaterial);
     floor->GetComponent<eng::MeshFilter>()->cornerRadius = 0.02f;
+    // The finger's ray lands on the floor.
+    floor->SetLayer(BoardLayout::kGroundLayer);
+    floor->AddComponent<eng::BoxCollider>();
     // A low rim around it in the wall colour, scaling with it.
     for (int side = 0; side < 4; ++side) {
         bool alongX = side < 2;

@@ -6,11 +6,15 @@
 #include "platform/Ui.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/LevelManager.h"
+#include "puzzle/PlayerManager.h"
+#include "puzzle/PlayerSaver.h"
 #include "puzzle/LevelSaver.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"
+#include "scene/BoardTemplates.h"
 #include "scene/GameScreens.h"
+#include "scene/SceneKit.h"
 #include "scene/Sounds.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
@@ -62,6 +66,70 @@ void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* men
     menu->MenuButtonObj = button;
     menu->PagesListObj = pages;
     menu->LogText = text;
+}
+
+// The board's templates and materials, the finger pointer, and the player and target spawners.
+void BuildBoard(eng::Scene& s, GameSaver* saver, const Screens& screens) {
+    LevelSaver* levels = saver->LevelSaver.Get();
+    BoardMaterials materials;
+    materials.wall = screens.theme->WallMaterial;
+    materials.goldenWall = NewMaterial("Golden Wall", {1.0f, 0.78f, 0.22f, 1}, 0.85f);
+    materials.goldenWall->SetColor("_EmissionColor", {0.25f, 0.17f, 0.0f, 1});
+    BuildBoardTemplates(s, materials);
+    levels->BaseWallMaterial = materials.wall;
+    levels->BaseGoldenWallMaterial = materials.goldenWall;
+    levels->UIBoxLockTemplate = s.FindTemplate("UI Box Lock Obj");
+
+    eng::GameObject* playerObj = s.CreateObject("PlayerSaver");
+    auto* player = playerObj->AddComponent<PlayerSaver>();
+    auto* playerManager = playerObj->AddComponent<PlayerManager>();
+    saver->PlayerSaver = player;
+    eng::GameObject* spawn = s.CreateObject("Player Spawn Point");
+    spawn->SetPosition(CameraLayout::kBoardCentre);
+    player->PlayerSpawnPointObj = spawn;
+    player->FixedPlayerObj = s.CreateObject("Fixed Player Obj");
+    eng::GameObject* trail = s.CreateObject("Fixed Player Trail 001", player->FixedPlayerObj.Get());
+    trail->SetActive(false);
+    player->FixedPlayerTrail001 = trail;
+    player->PlayerCameraObj = s.CreateObject("Player Camera Obj");
+    player->PlayerLookAtNodeObj = s.CreateObject("Player Look At Node Obj");
+    player->PlayerLookAtObj = s.CreateObject("Player Look At Obj", player->PlayerLookAtNodeObj.Get());
+    // The fever skill's burst over the board.
+    eng::GameObject* burstObj = s.CreateObject("Player Fever Skill Particle");
+    burstObj->SetLocalEulerAngles({-90, 0, 0});
+    auto* burst = burstObj->AddComponent<eng::ParticleSystem>();
+    burst->burstCount = 120;
+    burst->emissionRate = 0;
+    burst->lifetime = 1.2f;
+    burst->startSpeed = 30;
+    burst->spreadAngle = 80;
+    burst->startSize = 1.4f;
+    burst->startColor = {1, 0.85f, 0.3f, 1};
+    burst->endColor = {1, 0.3f, 0.2f, 0};
+    burst->gravity = {0, -20, 0};
+    burst->seed = 31;
+    player->PlayerFeverSkillParticle = burst;
+    player->PlayerMouseObj = BuildFingerPointer(s);
+
+    eng::GameObject* targetObj = s.CreateObject("TargetSaver");
+    auto* targets = targetObj->AddComponent<TargetSaver>();
+    targetObj->AddComponent<TargetManager>();
+    saver->TargetSaver = targets;
+    targets->TargetSpawnPointObj = s.CreateObject("Target Spawn Point");
+    for (int i = 0; i < 3; ++i) {
+        eng::GameObject* point = s.CreateObject("Target Random Spawn Point " + std::to_string(i + 1));
+        point->SetPosition({-15.0f + 10.0f * static_cast<float>(i), 0, 45});
+        targets->TargetRandomSpawnPointsList.push_back(point);
+    }
+
+    // The finger's ray sees the ground layer only; the bases' triggers sit on their own layer.
+    screens.camera->ShootLayer = 1 << BoardLayout::kGroundLayer;
+    // The fever button fires the skill.
+    eng::Handle<PlayerManager> pm = playerManager;
+    if (auto* button = screens.gui->GamingFeverTimeButton.Get())
+        button->onClick = [pm] {
+            if (PlayerManager* m = pm.Get()) m->DoFeverSkill();
+        };
 }
 
 // The game's sound clips, synthesised, so that every front end (headless too) carries the same
@@ -125,6 +193,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     levels->EndingOffLightBulbObj = screens.offBulb;
     levels->EndingOnLightBulbObj = screens.onBulb;
     levels->EndingPipeHosePump = screens.hosePump;
+    BuildBoard(s, saver, screens);
     if (auto* money = saver->UpgradeHandler.Get()) {
         money->NowMoneyText = screens.gamingMoneyText;
         money->GamingMoneyAmountText = screens.gamingMoneyText;

@@ -9,6 +9,7 @@
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameManager.h"
 #include "shell/UpdateHandler.h"
@@ -26,6 +27,8 @@
 ::UpgradeHandler* GameSaver::GetUpgradeHandler() const { return UpgradeHandler.Get(); }
 ::AdHandler* GameSaver::GetAdHandler() const { return AdHandler.Get(); }
 ::LevelSaver* GameSaver::GetLevelSaver() const { return LevelSaver.Get(); }
+::PlayerSaver* GameSaver::GetPlayerSaver() const { return PlayerSaver.Get(); }
+::TargetSaver* GameSaver::GetTargetSaver() const { return TargetSaver.Get(); }
 
 void GameSaver::Init() {
     nowGamingScore = 0;
@@ -44,7 +47,8 @@ void GameSaver::Init() {
     // (The skin shop comes here.)
     if (auto* ads = AdHandler.Get()) ads->Init();
     if (auto* levels = LevelSaver.Get()) levels->Init();
-    // (The target and player savers come here.)
+    if (auto* targets = TargetSaver.Get()) targets->Init();
+    if (auto* player = PlayerSaver.Get()) player->Init();
 
     if (auto* gm = GameManager.Get()) {
         gm->DoResetGame();

@@ -15,6 +15,8 @@ class UpgradeHandler;
 class AdHandler;
 class GameManager;
 class LevelSaver;
+class PlayerSaver;
+class TargetSaver;
 
 class GameSaver : public BaseGameSaver {
     ENGINE_COMPONENT(GameSaver)
@@ -33,7 +35,9 @@ public:
     eng::Handle<::AdHandler> AdHandler;
     eng::Handle<::GameManager> GameManager;
     eng::Handle<::LevelSaver> LevelSaver;
-    // The shop, merge, player and target components join the registry as they are built.
+    eng::Handle<::PlayerSaver> PlayerSaver;
+    eng::Handle<::TargetSaver> TargetSaver;
+    // The shop and merge components join the registry as they are built.
 
     // Game-state flags, in declaration order.
     bool isDrag = false;
@@ -62,6 +66,8 @@ public:
     ::UpgradeHandler* GetUpgradeHandler() const;
     ::AdHandler* GetAdHandler() const;
     ::LevelSaver* GetLevelSaver() const;
+    ::PlayerSaver* GetPlayerSaver() const;
+    ::TargetSaver* GetTargetSaver() const;
 
     int GetNowGamingScore() const { return nowGamingScore; }
     void SetNowGamingScore(int score) { nowGamingScore = score; }

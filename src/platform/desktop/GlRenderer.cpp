@@ -184,7 +184,7 @@ void main() {
 // Picture kinds, shared by the C++ side and the UI shader.
 enum PictureKind : int {
     kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph, kSoftSpot,
-    kBolt, kTick, kBurst, kHand,
+    kBolt, kTick, kBurst, kHand, kPadlock,
     // The goal pictures, in the order of the goal kinds: red, blue and green battery, battery base,
     // wooden box, golden base. They carry their own colours (times the image's).
     kGoalIcon0, kGoalIcon1, kGoalIcon2, kGoalIcon3, kGoalIcon4, kGoalIcon5,
@@ -374,8 +374,18 @@ void main() {
         float palm = sdRoundBox(p - vec2(0.0, -0.35) * R, vec2(0.48, 0.42) * R, 0.25 * R);
         float finger = sdSegment(p, vec2(-0.12, -0.1) * R, vec2(-0.12, 0.78) * R) - 0.17 * R;
         o_color = vec4(c.rgb, c.a * cover(min(palm, finger)));
-    } else if (kind >= 13 && kind <= 18) {
-        int icon = kind - 13;
+    } else if (kind == 13) {
+        // A padlock: a body with a keyhole under a round shackle.
+        float body = sdRoundBox(p - vec2(0.0, -0.3) * R, vec2(0.62, 0.5) * R, 0.12 * R);
+        vec2 q = p - vec2(0.0, 0.2) * R;
+        float shackle = abs(length(q) - 0.4 * R) - 0.11 * R;
+        shackle = max(shackle, -q.y);
+        float hole = min(length(p - vec2(0.0, -0.22) * R) - 0.12 * R,
+                         sdRoundBox(p - vec2(0.0, -0.42) * R, vec2(0.05, 0.16) * R, 0.03 * R));
+        float shape = min(body, shackle);
+        o_color = vec4(c.rgb * mix(1.0, 0.25, cover(hole)), c.a * cover(shape));
+    } else if (kind >= 14 && kind <= 19) {
+        int icon = kind - 14;
         vec3 rgb;
         float shape;
         float mark = 1e9;  // the white print on the picture, if any
@@ -711,6 +721,7 @@ private:
 
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, atlasTexture_ = 0;
     std::vector<UiVertex> uiVertices_;
+    std::vector<Vec3> arcPoints_, arcScratch_;  // an electric arc's points, reused
     // Turns of the canvas objects being drawn, outermost first.
     struct UiTurn {
         Vec2 pivot;
@@ -1407,6 +1418,53 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         AddWorldRun(first, depth, t->sortingOrder, false);
     }
 
+    // Electric arcs: a fresh jagged line each frame, drawn as ribbons turned to the camera, a
+    // faint wide glow under a bright core.
+    const Vec3 eye = camObj.position();
+    for (ElectricArc* arc : scene.FindObjectsOfType<ElectricArc>()) {
+        if (!arc->enabled() || arc->color.a <= 0) continue;
+        const GameObject& o = *arc->gameObject();
+        Vec3 a = o.TransformPoint(arc->start), b = o.TransformPoint(arc->end);
+        arcPoints_.assign({a, b});
+        uint32_t state = arc->seed * 2654435761u + static_cast<uint32_t>(frame_) * 40503u + 1u;
+        auto unit = [&state] {  // xorshift32, -1..1
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            return static_cast<float>(state & 0xffffff) / static_cast<float>(0x7fffff) - 1.0f;
+        };
+        int generations = std::clamp(arc->generations, 0, 8);
+        for (int g = 0; g < generations; ++g) {
+            arcScratch_.clear();
+            for (size_t i = 0; i + 1 < arcPoints_.size(); ++i) {
+                Vec3 p0 = arcPoints_[i], p1 = arcPoints_[i + 1];
+                float len = Length(p1 - p0);
+                Vec3 jolt{unit(), unit(), unit()};
+                arcScratch_.push_back(p0);
+                arcScratch_.push_back((p0 + p1) * 0.5f + jolt * (arc->chaos * len));
+            }
+            arcScratch_.push_back(arcPoints_.back());
+            arcPoints_.swap(arcScratch_);
+        }
+        if (!room((arcPoints_.size() - 1) * 2)) continue;
+        auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
+        for (int pass = 0; pass < 2; ++pass) {
+            float half = arc->width * (pass == 0 ? 2.5f : 0.5f);
+            Rgba c = pass == 0 ? Rgba{arc->color.r, arc->color.g, arc->color.b, arc->color.a * 0.3f}
+                               : Rgba{1, 1, 1, arc->color.a};
+            for (size_t i = 0; i + 1 < arcPoints_.size(); ++i) {
+                Vec3 p0 = arcPoints_[i], p1 = arcPoints_[i + 1];
+                Vec3 along = p1 - p0, toEye = eye - (p0 + p1) * 0.5f;
+                Vec3 side{along.y * toEye.z - along.z * toEye.y, along.z * toEye.x - along.x * toEye.z,
+                          along.x * toEye.y - along.y * toEye.x};
+                float sl = Length(side);
+                if (sl <= 1e-6f) continue;
+                side = side * (half / sl);
+                Vec3 corners[4] = {p0 - side, p0 + side, p1 - side, p1 + side};
+                PushWorldQuad(corners, {half, Length(along) * 0.5f}, kPlain, 0, c);
+            }
+        }
+        AddWorldRun(first, depthOf((a + b) * 0.5f), 20, true);
+    }
+
     for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>()) {
         if (!ps->enabled() || ps->particleCount() == 0) continue;
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
@@ -1513,6 +1571,7 @@ PictureKind GlRenderer::PictureFor(const std::string& sprite) {
         {"tick", kTick},
         {"burst", kBurst},
         {"hand", kHand},
+        {"padlock", kPadlock},
         {"goal_battery_red", kGoalIcon0},
         {"goal_battery_blue", kGoalIcon1},
         {"goal_battery_green", kGoalIcon2},

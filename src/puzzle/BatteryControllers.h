@@ -1,0 +1,133 @@
+#pragma once
+// One slot of a battery group, the battery it holds, and the lamps on a group's last base.
+//
+// A base holds at most one battery and shows it being lifted, carried over, placed and snapped
+// in; it is what the player's finger touches. The last base of a group carries the group's row
+// of lamps; in cover levels every base has a hinged cover that locks it while shut. A battery's
+// colour never changes after it is made. The base and its battery name each other, and the
+// battery is a child of its base in the scene, so it moves with it.
+
+#include <memory>
+#include <vector>
+
+#include "platform/CameraRig.h"
+#include "platform/Particles.h"
+#include "platform/Physics.h"
+#include "platform/Render.h"
+#include "platform/Routine.h"
+#include "shell/BaseGameScript.h"
+
+class BatteryController;
+class BatteryGroupController;
+class LightController;
+
+using ElectricArc = eng::ElectricArc;
+
+class BatteryBaseController : public BaseGameScript {
+    ENGINE_COMPONENT(BatteryBaseController)
+  public:
+    static constexpr const char* kAnimationStatus = "AnimationStatus";
+    static constexpr const char* kConnectRoutine = "DoConnectBatteryAnimation";
+    static constexpr const char* kFitRoutine = "DoFitBatteryAnimation";
+    static constexpr const char* kOpenCoverRoutine = "DoOpenCoverAnimation";
+    static constexpr const char* kCloseCoverRoutine = "DoCloseCoverAnimation";
+    // The ring's alpha: idle or busy, finger over it, chosen.
+    static constexpr float kRingIdle = 0, kRingHover = 0.5f, kRingChosen = 1;
+
+    bool IsCoverClosed = false;
+    eng::Handle<eng::GameObject> BatteryBaseMeshObj;
+    eng::Handle<eng::Animator> BatteryBaseAnimator;
+    eng::Handle<eng::BoxCollider> BatteryBaseCollider;
+    eng::Handle<eng::MeshRenderer> MinusButtonMesh, PlusButtonMesh, SpringMesh;
+    eng::Handle<eng::MeshRenderer> WallBottomMesh, WallMinusMesh, WallPlusMesh, WallRightMesh, WallLeftMesh;
+    eng::Handle<eng::ParticleSystem> BatteryHeadParticle, BatteryBottomParticle;
+    eng::Handle<ElectricArc> ElectricArcParticle;
+    eng::Handle<eng::SpriteRenderer> ChoiceRingSprite;
+    eng::Handle<eng::ParticleSystem> BatteryHeadFailParticle, BatteryBottomFailParticle;
+    eng::Handle<BatteryController> NowConnectedBatteryController;
+    eng::Handle<BatteryGroupController> NowConnectedBatteryGroupController;
+    eng::Handle<eng::GameObject> LightBaseObj;
+    std::vector<eng::Handle<LightController>> LightsList;
+    eng::Handle<eng::GameObject> LightTemplate;  // an object template
+    eng::Handle<eng::MeshRenderer> LightCubeMesh;
+    eng::Handle<eng::GameObject> CoverObj;
+    eng::Handle<eng::GameObject> GearRotateNodeObj, CoverRotateNodeObj;
+    std::vector<eng::Handle<eng::MeshRenderer>> CoverMeshsList;
+    eng::Handle<eng::GameObject> WoodenBoxObj;
+    eng::Handle<eng::GameObject> WoodenObstacleObj;  // not driven by code
+    eng::Handle<eng::GameObject> WoodenWallBottomObj, WoodenWallTopObj;
+
+    BatteryBaseController() { WantCallbacks(eng::kCallbackTrigger); }
+
+    void Init() override;
+    // 2: first base of a group, 1: a middle one, 0: the last (it gets the lamps); others: no change.
+    void DoChangeWallType(int typeIndex);
+    // 1: golden walls; anything else: ordinary.
+    void DoChangeBaseType(int typeIndex);
+    void DoSetNowConnectedBattery(BatteryController* battery);
+    void DoChooseBattery();
+    void DoConnectBattery();
+    void DoFitBattery();
+    void DoOpenCover();
+    void DoCloseCover();
+    void DoPlaceBatteryAnimation();
+    void DoPutInBatteryAnimation();
+    void DoPopBaseAnimation();
+    void DoShakeBaseAnimation();
+    void DoBaseLightingAnimation();
+    void DoShineBatteryAnimation();
+    void DoMoveOverBaseAnimation();
+    bool CheckIsLocked() const;
+
+    // The ring's alpha (see kRing*).
+    void SetRingAlpha(float alpha);
+
+    void OnTriggerEnter(eng::Collider* other) override;
+    void OnTriggerExit(eng::Collider* other) override;
+    void RemapReferences(const eng::CloneMap& map) override;
+
+  private:
+    eng::Routine ConnectRoutine();
+    eng::Routine FitRoutine();
+    eng::Routine CloseCoverRoutine();
+    eng::Routine OpenCoverRoutine();
+
+    eng::Vec3 originalPosition{};
+    eng::Vec3 originalBaseMeshScale{1, 1, 1};
+};
+
+class BatteryController : public BaseGameScript {
+    ENGINE_COMPONENT(BatteryController)
+  public:
+    static constexpr const char* kShinyPosition = "_ShinyPosition";
+
+    int NowColorIndex = 0;
+    eng::Handle<eng::GameObject> BatteryMeshObj;
+    eng::Handle<eng::MeshRenderer> BatteryPlusButtonMesh, BatteryMinusCoverMesh;
+    eng::Handle<eng::MeshRenderer> BatteryBodyMesh;
+    eng::Handle<eng::MeshRenderer> BatteryPlusCoverMesh;
+    eng::Handle<BatteryBaseController> NowConnectedBatteryBaseController;
+
+    // The colour's look, then a body material of its own (so one battery's shine stays its own).
+    void Init(int colorIndex);
+    void Init() override { Init(NowColorIndex); }
+    void DoChangeBatteryColor(int colorIndex);
+    void DoMoveBackToBase();
+    void RemapReferences(const eng::CloneMap& map) override;
+};
+
+class LightController : public BaseGameScript {
+    ENGINE_COMPONENT(LightController)
+  public:
+    eng::Handle<eng::GameObject> LightOnObj, LightOffObj;
+
+    void Init() override;
+    // Lights up with a short blink (lit for good after 0.5 s); nothing when already on.
+    void DoTurnOnLight();
+    void DoTurnOffLight();
+    bool IsTurnOn() const { return isTurnOn; }
+    void RemapReferences(const eng::CloneMap& map) override;
+
+  private:
+    bool isTurnOn = false;
+};

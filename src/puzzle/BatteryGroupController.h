@@ -1,0 +1,79 @@
+#pragma once
+// A battery group: one cell of the level's grid, a row of bases from first to last. The puzzle's
+// rule lives here: a group is fitted when every base holds a battery and all are one colour. The
+// lamps on the last base show how many batteries share the commonest colour. A fitted group
+// scores at once, plays its fitted sequence, flies off and is replaced at the same place. A
+// golden group counts for the golden-base goal; a wooden box keeps a group shut until enough of
+// its neighbours have been fitted. The padlock sign stands on a boxed group.
+
+#include <vector>
+
+#include "platform/Routine.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "shell/BaseGameScript.h"
+
+class BatteryBaseController;
+class UIBoxLockController;
+
+class BatteryGroupController : public BaseGameScript {
+    ENGINE_COMPONENT(BatteryGroupController)
+  public:
+    static constexpr const char* kFitFailRoutine = "DoFitFailAnimation";
+    static constexpr const char* kFittedRoutine = "DoFullyFittedBatteryAnimation";
+    static constexpr const char* kShakeRoutine = "DoShakeGroupAnimation";
+    static constexpr const char* kOpenBoxRoutine = "DoOpenWoodenBoxAnimation";
+    static constexpr const char* kBoxShakeRoutine = "DoBoxShakeAnimation";
+
+    bool IsGoldenBasesGroup = false;
+    bool IsWoodenBoxClosed = false;
+    bool IsCompleted = false;
+    bool IsChanging = false;
+    bool IsFitted = false;
+    bool HasCover = false;
+    std::vector<eng::Handle<BatteryBaseController>> batteryBaseControllersList;
+    int PositionX = -1, PositionY = -1;
+    eng::Handle<UIBoxLockController> NowUIBoxLockController;
+    int NowWoodenBoxCost = 0;
+
+    void DoSpawnGroupBatteries(bool isEmpty);
+    void DoCheckBatteriesPairs();
+    void DoFullyFittedBattery();
+    void DoTurnGoldenBasesGroup();
+    void DoCloseWoodenBox();
+    void DoOpenWoodenBox();
+    void RemapReferences(const eng::CloneMap& map) override;
+
+  private:
+    eng::Routine FitFailRoutine();
+    eng::Routine FittedRoutine();
+    eng::Routine ShakeGroupRoutine();
+    eng::Routine OpenWoodenBoxRoutine();
+    eng::Routine BoxShakeRoutine();
+};
+
+class UIBoxLockController : public BaseGameScript {
+    ENGINE_COMPONENT(UIBoxLockController)
+  public:
+    eng::Handle<eng::SpriteRenderer> ForbiddenSprite, LockSprite;
+    eng::Handle<eng::TextMesh> GoalAmountText;
+    eng::Handle<eng::GameObject> Prop001Obj, Prop002Obj;
+    bool IsPropRotating = false;
+
+    UIBoxLockController() { WantCallbacks(eng::kCallbackUpdate); }
+
+    void Init() override;
+    void SetGoalAmount(int amount);
+    void DoUnlock();
+    // The spin: each frame the parts' speed follows its target by critically damped smoothing.
+    void Update() override;
+    float CurrentRotationSpeed() const { return currentRotationSpeed; }
+    void RemapReferences(const eng::CloneMap& map) override;
+
+  private:
+    float maxRotationSpeed = 1440;
+    float accelerationTime = 2;
+    float decelerationTime = 1;
+    float currentRotationSpeed = 0;
+    float rotationSpeedSmoothDampVelocity = 0;
+};
