@@ -7,6 +7,9 @@
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryGroupController.h"
+#include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
@@ -162,6 +165,57 @@ json Screens(const GUIHandler& g) {
     return sc;
 }
 
+// A base as "x,y#i": its group's grid position and its place in the group.
+json BaseName(const BatteryBaseController* base) {
+    if (!base) return nullptr;
+    BatteryGroupController* g = base->NowConnectedBatteryGroupController.Get();
+    if (!g) return "?";
+    for (size_t i = 0; i < g->batteryBaseControllersList.size(); ++i)
+        if (g->batteryBaseControllersList[i].Get() == base)
+            return std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i);
+    return "?";
+}
+
+const char* ColourName(int index) {
+    static const char* kNames[] = {"red", "blue", "green"};
+    return index >= 0 && index < 3 ? kNames[index] : "?";
+}
+
+// Every live group: where it is, its state, and its bases' batteries ("-" for an empty base).
+json Board(const LevelSaver& ls, const PlayerSaver* ps) {
+    json b = json::object();
+    json groups = json::array();
+    for (const auto& h : ls.NowTotalLevelGroupList) {
+        const BatteryGroupController* g = h.Get();
+        if (!g) continue;
+        json j = json::object();
+        j["x"] = g->PositionX;
+        j["y"] = g->PositionY;
+        j["fitted"] = g->IsFitted;
+        j["changing"] = g->IsChanging;
+        j["completed"] = g->IsCompleted;
+        j["boxed"] = g->IsWoodenBoxClosed;
+        if (g->IsWoodenBoxClosed) j["boxCost"] = g->NowWoodenBoxCost;
+        j["golden"] = g->IsGoldenBasesGroup;
+        j["cover"] = g->HasCover;
+        json bases = json::array();
+        for (const auto& bh : g->batteryBaseControllersList) {
+            const BatteryBaseController* base = bh.Get();
+            if (!base) continue;
+            const BatteryController* battery = base->NowConnectedBatteryController.Get();
+            std::string s = battery ? ColourName(battery->NowColorIndex) : "-";
+            if (base->IsCoverClosed) s += " (covered)";
+            bases.push_back(s);
+        }
+        j["bases"] = std::move(bases);
+        groups.push_back(std::move(j));
+    }
+    b["groups"] = std::move(groups);
+    b["clickedBase"] = ps ? BaseName(ps->NowClickedBatteryBase.Get()) : json(nullptr);
+    b["chosenBase"] = ps ? BaseName(ps->NowChooseBatteryBase.Get()) : json(nullptr);
+    return b;
+}
+
 json Camera(const CameraHandler& c) {
     json cam = json::object();
     cam["groupIndex"] = c.GetNowCameraGroupIndex();
@@ -191,6 +245,7 @@ json BuildStateDump(const GameHandler* game) {
     if (saver) {
         if (auto* ls = saver->GetLevelSaver()) d["level"] = Level(*ls);
         if (auto* ads = saver->GetAdHandler()) d["FinalLevelRewardingGem"] = ads->FinalLevelRewardingGem;
+        if (auto* ls = saver->GetLevelSaver()) d["board"] = Board(*ls, saver->GetPlayerSaver());
         if (auto* gui = saver->GetGUIHandler()) d["screens"] = Screens(*gui);
         if (auto* cam = saver->GetCameraHandler()) d["camera"] = Camera(*cam);
         if (auto* theme = saver->GetThemeHandler()) d["themeIndex"] = theme->NowThemeIndex();

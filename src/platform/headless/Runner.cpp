@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "puzzle/LevelSaver.h"
+#include "scene/Autoplay.h"
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
@@ -115,6 +116,28 @@ public:
         if (!session_.inBackground()) Frames(std::max(0L, total - FramesRun()));
     }
 
+    // The built-in player plays its levels, printing a line for each; a level that takes far
+    // longer than any level can is reported as stuck.
+    void RunAutoplay() {
+        if (status_ || quit_) return;
+        scene::Autoplayer player(options_.autoplayLevels, static_cast<uint32_t>(options_.seed));
+        long levelStart = FramesRun();
+        player.onLevel = [&](const scene::AutoplayResult& r) {
+            std::cout << scene::Autoplayer::Describe(r) << std::endl;
+            levelStart = FramesRun();
+        };
+        constexpr long kMaxFramesPerLevel = 60L * 60 * 30;  // half an hour of game time
+        while (!player.Done() && !quit_) {
+            if (FramesRun() - levelStart > kMaxFramesPerLevel) {
+                std::cerr << program_.name << ": autoplay: the level did not end within half an hour of play\n";
+                status_ = 1;
+                return;
+            }
+            player.Tick(session_.engine(), session_.game());
+            Frames(1);
+        }
+    }
+
     void Dump(const std::string& path) {
         if (!WriteText(path, scene::StateDumpText(session_.game()))) {
             std::cerr << program_.name << ": cannot write dump '" << path << "'\n";
@@ -192,6 +215,8 @@ std::string UsageText(const Program& p) {
         "  --frames N         run for N frames in all\n"
         "  --seed N           seed of the global random generator (default 1, so runs repeat)\n"
         "  --level N          start at level N (it becomes the saved progress)\n"
+        "  --autoplay         a built-in player plays through the pointer, one line per level\n"
+        "  --levels N         how many levels --autoplay plays (default 1; a lost level is retried)\n"
         "  --script FILE      scripted input, one command per line (see README)\n"
         "  --dump FILE        write a JSON state dump at the end ('-' for standard output)\n"
         "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n";
@@ -251,6 +276,13 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             if (!v || !ParseNumber(*v, n) || n < 1 || n > LevelSaver::kMaxLevel)
                 return bad("--level needs a level number from 1 to " + std::to_string(LevelSaver::kMaxLevel));
             opt.level = n;
+        } else if (a == "--autoplay") {
+            opt.autoplay = true;
+        } else if (a == "--levels") {
+            auto v = value();
+            int n = 0;
+            if (!v || !ParseNumber(*v, n) || n < 1 || n > 100000) return bad("--levels needs a whole number from 1 to 100000");
+            opt.autoplayLevels = n;
         } else if (a == "--script") {
             auto v = value();
             if (!v || v->empty()) return bad("--script needs a file");
@@ -335,7 +367,8 @@ int RunGame(const Program& program, const Options& options, const std::vector<Co
         Session session(engine, game);
         ScriptedRun run(program, options, session, frontEnd);
         run.RunScript(script);
-        run.RunRemainder(!script.empty());
+        if (options.autoplay) run.RunAutoplay();
+        run.RunRemainder(!script.empty() || options.autoplay);
         if (!options.screenshotPath.empty()) run.Screenshot(options.screenshotPath, "");
 
         // Leaving is the app going to the background for good: the game saves as on a pause, and

@@ -51,13 +51,15 @@ struct Options {
     std::optional<long> frames;
     int seed = kDefaultSeed;
     std::optional<int> level;  // play this level, stored as the player's progress
+    bool autoplay = false;     // a built-in player plays through the pointer
+    int autoplayLevels = 1;    // how many levels it plays (a lost one counts, and is tried again)
     std::string scriptPath;
     std::string dumpPath;
     std::string screenshotPath;
     std::optional<WindowSize> windowSize;
 
     // Whether the run has an end of its own (a script or a length), rather than the user's quit.
-    bool Timed() const { return seconds || frames || !scriptPath.empty(); }
+    bool Timed() const { return seconds || frames || !scriptPath.empty() || autoplay; }
 };
 
 struct ParsedOptions {

@@ -1,0 +1,68 @@
+#pragma once
+// A player that plays by the rules, for tests and for balancing. It looks at the board the way a
+// player does (where the bases are on screen, which batteries it can see, what it remembers of
+// batteries that went under a cover, which bases are shut, boxed or busy) and plays only through
+// the pointer: press, hold, release at screen points, and taps on the result screen's button.
+//
+// Each level it finishes gives one line: level, won or lost, moves left, score.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Math.h"
+
+class GameHandler;
+class BatteryBaseController;
+
+namespace scene {
+
+struct AutoplayResult {
+    int level = 0;
+    bool won = false;
+    int movesLeft = 0;
+    int score = 0;
+};
+
+class Autoplayer {
+  public:
+    // Plays `levels` levels in all (a lost level counts and is tried again), then stops.
+    Autoplayer(int levels, uint32_t seed = 1);
+
+    // Looks at the game and queues the pointer input of the coming frame. Call once before every
+    // frame.
+    void Tick(eng::Engine& engine, GameHandler* game);
+    bool Done() const { return finished_ >= levels_; }
+    // Called for every level played to its end.
+    std::function<void(const AutoplayResult&)> onLevel;
+
+    // The line printed for a finished level.
+    static std::string Describe(const AutoplayResult& r);
+
+  private:
+    enum class Phase { Idle, Pressing, Holding, Released, Settling };
+    struct Move {
+        eng::Handle<BatteryBaseController> from, to;
+    };
+
+    bool PlanMove(GameHandler* game);
+    eng::Vec2 ScreenPointOf(const BatteryBaseController& base) const;
+    void Tap(eng::Engine& engine, eng::Vec2 screen);
+    void Remember(GameHandler* game);
+
+    int levels_;
+    int finished_ = 0;
+    uint32_t rng_;  // its own generator: the game's random sequence is not touched
+    uint32_t NextRandom();
+    Phase phase_ = Phase::Idle;
+    int wait_ = 0;        // frames to let pass before the next step
+    int step_ = 0;        // 0: lifting the first base, 1: dropping on the second
+    Move move_;
+    bool reported_ = false;
+    // Colours last seen per base (by object slot), for the bases a cover has shut.
+    std::map<uint64_t, int> seen_;
+};
+
+}  // namespace scene
