@@ -15,6 +15,7 @@
 #include "platform/Physics.h"
 #include "platform/Render.h"
 #include "platform/Routine.h"
+#include "platform/Tween.h"
 #include "shell/BaseGameScript.h"
 
 class BatteryController;
@@ -22,6 +23,10 @@ class BatteryGroupController;
 class LightController;
 
 using ElectricArc = eng::ElectricArc;
+
+// Turns `obj` to the local Euler angles `to` (degrees) in `seconds`, each angle the short way round
+// from where it stands now (so a swing from -5 to 5 degrees stays a 10-degree swing).
+eng::TweenRef RotateLocalShortest(eng::GameObject* obj, eng::Vec3 to, float seconds);
 
 class BatteryBaseController : public BaseGameScript {
     ENGINE_COMPONENT(BatteryBaseController)

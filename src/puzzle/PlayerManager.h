@@ -16,6 +16,10 @@
 class PlayerSaver;
 class GameSaver;
 class BatteryBaseController;
+namespace eng {
+class Camera;
+class Rigidbody;
+}  // namespace eng
 
 class PlayerManager : public BaseGameManager {
     ENGINE_COMPONENT(PlayerManager)
@@ -54,6 +58,16 @@ class PlayerManager : public BaseGameManager {
     eng::Routine ExchangeRoutine(eng::Handle<BatteryBaseController> last, eng::Handle<BatteryBaseController> now);
     eng::Routine FeverSkillRoutine();
     eng::Routine CameraShakeRoutine();
+    void StartCameraShake();
+    // The first enabled camera on an object tagged "MainCamera", or nullptr.
+    eng::Camera* MainCamera();
+    eng::Rigidbody* PlayerBody() const;
+    // Sets a base's ring, except that the chosen base keeps its full ring while it is chosen.
+    void SetHoverRing(BatteryBaseController* base, float alpha) const;
 
     eng::Handle<PlayerSaver> playerSaver;
+    eng::Handle<eng::Camera> mainCamera_;
+    // The camera a running shake turns and the rotation it puts back.
+    eng::Handle<eng::GameObject> shakeCameraObj_;
+    eng::Quat shakeRestoreRotation_{};
 };

@@ -20,6 +20,10 @@ class TargetManager;
 class PlayerController;
 class BatteryBaseController;
 
+// The name a new empty scene object starts with, as the engine would call it: the spawned NONE
+// objects carry it after their "Init ..." prefix.
+inline constexpr const char* kNewGameObjectName = "New Game Object";
+
 class TargetSaver : public BaseGameSaver {
     ENGINE_COMPONENT(TargetSaver)
   public:
@@ -54,6 +58,7 @@ class TargetSaver : public BaseGameSaver {
     std::map<TargetType, TargetStatus> targetStatusList;
     std::vector<eng::Handle<eng::GameObject>> nowLeftTargetSpawnPointList;
     int nowTargetCount = 0;
+    bool missingTemplatesReported_ = false;
 };
 
 class TargetManager : public BaseGameManager {
@@ -137,4 +142,5 @@ class PlayerSaver : public BaseGameSaver {
     eng::Handle<PlayerManager> playerManager;
     eng::Handle<eng::GameObject> nowPlayerObj;
     std::map<PlayerType, PlayerStatus> playerStatusList;
+    bool missingTemplatesReported_ = false;
 };
