@@ -21,6 +21,7 @@ class BatteryGroupController : public BaseGameScript {
   public:
     static constexpr const char* kFitFailRoutine = "DoFitFailAnimation";
     static constexpr const char* kFittedRoutine = "DoFullyFittedBatteryAnimation";
+    static constexpr const char* kFittedEchoRoutine = "DoFullyFittedBatteryEcho";
     static constexpr const char* kShakeRoutine = "DoShakeGroupAnimation";
     static constexpr const char* kOpenBoxRoutine = "DoOpenWoodenBoxAnimation";
     static constexpr const char* kBoxShakeRoutine = "DoBoxShakeAnimation";

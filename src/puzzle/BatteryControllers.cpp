@@ -1,0 +1,497 @@
+#include "puzzle/BatteryControllers.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/Tween.h"
+#include "presentation/AudiosHandler.h"
+#include "presentation/ThemeHandler.h"
+#include "puzzle/BatteryGroupController.h"
+#include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerManager.h"
+#include "puzzle/PlayerSaver.h"
+#include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
+#include "utilities/Vesk2Library.h"
+
+namespace {
+
+GameSaver* Registry() {
+    GameHandler* game = GameHandler::Instance();
+    return game ? game->GetGameSaver() : nullptr;
+}
+
+LevelSaver* Levels() {
+    GameSaver* gs = Registry();
+    return gs ? gs->GetLevelSaver() : nullptr;
+}
+
+void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
+    GameSaver* gs = Registry();
+    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
+        audio->PlaySfx(audio->*clip, {{"volume", volume}});
+}
+
+void Haptic(eng::HapticType type) {
+    eng::Engine::Current().haptics().Play(type);
+}
+
+eng::Tweens& Tweens() {
+    return eng::Engine::Current().tweens();
+}
+
+void Show(const eng::Handle<eng::GameObject>& obj, bool on) {
+    if (eng::GameObject* o = obj.Get()) o->SetActive(on);
+}
+
+void Show(const eng::Handle<eng::MeshRenderer>& mesh, bool on) {
+    if (eng::MeshRenderer* m = mesh.Get()) m->SetEnabled(on);
+}
+
+void Play(const eng::Handle<eng::ParticleSystem>& particle) {
+    if (eng::ParticleSystem* p = particle.Get()) p->Play();
+}
+
+void SetMaterial(const eng::Handle<eng::MeshRenderer>& mesh, const std::shared_ptr<eng::Material>& material) {
+    if (eng::MeshRenderer* m = mesh.Get()) m->material = material;
+}
+
+// The start angle that reaches `to` the short way round from `from`.
+float NearestAngle(float from, float to) {
+    float d = std::fmod(from - to, 360.0f);
+    if (d > 180.0f) d -= 360.0f;
+    if (d < -180.0f) d += 360.0f;
+    return to + d;
+}
+
+}  // namespace
+
+eng::TweenRef RotateLocalShortest(eng::GameObject* obj, eng::Vec3 to, float seconds) {
+    if (!obj) return {};
+    // The Euler angles read back from a rotation lie in 0..360, so a plain tween of them would
+    // swing from 355 to 5 through 180. Each angle starts from its nearest equivalent instead.
+    const eng::Vec3 now = obj->localEulerAngles();
+    const eng::Vec3 from{NearestAngle(now.x, to.x), NearestAngle(now.y, to.y), NearestAngle(now.z, to.z)};
+    eng::Handle<eng::GameObject> target = obj;
+    return Tweens().Value(obj, from, to, seconds, [target](eng::Vec3 e) {
+        if (eng::GameObject* o = target.Get()) o->SetLocalEulerAngles(e);
+    });
+}
+
+eng::WaitUntil WaitGameSeconds(double seconds) {
+    constexpr double kTolerance = 1e-6;  // as the tweens allow
+    const double until = eng::Engine::Current().time().time + seconds - kTolerance;
+    return eng::WaitUntil([until] { return eng::Engine::Current().time().time >= until; });
+}
+
+namespace {
+// Turns a pivot about one of its local axes (0 x, 1 y, 2 z), keeping the other two angles.
+void RotateAbout(eng::GameObject* node, int axis, float degrees, float seconds, eng::Ease ease) {
+    if (!node) return;
+    eng::Vec3 to = node->localEulerAngles();
+    (axis == 0 ? to.x : axis == 1 ? to.y : to.z) = degrees;
+    Tweens().Cancel(node);
+    RotateLocalShortest(node, to, seconds).SetEase(ease);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// BatteryBaseController
+
+void BatteryBaseController::Init() {
+    originalPosition = gameObject()->position();
+    if (eng::GameObject* mesh = BatteryBaseMeshObj.Get()) originalBaseMeshScale = mesh->localScale();
+    Show(LightBaseObj, false);
+    if (eng::BoxCollider* collider = BatteryBaseCollider.Get()) collider->SetEnabled(false);
+    BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
+    Show(CoverObj, group && group->HasCover);
+    DoChangeBaseType(0);
+    BaseGameScript::Init();
+}
+
+void BatteryBaseController::DoChangeWallType(int typeIndex) {
+    if (typeIndex < 0 || typeIndex > 2) return;
+    const bool first = typeIndex == 2, last = typeIndex == 0;
+    Show(WallBottomMesh, true);
+    Show(WallRightMesh, first);
+    Show(WallLeftMesh, last);
+    Show(WallPlusMesh, true);
+    Show(WallMinusMesh, true);
+    Show(WoodenWallTopObj, last);
+    Show(WoodenWallBottomObj, first);
+    Show(LightBaseObj, last);
+    if (!last) return;
+
+    // The lamps stand evenly spaced across the 10-unit-wide holder, one per base of the group.
+    // A base that already has its lamps keeps them rather than getting a second row.
+    eng::GameObject* holder = LightBaseObj.Get();
+    eng::GameObject* lampTemplate = LightTemplate.Get();
+    if (!holder || !lampTemplate || !LightsList.empty()) return;
+    LevelSaver* ls = Levels();
+    int count = ls ? ls->NowLevelContentRef().groupsSize : 0;
+    if (count <= 0)
+        if (BatteryGroupController* group = NowConnectedBatteryGroupController.Get())
+            count = static_cast<int>(group->batteryBaseControllersList.size());
+    eng::Scene& scene = eng::Engine::Current().scene();
+    for (int i = 1; i <= count; ++i) {
+        eng::GameObject* lampObj = scene.Instantiate(lampTemplate, holder);
+        lampObj->SetLocalPosition(
+            {10.0f / static_cast<float>(count + 1) * static_cast<float>(i), 0.35f, 2.5f});
+        LightController* lamp = lampObj->GetComponent<LightController>();
+        if (!lamp) continue;
+        LightsList.push_back(lamp);
+        lamp->Init();
+    }
+}
+
+void BatteryBaseController::DoChangeBaseType(int typeIndex) {
+    LevelSaver* ls = Levels();
+    if (!ls) return;
+    const std::shared_ptr<eng::Material>& material =
+        typeIndex == 1 ? ls->BaseGoldenWallMaterial : ls->BaseWallMaterial;
+    if (!material) return;  // a scene without the material keeps the walls as they are
+    for (const auto* wall : {&WallBottomMesh, &WallMinusMesh, &WallPlusMesh, &WallRightMesh, &WallLeftMesh})
+        SetMaterial(*wall, material);
+    SetMaterial(LightCubeMesh, material);
+    for (const auto& mesh : CoverMeshsList) SetMaterial(mesh, material);
+}
+
+void BatteryBaseController::DoSetNowConnectedBattery(BatteryController* battery) {
+    BatteryController* current = NowConnectedBatteryController.Get();
+    if (battery && battery != current) {
+        NowConnectedBatteryController = battery;
+        battery->NowConnectedBatteryBaseController = this;
+        battery->gameObject()->SetParent(gameObject(), true);
+    } else if (!battery && current) {
+        NowConnectedBatteryController.Reset();
+        if (current->NowConnectedBatteryBaseController.Get() == this)
+            current->NowConnectedBatteryBaseController.Reset();
+    }
+}
+
+void BatteryBaseController::DoChooseBattery() {
+    if (eng::Animator* animator = BatteryBaseAnimator.Get()) animator->SetInteger(kAnimationStatus, 0);
+    StopRoutine(kConnectRoutine);
+    StopRoutine(kFitRoutine);
+    SetRingAlpha(kRingChosen);
+    BatteryController* battery = NowConnectedBatteryController.Get();
+    if (!battery) return;
+    eng::GameObject* obj = battery->gameObject();
+    Tweens().Cancel(obj);
+    Tweens().MoveLocal(obj, {2, 0, 0}, 0.5f).SetEase(eng::Ease::OutElastic);
+    RotateLocalShortest(obj, {0, 0, 20}, 0.4f).SetEase(eng::Ease::OutElastic);
+    Haptic(eng::HapticType::LightImpact);
+    PlaySfx(&AudiosHandler::PopOutBattery, 0.15);
+}
+
+void BatteryBaseController::DoConnectBattery() {
+    if (eng::Animator* animator = BatteryBaseAnimator.Get()) animator->SetInteger(kAnimationStatus, 0);
+    StopRoutine(kConnectRoutine);
+    StopRoutine(kFitRoutine);
+    SetRingAlpha(kRingIdle);
+    if (BatteryGroupController* group = NowConnectedBatteryGroupController.Get())
+        group->DoCheckBatteriesPairs();
+    StartRoutine(kConnectRoutine, ConnectRoutine());
+}
+
+eng::Routine BatteryBaseController::ConnectRoutine() {
+    if (!NowConnectedBatteryController) {
+        DoFitBattery();
+        co_return;
+    }
+    co_await WaitGameSeconds(0.1);
+    DoMoveOverBaseAnimation();
+    co_await WaitGameSeconds(0.3);
+    DoPlaceBatteryAnimation();
+    co_await WaitGameSeconds(0.6);
+    DoFitBattery();
+}
+
+void BatteryBaseController::DoFitBattery() {
+    StopRoutine(kConnectRoutine);
+    StopRoutine(kFitRoutine);
+    SetRingAlpha(kRingIdle);
+    if (BatteryGroupController* group = NowConnectedBatteryGroupController.Get())
+        group->DoCheckBatteriesPairs();
+    StartRoutine(kFitRoutine, FitRoutine());
+}
+
+eng::Routine BatteryBaseController::FitRoutine() {
+    if (NowConnectedBatteryController) {
+        DoPutInBatteryAnimation();
+        co_await WaitGameSeconds(0.15);
+        DoShakeBaseAnimation();
+        co_await WaitGameSeconds(0.3);
+        DoPopBaseAnimation();
+        DoShineBatteryAnimation();
+        co_await WaitGameSeconds(0.5);
+        if (BatteryController* battery = NowConnectedBatteryController.Get()) battery->DoMoveBackToBase();
+    }
+    BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
+    if (group && group->IsFitted) {
+        group->DoFullyFittedBattery();
+        co_return;
+    }
+    if (eng::BoxCollider* collider = BatteryBaseCollider.Get()) collider->SetEnabled(true);
+    if (group) group->IsChanging = false;
+}
+
+void BatteryBaseController::DoCloseCover() {
+    if (IsCoverClosed) return;
+    // The lock holds from now on; the lid only starts to move a second later.
+    IsCoverClosed = true;
+    StopRoutine(kOpenCoverRoutine);
+    StopRoutine(kCloseCoverRoutine);
+    StartRoutine(kCloseCoverRoutine, CloseCoverRoutine());
+}
+
+eng::Routine BatteryBaseController::CloseCoverRoutine() {
+    co_await WaitGameSeconds(1.0);
+    RotateAbout(GearRotateNodeObj.Get(), 0, 90, 1.5f, eng::Ease::InOutSine);
+    RotateAbout(CoverRotateNodeObj.Get(), 2, 0, 1.5f, eng::Ease::InOutSine);
+    co_await WaitGameSeconds(1.5);
+    PlaySfx(&AudiosHandler::CoverClose, 0.2);
+}
+
+void BatteryBaseController::DoOpenCover() {
+    if (!IsCoverClosed) return;
+    IsCoverClosed = false;
+    StopRoutine(kOpenCoverRoutine);
+    StopRoutine(kCloseCoverRoutine);
+    StartRoutine(kOpenCoverRoutine, OpenCoverRoutine());
+}
+
+eng::Routine BatteryBaseController::OpenCoverRoutine() {
+    co_await WaitGameSeconds(1.0);
+    PlaySfx(&AudiosHandler::CoverOpen, 0.2);
+    RotateAbout(GearRotateNodeObj.Get(), 0, 0, 1.0f, eng::Ease::OutElastic);
+    RotateAbout(CoverRotateNodeObj.Get(), 2, 80, 1.0f, eng::Ease::OutElastic);
+    co_await WaitGameSeconds(1.0);
+}
+
+void BatteryBaseController::DoMoveOverBaseAnimation() {
+    BatteryController* battery = NowConnectedBatteryController.Get();
+    if (!battery) return;
+    eng::GameObject* obj = battery->gameObject();
+    Tweens().Cancel(obj);
+    Tweens().MoveLocal(obj, {3, 10, 0}, 0.3f).SetEase(eng::Ease::InOutSine);
+    RotateLocalShortest(obj, {0, 0, 60}, 0.3f).SetEase(eng::Ease::InOutSine);
+}
+
+void BatteryBaseController::DoPlaceBatteryAnimation() {
+    BatteryController* battery = NowConnectedBatteryController.Get();
+    if (!battery) return;
+    eng::GameObject* obj = battery->gameObject();
+    Tweens().Cancel(obj);
+    Tweens().MoveLocal(obj, {2, 0, 0}, 0.5f).SetEase(eng::Ease::OutSine);
+    RotateLocalShortest(obj, {0, 0, 20}, 0.6f).SetEase(eng::Ease::InSine);
+}
+
+void BatteryBaseController::DoPutInBatteryAnimation() {
+    if (eng::Animator* animator = BatteryBaseAnimator.Get()) animator->SetInteger(kAnimationStatus, 1);
+    BatteryController* battery = NowConnectedBatteryController.Get();
+    if (!battery) return;
+    eng::GameObject* obj = battery->gameObject();
+    Tweens().Cancel(obj);
+    Tweens().MoveLocal(obj, {0, 0, 0}, 0.25f).SetEase(eng::Ease::InCubic);
+    RotateLocalShortest(obj, {0, 0, 0}, 0.25f).SetEase(eng::Ease::InCubic);
+    Haptic(eng::HapticType::LightImpact);
+    PlaySfx(&AudiosHandler::FitBattery, 0.3);
+}
+
+void BatteryBaseController::DoPopBaseAnimation() {
+    eng::GameObject* mesh = BatteryBaseMeshObj.Get();
+    if (!mesh) return;
+    Tweens().Cancel(mesh);
+    mesh->SetLocalScale(originalBaseMeshScale);
+    Tweens().Scale(mesh, originalBaseMeshScale * 1.1f, 0.15f);
+    // The way back is queued behind the way out, so it starts the frame the first one ends.
+    Tweens().Scale(mesh, originalBaseMeshScale, 0.15f).SetDelay(0.15f);
+}
+
+void BatteryBaseController::DoShakeBaseAnimation() {
+    eng::GameObject* base = gameObject();
+    Tweens().Cancel(base);
+    PlaySfx(&AudiosHandler::FitSuccessElectricityBattery, 0.1);
+    eng::Handle<eng::GameObject> obj = base;
+    auto setWorldX = [obj](float x) {
+        if (eng::GameObject* o = obj.Get()) {
+            eng::Vec3 p = o->position();
+            p.x = x;
+            o->SetPosition(p);
+        }
+    };
+    const float home = originalPosition.x, aside = home - 0.5f;
+    Tweens().Value(base, base->position().x, aside, 0.1f, setWorldX);
+    eng::Handle<BatteryBaseController> self = this;
+    Tweens().Value(base, aside, home, 0.1f, setWorldX).SetDelay(0.1f).SetOnComplete([self] {
+        if (BatteryBaseController* b = self.Get()) b->DoBaseLightingAnimation();
+    });
+}
+
+void BatteryBaseController::DoShineBatteryAnimation() {
+    BatteryController* battery = NowConnectedBatteryController.Get();
+    eng::MeshRenderer* body = battery ? battery->BatteryBodyMesh.Get() : nullptr;
+    if (!body) return;
+    body->OwnMaterial().SetFloat(BatteryController::kShinyPosition, 0);
+    eng::Handle<eng::MeshRenderer> bodyH = body;
+    Tweens().Cancel(body->gameObject());
+    Tweens().Value(body->gameObject(), 0.0f, 1.0f, 0.5f, [bodyH](float v) {
+        if (eng::MeshRenderer* m = bodyH.Get())
+            m->OwnMaterial().SetFloat(BatteryController::kShinyPosition, v);
+    });
+}
+
+void BatteryBaseController::DoBaseLightingAnimation() {
+    Play(BatteryHeadParticle);
+    Play(BatteryBottomParticle);
+    if (ElectricArc* arc = ElectricArcParticle.Get()) {
+        arc->generations = eng::Random::Range(1, 9);
+        arc->chaos = eng::Random::Range(0.1f, 0.2f);
+    }
+}
+
+bool BatteryBaseController::CheckIsLocked() const {
+    GameSaver* gs = Registry();
+    if (!gs || !gs->isGameStart || gs->isGameEnd || IsCoverClosed) return true;
+    // A base whose group is gone has nothing left to play.
+    const BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
+    if (!group) return true;
+    return group->IsFitted || group->IsChanging || group->IsCompleted || group->IsWoodenBoxClosed;
+}
+
+void BatteryBaseController::SetRingAlpha(float alpha) {
+    if (eng::SpriteRenderer* ring = ChoiceRingSprite.Get())
+        Vesk2Library::ChangeSpriteRendererColor(ring, alpha);
+}
+
+namespace {
+PlayerManager* Player() {
+    GameSaver* gs = Registry();
+    PlayerSaver* ps = gs ? gs->GetPlayerSaver() : nullptr;
+    return ps ? ps->GetPlayerManager() : nullptr;
+}
+
+bool IsMouse(const eng::Collider* other) {
+    return other && other->gameObject() && other->gameObject()->tag() == "Mouse";
+}
+}  // namespace
+
+void BatteryBaseController::OnTriggerEnter(eng::Collider* other) {
+    if (CheckIsLocked() || !IsMouse(other)) return;
+    if (PlayerManager* player = Player()) player->DoMouseClickingBatteryBase(this);
+}
+
+void BatteryBaseController::OnTriggerExit(eng::Collider* other) {
+    if (CheckIsLocked()) {
+        SetRingAlpha(kRingIdle);
+        return;
+    }
+    if (!IsMouse(other)) return;
+    if (PlayerManager* player = Player()) player->DoMouseLeaveBatteryBase(this);
+}
+
+void BatteryBaseController::RemapReferences(const eng::CloneMap& map) {
+    map.Fix(BatteryBaseMeshObj);
+    map.Fix(BatteryBaseAnimator);
+    map.Fix(BatteryBaseCollider);
+    map.Fix(MinusButtonMesh);
+    map.Fix(PlusButtonMesh);
+    map.Fix(SpringMesh);
+    map.Fix(WallBottomMesh);
+    map.Fix(WallMinusMesh);
+    map.Fix(WallPlusMesh);
+    map.Fix(WallRightMesh);
+    map.Fix(WallLeftMesh);
+    map.Fix(BatteryHeadParticle);
+    map.Fix(BatteryBottomParticle);
+    map.Fix(ElectricArcParticle);
+    map.Fix(ChoiceRingSprite);
+    map.Fix(BatteryHeadFailParticle);
+    map.Fix(BatteryBottomFailParticle);
+    map.Fix(NowConnectedBatteryController);
+    map.Fix(NowConnectedBatteryGroupController);
+    map.Fix(LightBaseObj);
+    for (auto& lamp : LightsList) map.Fix(lamp);
+    map.Fix(LightTemplate);
+    map.Fix(LightCubeMesh);
+    map.Fix(CoverObj);
+    map.Fix(GearRotateNodeObj);
+    map.Fix(CoverRotateNodeObj);
+    for (auto& mesh : CoverMeshsList) map.Fix(mesh);
+    map.Fix(WoodenBoxObj);
+    map.Fix(WoodenObstacleObj);
+    map.Fix(WoodenWallBottomObj);
+    map.Fix(WoodenWallTopObj);
+}
+
+// ---------------------------------------------------------------------------------------------
+// BatteryController
+
+void BatteryController::Init(int colorIndex) {
+    DoChangeBatteryColor(colorIndex);
+    // The theme's material is shared by every battery of the colour; the shine sweeps this one only.
+    if (eng::MeshRenderer* body = BatteryBodyMesh.Get()) body->OwnMaterial();
+    BaseGameScript::Init();
+}
+
+void BatteryController::DoChangeBatteryColor(int colorIndex) {
+    NowColorIndex = colorIndex;
+    GameSaver* gs = Registry();
+    ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr;
+    if (!theme) return;
+    if (auto body = theme->BatteryBodyMaterial(colorIndex)) SetMaterial(BatteryBodyMesh, body);
+    if (auto cap = theme->BatteryPlusCoverMaterial(colorIndex)) SetMaterial(BatteryPlusCoverMesh, cap);
+}
+
+void BatteryController::DoMoveBackToBase() {
+    if (BatteryBaseController* base = NowConnectedBatteryBaseController.Get())
+        gameObject()->SetPosition(base->gameObject()->position());
+}
+
+void BatteryController::RemapReferences(const eng::CloneMap& map) {
+    map.Fix(BatteryMeshObj);
+    map.Fix(BatteryPlusButtonMesh);
+    map.Fix(BatteryMinusCoverMesh);
+    map.Fix(BatteryBodyMesh);
+    map.Fix(BatteryPlusCoverMesh);
+    map.Fix(NowConnectedBatteryBaseController);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LightController
+
+void LightController::Init() {
+    DoTurnOffLight();
+    BaseGameScript::Init();
+}
+
+void LightController::DoTurnOnLight() {
+    if (isTurnOn) return;
+    isTurnOn = true;
+    Show(LightOffObj, false);
+    Show(LightOnObj, true);
+    // The blink's calls hang on the lamp itself: hiding the lit look would end calls attached to it.
+    eng::Tweens& tweens = Tweens();
+    tweens.Cancel(gameObject());
+    eng::Handle<eng::GameObject> lit = LightOnObj;
+    auto set = [lit](bool on) { return [lit, on] { Show(lit, on); }; };
+    tweens.DelayedCall(gameObject(), 0.1f, set(false));
+    tweens.DelayedCall(gameObject(), 0.3f, set(true));
+    tweens.DelayedCall(gameObject(), 0.4f, set(false));
+    tweens.DelayedCall(gameObject(), 0.5f, set(true));
+}
+
+void LightController::DoTurnOffLight() {
+    isTurnOn = false;
+    Tweens().Cancel(gameObject());
+    Show(LightOffObj, true);
+    Show(LightOnObj, false);
+}
+
+void LightController::RemapReferences(const eng::CloneMap& map) {
+    map.Fix(LightOnObj);
+    map.Fix(LightOffObj);
+}

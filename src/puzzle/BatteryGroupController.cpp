@@ -1,0 +1,496 @@
+#include "puzzle/BatteryGroupController.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/Tween.h"
+#include "presentation/AudiosHandler.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/LevelManager.h"
+#include "puzzle/LevelSaver.h"
+#include "shell/GameHandler.h"
+#include "shell/GameManager.h"
+#include "shell/GameSaver.h"
+#include "utilities/Vesk2Library.h"
+
+namespace {
+
+GameSaver* Registry() {
+    GameHandler* game = GameHandler::Instance();
+    return game ? game->GetGameSaver() : nullptr;
+}
+
+LevelSaver* Levels() {
+    GameSaver* gs = Registry();
+    return gs ? gs->GetLevelSaver() : nullptr;
+}
+
+bool IsGameEnd() {
+    GameSaver* gs = Registry();
+    return gs && gs->isGameEnd;
+}
+
+void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
+    GameSaver* gs = Registry();
+    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
+        audio->PlaySfx(audio->*clip, {{"volume", volume}});
+}
+
+void Haptic(eng::HapticType type) {
+    eng::Engine::Current().haptics().Play(type);
+}
+
+eng::Tweens& Tweens() {
+    return eng::Engine::Current().tweens();
+}
+
+void Play(const eng::Handle<eng::ParticleSystem>& particle) {
+    if (eng::ParticleSystem* p = particle.Get()) p->Play();
+}
+
+// The base i of a group, or nullptr.
+BatteryBaseController* BaseAt(const std::vector<eng::Handle<BatteryBaseController>>& bases, int i) {
+    if (i < 0 || static_cast<size_t>(i) >= bases.size()) return nullptr;
+    return bases[static_cast<size_t>(i)].Get();
+}
+
+eng::Routine PlayLater(double seconds, eng::AudioClipRef AudiosHandler::*clip, double volume) {
+    co_await WaitGameSeconds(seconds);
+    PlaySfx(clip, volume);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// BatteryGroupController: filling and the rule check
+
+void BatteryGroupController::DoSpawnGroupBatteries(bool isEmpty) {
+    LevelSaver* ls = Levels();
+    if (!ls) return;
+    LevelContent& content = ls->NowLevelContentRef();
+    const int perGroup =
+        content.groupsSize > 0 ? content.groupsSize : static_cast<int>(batteryBaseControllersList.size());
+    const eng::Vec2 position(static_cast<float>(PositionX), static_cast<float>(PositionY));
+
+    // The level's preset colours for this place, if it has any; used once.
+    std::shared_ptr<const std::vector<int>> presetColors;
+    bool presetUsed = false;
+    if (!isEmpty && content.predebutBasesList)
+        for (const LevelBatteryBasePredebutContent& entry : *content.predebutBasesList)
+            if (entry.position == position) {
+                presetColors = entry.batteriesColorIndexList;
+                presetUsed = true;
+                break;
+            }
+
+    for (int i = 0; i < static_cast<int>(batteryBaseControllersList.size()); ++i) {
+        BatteryBaseController* base = BaseAt(batteryBaseControllersList, i);
+        if (!base) continue;
+        if (isEmpty) {
+            base->DoFitBattery();
+            continue;
+        }
+        eng::GameObject* obj = ls->SpawnNewLevel(LevelType::BATTERY);
+        BatteryController* battery = obj ? obj->GetComponent<BatteryController>() : nullptr;
+        if (!battery) {
+            // No battery template: the base stays empty but can still be played.
+            base->DoFitBattery();
+            continue;
+        }
+        obj->SetParent(content.levelObj.Get(), false);
+        obj->SetPosition(base->gameObject()->position() + eng::Vec3(3, 10, 0));
+
+        int color = eng::Random::Range(0, 3);
+        // No group starts fitted: the last base never completes a row of one colour.
+        if (i % perGroup == perGroup - 1) {
+            bool allSame = true;
+            for (int j = 0; j < i && allSame; ++j) {
+                BatteryBaseController* earlier = BaseAt(batteryBaseControllersList, j);
+                BatteryController* held = earlier ? earlier->NowConnectedBatteryController.Get() : nullptr;
+                allSame = held && held->NowColorIndex == color;
+            }
+            if (allSame) color = (color + 1) % 3;
+        }
+        if (presetColors && static_cast<size_t>(i) < presetColors->size())
+            color = (*presetColors)[static_cast<size_t>(i)];
+
+        battery->Init(color);
+        base->DoSetNowConnectedBattery(battery);
+        base->DoConnectBattery();
+    }
+
+    // A later group at this place draws its colours.
+    if (presetUsed && content.predebutBasesList) {
+        PredebutList& list = *content.predebutBasesList;
+        auto used = std::find_if(list.begin(), list.end(), [&](const LevelBatteryBasePredebutContent& entry) {
+            return entry.position == position && entry.batteriesColorIndexList == presetColors;
+        });
+        if (used != list.end()) list.erase(used);
+    }
+}
+
+void BatteryGroupController::DoCheckBatteriesPairs() {
+    if (IsFitted) return;
+    LevelSaver* ls = Levels();
+    const int groupsSize = ls ? ls->NowLevelContentRef().groupsSize : -1;
+    const int n = groupsSize > 0 ? groupsSize : static_cast<int>(batteryBaseControllersList.size());
+
+    std::map<int, int> counts;  // colour index -> batteries of it
+    int total = 0;
+    for (const auto& h : batteryBaseControllersList)
+        if (BatteryBaseController* base = h.Get())
+            if (BatteryController* battery = base->NowConnectedBatteryController.Get()) {
+                ++counts[battery->NowColorIndex];
+                ++total;
+            }
+
+    BatteryBaseController* lastBase =
+        batteryBaseControllersList.empty() ? nullptr : batteryBaseControllersList.back().Get();
+    auto lamp = [lastBase](int i) -> LightController* {
+        if (!lastBase || i < 0 || static_cast<size_t>(i) >= lastBase->LightsList.size()) return nullptr;
+        return lastBase->LightsList[static_cast<size_t>(i)].Get();
+    };
+
+    int maxCount = 0, maxColor = -1;
+    for (const auto& [color, count] : counts)
+        if (count > maxCount) maxCount = count, maxColor = color;
+
+    // As many lamps light as there are batteries of the commonest colour; in a cover level the
+    // first that many bases shut, whichever of them hold the matching batteries.
+    for (int i = 0; i < n; ++i) {
+        const bool on = total > 0 && i < maxCount;
+        if (LightController* l = lamp(i)) on ? l->DoTurnOnLight() : l->DoTurnOffLight();
+        if (!HasCover) continue;
+        if (BatteryBaseController* base = BaseAt(batteryBaseControllersList, i))
+            on ? base->DoCloseCover() : base->DoOpenCover();
+    }
+    if (total == 0) return;
+
+    if (maxCount != n) {
+        StopRoutine(kFitFailRoutine);
+        StartRoutine(kFitFailRoutine, FitFailRoutine());
+        return;
+    }
+
+    IsFitted = true;
+    BatteryController* lastBattery = lastBase ? lastBase->NowConnectedBatteryController.Get() : nullptr;
+    const LevelGoalType colorGoal =
+        GoalTypeForColorIndex(lastBattery ? lastBattery->NowColorIndex : maxColor);
+    GameSaver* gs = Registry();
+    GameManager* gm = gs ? gs->GetGameManager() : nullptr;
+    auto score = [this, gm](int amount, LevelGoalType goal) {
+        if (gm) gm->DoScored(gameObject(), amount, false, goal);
+    };
+    if (IsGoldenBasesGroup) {
+        if (ls)
+            RemovePosition(ls->NowLevelContentRef().hasGoldenBasesPositionList.get(),
+                           eng::Vec2(static_cast<float>(PositionX), static_cast<float>(PositionY)));
+        score(1, LevelGoalType::BATTERY_GOLDEN_BASE);
+        Haptic(eng::HapticType::MediumImpact);
+        PlaySfx(&AudiosHandler::GoldenBaseRemoved, 0.2);
+    } else {
+        score(1, LevelGoalType::BATTERY_BASE);
+    }
+    score(n, colorGoal);
+}
+
+eng::Routine BatteryGroupController::FitFailRoutine() {
+    co_await WaitGameSeconds(1.5);
+    for (const auto& h : batteryBaseControllersList) {
+        BatteryBaseController* base = h.Get();
+        if (!base || !base->NowConnectedBatteryController) continue;
+        Play(base->BatteryHeadFailParticle);
+        Play(base->BatteryBottomFailParticle);
+    }
+    Haptic(eng::HapticType::Selection);
+    PlaySfx(&AudiosHandler::FitFailElectricityBattery, 0.05);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fitted sequence
+
+void BatteryGroupController::DoFullyFittedBattery() {
+    if (IsCompleted) return;
+    IsCompleted = true;
+    for (const auto& h : batteryBaseControllersList)
+        if (BatteryBaseController* base = h.Get()) {
+            if (eng::BoxCollider* collider = base->BatteryBaseCollider.Get()) collider->SetEnabled(false);
+            base->DoCloseCover();
+        }
+    // Each fitted group counts once for every boxed neighbour; groups that are not boxed ignore it.
+    if (LevelSaver* ls = Levels()) {
+        const std::array<std::array<int, 2>, 4> around = {{{PositionX, PositionY + 1},
+                                                           {PositionX, PositionY - 1},
+                                                           {PositionX + 1, PositionY},
+                                                           {PositionX - 1, PositionY}}};
+        for (const auto& [x, y] : around)
+            if (BatteryGroupController* neighbour = ls->GetNowBatteryGroup(x, y))
+                neighbour->DoOpenWoodenBox();
+    }
+    StartRoutine(kFittedRoutine, FittedRoutine());
+}
+
+eng::Routine BatteryGroupController::FittedRoutine() {
+    eng::Tweens& tweens = Tweens();
+    Haptic(eng::HapticType::HeavyImpact);
+    PlaySfx(&AudiosHandler::FullyFitElectricityBattery, 0.2);
+    // The echo runs beside the sequence on the group, where the group's own tween cancels cannot
+    // reach it and a level torn down in the meantime takes it along.
+    StartRoutine(kFittedEchoRoutine, PlayLater(1.5, &AudiosHandler::FullyFitElectricityBattery, 0.2));
+    tweens.Cancel(gameObject());
+    tweens.MoveLocalY(gameObject(), 10, 0.3f).SetEase(eng::Ease::InOutSine);
+
+    for (size_t i = 0; i < batteryBaseControllersList.size(); ++i) {
+        BatteryBaseController* base = batteryBaseControllersList[i].Get();
+        if (!base) continue;
+        base->DoShineBatteryAnimation();
+        base->DoBaseLightingAnimation();
+        base->DoPopBaseAnimation();
+        co_await WaitGameSeconds(0.3);
+        if (BatteryBaseController* b = batteryBaseControllersList[i].Get())
+            if (ElectricArc* arc = b->ElectricArcParticle.Get()) arc->SetEnabled(true);
+    }
+
+    co_await WaitGameSeconds(0.3);
+    for (const auto& h : batteryBaseControllersList)
+        if (BatteryBaseController* base = h.Get()) {
+            base->DoPopBaseAnimation();
+            base->DoBaseLightingAnimation();
+        }
+
+    co_await ShakeGroupRoutine();
+
+    tweens.Cancel(gameObject());
+    const eng::Vec3 p = gameObject()->localPosition();
+    tweens.MoveLocal(gameObject(), {p.x, p.y, 100}, 0.75f).SetEase(eng::Ease::InSine);
+    co_await WaitGameSeconds(0.75);
+
+    LevelSaver* ls = Levels();
+    if (ls) std::erase(ls->NowTotalLevelGroupList, eng::Handle<BatteryGroupController>(this));
+    if (ls && !IsGameEnd())
+        if (LevelManager* manager = ls->GetLevelManager())
+            manager->DoSpawnNewGroup(PositionX, PositionY, false);
+    gameObject()->SetActive(false);
+}
+
+eng::Routine BatteryGroupController::ShakeGroupRoutine() {
+    eng::Tweens& tweens = Tweens();
+    eng::GameObject* obj = gameObject();
+    tweens.Cancel(obj);
+    // Seven swings of 0.1 s, each from where the last one ended: one tween along the whole path
+    // keeps the swings back to back without a frame's gap between them.
+    static constexpr float kAngles[] = {-5, 5, -5, 5, -5, 5, 0};
+    static constexpr int kSwings = static_cast<int>(std::size(kAngles));
+    const eng::Vec3 start = obj->localEulerAngles();
+    float from = start.y > 180 ? start.y - 360 : start.y;
+    eng::Handle<eng::GameObject> target = obj;
+    tweens.Value(obj, 0.0f, static_cast<float>(kSwings), 0.1f * kSwings, [target, start, from](float t) {
+        eng::GameObject* o = target.Get();
+        if (!o) return;
+        const int swing = std::min(static_cast<int>(t), kSwings - 1);
+        const float a = swing == 0 ? from : kAngles[swing - 1];
+        const float angle = eng::Lerp(a, kAngles[swing], t - static_cast<float>(swing));
+        o->SetLocalEulerAngles({start.x, angle, start.z});
+    });
+    co_await WaitGameSeconds(0.1 * kSwings);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Golden groups and wooden boxes
+
+void BatteryGroupController::DoTurnGoldenBasesGroup() {
+    if (IsGoldenBasesGroup) return;
+    IsGoldenBasesGroup = true;
+    for (const auto& h : batteryBaseControllersList)
+        if (BatteryBaseController* base = h.Get()) base->DoChangeBaseType(1);
+}
+
+void BatteryGroupController::DoCloseWoodenBox() {
+    if (IsWoodenBoxClosed) return;
+    IsWoodenBoxClosed = true;
+    for (const auto& h : batteryBaseControllersList)
+        if (BatteryBaseController* base = h.Get()) {
+            if (eng::GameObject* box = base->WoodenBoxObj.Get()) box->SetActive(true);
+            if (eng::GameObject* cover = base->CoverObj.Get()) cover->SetActive(false);
+        }
+
+    LevelSaver* ls = Levels();
+    NowWoodenBoxCost = ls ? ls->NowLevelContentRef().woodenBoxCost : 0;
+    eng::GameObject* signTemplate = ls ? ls->UIBoxLockTemplate.Get() : nullptr;
+    if (!signTemplate) return;
+    // The sign stands above the middle of the group.
+    float zFirst = 0, zLast = 0;
+    if (BatteryBaseController* first = BaseAt(batteryBaseControllersList, 0))
+        zFirst = first->gameObject()->localPosition().z;
+    if (BatteryBaseController* last =
+            BaseAt(batteryBaseControllersList, static_cast<int>(batteryBaseControllersList.size()) - 1))
+        zLast = last->gameObject()->localPosition().z;
+    eng::GameObject* signObj = eng::Engine::Current().scene().Instantiate(signTemplate, gameObject());
+    signObj->SetLocalPosition({4.5f, 6, (zFirst + zLast) / 2 + 1.5f});
+    signObj->SetLocalRotation(eng::Quat::Identity());
+    signObj->SetLocalScale(eng::Vec3::One());
+    UIBoxLockController* sign = signObj->GetComponent<UIBoxLockController>();
+    NowUIBoxLockController = sign;
+    if (!sign) return;
+    sign->SetGoalAmount(NowWoodenBoxCost);
+    sign->Init();
+}
+
+void BatteryGroupController::DoOpenWoodenBox() {
+    if (!IsWoodenBoxClosed) return;
+    --NowWoodenBoxCost;
+    for (const auto& h : batteryBaseControllersList)
+        if (BatteryBaseController* base = h.Get()) {
+            Play(base->BatteryHeadParticle);
+            Play(base->BatteryBottomParticle);
+            Play(base->BatteryHeadFailParticle);
+            Play(base->BatteryBottomFailParticle);
+        }
+
+    UIBoxLockController* sign = NowUIBoxLockController.Get();
+    if (NowWoodenBoxCost <= 0) {
+        NowWoodenBoxCost = 0;
+        IsWoodenBoxClosed = false;
+        if (sign) sign->DoUnlock();
+        if (LevelSaver* ls = Levels()) {
+            RemovePosition(ls->NowLevelContentRef().hasWoodenBoxGroupsPositionList.get(),
+                           eng::Vec2(static_cast<float>(PositionX), static_cast<float>(PositionY)));
+            // From now on there is no live group here until the replacement is laid out.
+            std::erase(ls->NowTotalLevelGroupList, eng::Handle<BatteryGroupController>(this));
+        }
+        StartRoutine(kOpenBoxRoutine, OpenWoodenBoxRoutine());
+        GameSaver* gs = Registry();
+        if (GameManager* gm = gs ? gs->GetGameManager() : nullptr)
+            gm->DoScored(gameObject(), 1, false, LevelGoalType::WOODEN_BOX);
+        Haptic(eng::HapticType::HeavyImpact);
+        PlaySfx(&AudiosHandler::BoxBreak, 0.2);
+    } else if (sign) {
+        // A short spin of the sign for each neighbour counted.
+        sign->IsPropRotating = true;
+        eng::Handle<UIBoxLockController> signH = sign;
+        Tweens().DelayedCall(sign->gameObject(), 0.5f, [signH] {
+            if (UIBoxLockController* s = signH.Get()) s->IsPropRotating = false;
+        });
+    }
+    if (sign) sign->SetGoalAmount(NowWoodenBoxCost);
+}
+
+eng::Routine BatteryGroupController::OpenWoodenBoxRoutine() {
+    eng::Tweens& tweens = Tweens();
+    co_await WaitGameSeconds(0.75);
+    StartRoutine(kBoxShakeRoutine, BoxShakeRoutine());
+    const eng::Vec3 p = gameObject()->localPosition();
+    const float a = eng::Random::Range(-1.0f, 1.0f);
+    const float b = eng::Random::Range(-1.0f, 1.0f);
+    const float c = eng::Random::Range(-1.0f, 1.0f);
+    tweens.MoveLocal(gameObject(), {p.x + a, p.y + b + 10, p.z + c}, 0.75f).SetEase(eng::Ease::InSine);
+    co_await WaitGameSeconds(1.25);
+    tweens.MoveLocalX(gameObject(), -100, 1.0f).SetEase(eng::Ease::InSine);
+    co_await WaitGameSeconds(0.5);
+    if (!IsGameEnd())
+        if (LevelSaver* ls = Levels())
+            if (LevelManager* manager = ls->GetLevelManager())
+                manager->DoSpawnNewGroup(PositionX, PositionY, false);
+    co_await WaitGameSeconds(1.0);
+    StopRoutine(kBoxShakeRoutine);
+    gameObject()->SetActive(false);
+}
+
+eng::Routine BatteryGroupController::BoxShakeRoutine() {
+    // Runs until stopped, swinging right and left by fresh amounts each time.
+    for (bool right = true;; right = !right) {
+        const float t = eng::Random::Range(0.25f, 0.5f);
+        const float sign = right ? 1.0f : -1.0f;
+        const float aboutX = sign * eng::Random::Range(5.0f, 10.0f);
+        const float aboutZ = sign * eng::Random::Range(2.5f, 5.0f);
+        const float aboutY = gameObject()->localEulerAngles().y;
+        RotateLocalShortest(gameObject(), {aboutX, aboutY, aboutZ}, t).SetEase(eng::Ease::InOutSine);
+        co_await WaitGameSeconds(t);
+    }
+}
+
+void BatteryGroupController::RemapReferences(const eng::CloneMap& map) {
+    for (auto& base : batteryBaseControllersList) map.Fix(base);
+    map.Fix(NowUIBoxLockController);
+}
+
+// ---------------------------------------------------------------------------------------------
+// UIBoxLockController
+
+namespace {
+// Critically damped smoothing of `current` toward `target` over about `smoothTime` seconds: the
+// closed form of a spring-damper step, advanced by `deltaTime`, with no cap on the speed.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
+    if (!(deltaTime > 0)) return current;
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float change = current - target;
+    const float temp = (velocity + omega * change) * deltaTime;
+    velocity = (velocity - omega * temp) * decay;
+    float output = target + (change + temp) * decay;
+    // Never past the target: arriving there ends the motion.
+    if ((target - current > 0.0f) == (output > target)) {
+        output = target;
+        velocity = 0;
+    }
+    return output;
+}
+}  // namespace
+
+void UIBoxLockController::Init() {
+    for (const auto* prop : {&Prop001Obj, &Prop002Obj})
+        if (eng::GameObject* p = prop->Get())
+            p->SetLocalEulerAngles({0, static_cast<float>(eng::Random::Range(0, 360)), 0});
+    BaseGameScript::Init();
+}
+
+void UIBoxLockController::SetGoalAmount(int amount) {
+    if (eng::TextMesh* text = GoalAmountText.Get()) text->text = std::to_string(amount);
+}
+
+void UIBoxLockController::DoUnlock() {
+    eng::Tweens& tweens = Tweens();
+    tweens.Cancel(gameObject());
+    if (eng::SpriteRenderer* forbidden = ForbiddenSprite.Get()) forbidden->SetEnabled(false);
+    if (eng::SpriteRenderer* lock = LockSprite.Get())
+        Vesk2Library::ChangeSpriteRendererColor(lock, 0, 1, 0, 80.0f / 255.0f);
+    if (eng::TextMesh* text = GoalAmountText.Get()) {
+        text->text = "0";
+        Vesk2Library::ChangeTextMeshColor(text, 40.0f / 255.0f);
+    }
+    IsPropRotating = true;
+    eng::Handle<eng::SpriteRenderer> lockH = LockSprite;
+    eng::Handle<eng::TextMesh> textH = GoalAmountText;
+    tweens.DelayedCall(gameObject(), 1.0f, [lockH, textH] {
+        if (eng::SpriteRenderer* lock = lockH.Get()) lock->SetEnabled(false);
+        if (eng::TextMesh* text = textH.Get()) text->SetEnabled(false);
+    });
+}
+
+void UIBoxLockController::Update() {
+    const float dt = static_cast<float>(eng::Engine::Current().time().deltaTime);
+    const float target = IsPropRotating ? maxRotationSpeed : 0.0f;
+    const float smoothTime = IsPropRotating ? accelerationTime : decelerationTime;
+    currentRotationSpeed =
+        SmoothDamp(currentRotationSpeed, target, rotationSpeedSmoothDampVelocity, smoothTime, dt);
+    const float degrees = currentRotationSpeed * dt;
+    if (degrees == 0) return;
+    const eng::Quat turn = eng::Quat::AngleAxis(degrees, {0, 1, 0});
+    for (const auto* prop : {&Prop001Obj, &Prop002Obj})
+        if (eng::GameObject* p = prop->Get()) p->SetLocalRotation(p->localRotation() * turn);
+}
+
+void UIBoxLockController::RemapReferences(const eng::CloneMap& map) {
+    map.Fix(ForbiddenSprite);
+    map.Fix(LockSprite);
+    map.Fix(GoalAmountText);
+    map.Fix(Prop001Obj);
+    map.Fix(Prop002Obj);
+}
