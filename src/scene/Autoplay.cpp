@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/CameraRig.h"
@@ -32,17 +33,16 @@ eng::Camera* MainCamera(eng::Scene& s) {
 
 uint64_t KeyOf(const BatteryBaseController& b) { return uint64_t{b.Slot()} << 32 | b.Generation(); }
 
-// What the player sees of a base: the colour of its battery, or empty, or unknown.
-struct SeenBase {
-    BatteryBaseController* base;
-    int colour;
-    bool touchable;
-};
-struct SeenGroup {
-    BatteryGroupController* group;
-    std::vector<SeenBase> bases;
-    int majority = kUnknown, majorityCount = 0;
-};
+// Whether the player can see what a base holds: anything but a lid swung (nearly) shut over it.
+bool Visible(const BatteryBaseController& base) {
+    const eng::GameObject* cover = base.CoverObj.Get();
+    const eng::GameObject* lid = base.CoverRotateNodeObj.Get();
+    if (!cover || !cover->activeInHierarchy() || !lid) return true;
+    float angle = lid->localEulerAngles().z;
+    if (angle > 180) angle -= 360;
+    return angle > 20;
+}
+
 }  // namespace
 
 Autoplayer::Autoplayer(int levels, uint32_t seed) : levels_(levels), rng_(seed ? seed : 1) {}
@@ -83,92 +83,165 @@ void Autoplayer::Remember(GameHandler* game) {
         if (!group) continue;
         for (auto& b : group->batteryBaseControllersList) {
             BatteryBaseController* base = b.Get();
-            if (!base || base->IsCoverClosed) continue;  // under a shut cover nothing shows
+            if (!base || !Visible(*base)) continue;
             BatteryController* battery = base->NowConnectedBatteryController.Get();
             seen_[KeyOf(*base)] = battery ? battery->NowColorIndex : kEmpty;
         }
     }
 }
 
+namespace {
+// How good a group's colours look to the player: closer to one colour is better; in a cover
+// level, a cover shut over a battery of another colour is bad (it locks that battery in until
+// the count drops again); a fitted group is best, more so when a goal still wants it.
+struct Goals {
+    int base = 0, golden = 0, box = 0;
+    std::array<int, 3> colour{};
+};
+
+int Value(const std::vector<int>& col, bool cover, bool golden, bool nextToBox, const Goals& goals) {
+    const int n = static_cast<int>(col.size());
+    std::array<int, 3> counts{};
+    for (int c : col)
+        if (c >= 0) ++counts[static_cast<size_t>(c)];
+    int m = 0, major = -1;
+    for (int c = 0; c < 3; ++c)
+        if (counts[static_cast<size_t>(c)] > m) m = counts[static_cast<size_t>(c)], major = c;
+    if (m == n && n > 0) {
+        int v = 1000;
+        if (golden ? goals.golden > 0 : goals.base > 0) v += 300;
+        if (goals.colour[static_cast<size_t>(major)] > 0) v += 300;
+        if (nextToBox && goals.box > 0) v += 200;
+        return v;
+    }
+    int v = m * m * 10;
+    if (cover)
+        for (int i = 0; i < m; ++i)
+            if (col[static_cast<size_t>(i)] != major) v -= 40;
+    return v;
+}
+}  // namespace
+
 bool Autoplayer::PlanMove(GameHandler* game) {
-    LevelSaver* ls = game->GetGameSaver()->GetLevelSaver();
-    std::vector<SeenGroup> groups;
+    GameSaver* gs = game->GetGameSaver();
+    LevelSaver* ls = gs->GetLevelSaver();
+    // The goal cards: what is still wanted.
+    Goals goals;
+    if (auto list = ls->GetNowLevelContent().goalsList)
+        for (const auto& [type, left] : *list) {
+            switch (type) {
+                case LevelGoalType::BATTERY_RED: goals.colour[0] = left; break;
+                case LevelGoalType::BATTERY_BLUE: goals.colour[1] = left; break;
+                case LevelGoalType::BATTERY_GREEN: goals.colour[2] = left; break;
+                case LevelGoalType::BATTERY_BASE: goals.base = left; break;
+                case LevelGoalType::WOODEN_BOX: goals.box = left; break;
+                case LevelGoalType::BATTERY_GOLDEN_BASE: goals.golden = left; break;
+                default: break;
+            }
+        }
+    struct Seen {
+        BatteryGroupController* group;
+        std::vector<BatteryBaseController*> bases;
+        std::vector<int> col;
+        std::vector<bool> touchable;
+        bool nextToBox = false;
+    };
+    std::vector<Seen> groups;
+    std::vector<std::pair<int, int>> boxes;
     for (auto& g : ls->NowTotalLevelGroupList) {
         BatteryGroupController* group = g.Get();
         if (!group || !group->gameObject()->activeInHierarchy()) continue;
+        if (group->IsWoodenBoxClosed) boxes.push_back({group->PositionX, group->PositionY});
         if (group->IsWoodenBoxClosed || group->IsFitted || group->IsCompleted) continue;
         if (group->IsChanging) return false;  // wait for the batteries in flight to land
-        SeenGroup sg{group, {}};
-        std::array<int, 3> counts{};
+        Seen sg{group, {}, {}, {}};
         for (auto& b : group->batteryBaseControllersList) {
             BatteryBaseController* base = b.Get();
             if (!base) continue;
             auto it = seen_.find(KeyOf(*base));
-            int colour = it != seen_.end() ? it->second : kUnknown;
-            sg.bases.push_back({base, colour, !base->CheckIsLocked()});
-            if (colour >= 0 && colour < 3) ++counts[static_cast<size_t>(colour)];
+            sg.bases.push_back(base);
+            sg.col.push_back(it != seen_.end() ? it->second : kUnknown);
+            sg.touchable.push_back(!base->CheckIsLocked());
         }
-        for (int c = 0; c < 3; ++c)
-            if (counts[static_cast<size_t>(c)] > sg.majorityCount) {
-                sg.majority = c;
-                sg.majorityCount = counts[static_cast<size_t>(c)];
-            }
         groups.push_back(std::move(sg));
     }
-    if (groups.empty()) return false;
+    for (Seen& g : groups)
+        for (auto [bx, by] : boxes)
+            if (std::abs(bx - g.group->PositionX) + std::abs(by - g.group->PositionY) == 1) g.nextToBox = true;
+    auto value = [&](const Seen& g, const std::vector<int>& col) {
+        return Value(col, g.group->HasCover, g.group->IsGoldenBasesGroup, g.nextToBox, goals);
+    };
+    // What the player expects to be able to touch after the colours change: not a fitted group,
+    // not a base a cover will shut (covers shut over the first bases, as many as the commonest
+    // colour has batteries).
+    auto touchable = [](const Seen& g, const std::vector<int>& col, size_t i) {
+        std::array<int, 3> counts{};
+        for (int c : col)
+            if (c >= 0) ++counts[static_cast<size_t>(c)];
+        int m = std::max({counts[0], counts[1], counts[2]});
+        if (m == static_cast<int>(col.size())) return false;
+        return !(g.group->HasCover && static_cast<int>(i) < m);
+    };
+    std::vector<std::vector<int>> cols;
+    for (Seen& g : groups) cols.push_back(g.col);
+    std::vector<int> values;
+    for (size_t g = 0; g < groups.size(); ++g) values.push_back(value(groups[g], cols[g]));
 
-    // The group nearest to being one colour, where a touchable base holds something else.
-    std::vector<size_t> order(groups.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const SeenGroup &ga = groups[a], &gb = groups[b];
-        double fa = ga.bases.empty() ? 0 : static_cast<double>(ga.majorityCount) / static_cast<double>(ga.bases.size());
-        double fb = gb.bases.empty() ? 0 : static_cast<double>(gb.majorityCount) / static_cast<double>(gb.bases.size());
-        return fa > fb;
-    });
-    for (size_t gi : order) {
-        SeenGroup& target = groups[gi];
-        if (target.majority < 0) continue;
-        for (SeenBase& slot : target.bases) {
-            if (!slot.touchable || slot.colour == target.majority) continue;
-            // A battery of the wanted colour elsewhere, preferably from a group that wants it least.
-            const SeenBase* best = nullptr;
-            int bestScore = 1 << 30;
-            for (SeenGroup& other : groups) {
-                if (&other == &target) continue;
-                for (SeenBase& s : other.bases) {
-                    if (!s.touchable || s.colour != target.majority) continue;
-                    int score = other.majority == target.majority ? other.majorityCount * 10 : 0;
-                    score += static_cast<int>(NextRandom() % 5);
-                    if (score < bestScore) {
-                        bestScore = score;
-                        best = &s;
+    // The gain of exchanging base ia of group ga with base ib of group gb, on `cols`.
+    auto gain = [&](size_t ga, size_t ia, size_t gb, size_t ib, std::vector<std::vector<int>>& state,
+                    std::vector<int>& vals) {
+        int before = vals[ga] + (gb != ga ? vals[gb] : 0);
+        std::swap(ga == gb ? state[ga][ia] : state[ga][ia], state[gb][ib]);
+        int va = value(groups[ga], state[ga]);
+        int vb = gb != ga ? value(groups[gb], state[gb]) : 0;
+        return std::pair<int, std::pair<int, int>>{va + vb - before, {va, vb}};
+    };
+    struct Slot {
+        size_t g, i;
+    };
+    auto slots = [&](const std::vector<std::vector<int>>& state, bool useLive) {
+        std::vector<Slot> out;
+        for (size_t g = 0; g < groups.size(); ++g)
+            for (size_t i = 0; i < state[g].size(); ++i)
+                if (useLive ? groups[g].touchable[i] : touchable(groups[g], state[g], i)) out.push_back({g, i});
+        return out;
+    };
+
+    // Every exchange of two touchable bases, judged two moves ahead: what it gains, and the best
+    // the next move could then gain (covers that open again make new moves possible).
+    int bestScore = -(1 << 30);
+    Move best;
+    const std::vector<Slot> first = slots(cols, true);
+    for (size_t x = 0; x < first.size(); ++x)
+        for (size_t y = x + 1; y < first.size(); ++y) {
+            Slot a = first[x], b = first[y];
+            if (cols[a.g][a.i] == cols[b.g][b.i]) continue;  // nothing would change
+            auto state = cols;
+            auto vals = values;
+            auto [g1, v1] = gain(a.g, a.i, b.g, b.i, state, vals);
+            vals[a.g] = v1.first;
+            if (b.g != a.g) vals[b.g] = v1.second;
+            int g2best = 0;
+            if (g1 < 900) {  // a fit already: no need to look further
+                const std::vector<Slot> second = slots(state, false);
+                for (size_t p = 0; p < second.size(); ++p)
+                    for (size_t q = p + 1; q < second.size(); ++q) {
+                        Slot c = second[p], d = second[q];
+                        if (state[c.g][c.i] == state[d.g][d.i]) continue;
+                        auto s2 = state;
+                        auto vals2 = vals;
+                        g2best = std::max(g2best, gain(c.g, c.i, d.g, d.i, s2, vals2).first);
                     }
-                }
             }
-            if (best) {
-                move_ = {slot.base, best->base};
-                return true;
+            int score = g1 * 8 + g2best * 7 + static_cast<int>(NextRandom() % 8);
+            if (score > bestScore) {
+                bestScore = score;
+                best = {groups[a.g].bases[a.i], groups[b.g].bases[b.i]};
             }
         }
-    }
-    // Nothing obvious: swap two touchable batteries of different colours at random.
-    std::vector<BatteryBaseController*> touchable;
-    for (SeenGroup& g : groups)
-        for (SeenBase& s : g.bases)
-            if (s.touchable && s.colour >= 0) touchable.push_back(s.base);
-    if (touchable.size() < 2) return false;
-    for (int tries = 0; tries < 20; ++tries) {
-        auto* a = touchable[NextRandom() % touchable.size()];
-        auto* b = touchable[NextRandom() % touchable.size()];
-        if (a == b || a->NowConnectedBatteryGroupController.Get() == b->NowConnectedBatteryGroupController.Get()) continue;
-        auto* ba = a->NowConnectedBatteryController.Get();
-        auto* bb = b->NowConnectedBatteryController.Get();
-        if (ba && bb && ba->NowColorIndex == bb->NowColorIndex) continue;
-        move_ = {a, b};
-        return true;
-    }
-    return false;
+    if (!best.from.Get()) return false;
+    move_ = best;
+    return true;
 }
 
 void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {
@@ -188,6 +261,7 @@ void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {
         LevelSaver* ls = gs->GetLevelSaver();
         if (!reported_) {
             reported_ = true;
+            seen_.clear();  // the next board is a new one
             AutoplayResult r;
             r.won = !gs->isGameEndFailed;
             // After a win the saved level has already moved on.
@@ -211,10 +285,10 @@ void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {
         return;
     }
     reported_ = false;
+    Remember(game);  // the board is in view from the home screen on
     if (!gs->isGameStart) {
         // The home screen: tap to play once it takes taps.
         if (gs->isGameReady && !gs->isGameReadyAnimating) {
-            seen_.clear();
             Tap(engine, quiet);
             wait_ = 10;
         }
@@ -227,7 +301,6 @@ void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {
         return;
     }
 
-    Remember(game);
     auto& input = engine.input();
     switch (phase_) {
         case Phase::Idle:
