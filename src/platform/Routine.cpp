@@ -249,8 +249,10 @@ bool Routines::Ready(const Entry& e, bool endOfFramePhase) const {
     switch (p.wait) {
         case K::NextFrame: return true;
         // A hair of tolerance so that 0.5 s made of 30 frames of 1/60 s ends on the 30th frame.
-        case K::Seconds: return time_.time + 1e-9 >= p.until;
-        case K::SecondsRealtime: return time_.unscaledTime + 1e-9 >= p.until;
+        // Waits are given in float seconds (0.1f is a hair above a tenth), so allow what the
+        // tweens allow; a wait must not slip a whole frame for its last billionth of a second.
+        case K::Seconds: return time_.time + 1e-6 >= p.until;
+        case K::SecondsRealtime: return time_.unscaledTime + 1e-6 >= p.until;
         case K::Until: return p.condition && p.condition();
         default: return false;
     }

@@ -312,11 +312,19 @@ struct Tweens::Impl {
                 v = obj->localScale();
                 break;
             case Kind::Rotate:
-                v = obj->eulerAngles();
+            case Kind::RotateLocal: {
+                v = h.kind == Kind::Rotate ? obj->eulerAngles() : obj->localEulerAngles();
+                // Angles read back lie in 0..360: each starts from the equivalent nearest its
+                // target, so a turn from 355 to 5 (or to -5) goes the short way.
+                float* comps[3] = {&v.x, &v.y, &v.z};
+                for (int k = 0; k < 3; ++k) {
+                    float d = std::fmod(*comps[k] - h.to[k], 360.0f);
+                    if (d > 180.0f) d -= 360.0f;
+                    if (d < -180.0f) d += 360.0f;
+                    *comps[k] = h.to[k] + d;
+                }
                 break;
-            case Kind::RotateLocal:
-                v = obj->localEulerAngles();
-                break;
+            }
             default:
                 return;  // value tweens start from their given value; calls have none
         }

@@ -73,6 +73,7 @@ public:
     TweenRef MoveLocalX(GameObject* target, float x, float seconds);
     TweenRef MoveLocalY(GameObject* target, float y, float seconds);
     TweenRef Scale(GameObject* target, Vec3 to, float seconds);       // local scale
+    // Rotations tween each Euler angle from its current value the short way round to the target.
     TweenRef Rotate(GameObject* target, Vec3 eulerTo, float seconds);      // world, degrees
     TweenRef RotateLocal(GameObject* target, Vec3 eulerTo, float seconds); // local, degrees
 

@@ -252,8 +252,19 @@ TEST_F(TweenTest, TransformTweensMoveFromTheCurrentValueToTheTarget) {
          [](const GameObject& o) { return o.localScale(); },
          {2, 1.5f, 1},
          {3, 2, 1}},
-        // Euler angles interpolate component-wise: 0 -> 270 passes 135, not the short way round.
-        {"RotateLocal",
+        // Each Euler angle takes the short way round: 340 -> 20 passes 0, not 180; 0 -> 270 is a
+        // quarter turn back through 315.
+        {"RotateLocal the short way across 0",
+         [](GameObject& o) {
+             o.SetLocalEulerAngles({0, 0, 340});
+         },
+         [](Tweens& t, GameObject* o) {
+             return t.RotateLocal(o, {0, 0, 20}, 1);
+         },
+         [](const GameObject& o) { return o.localEulerAngles(); },
+         {0, 0, 0},
+         {0, 0, 20}},
+        {"RotateLocal the short way back",
          [](GameObject& o) {
              o.SetLocalEulerAngles({0, 0, 0});
          },
@@ -261,7 +272,7 @@ TEST_F(TweenTest, TransformTweensMoveFromTheCurrentValueToTheTarget) {
              return t.RotateLocal(o, {0, 0, 270}, 1);
          },
          [](const GameObject& o) { return o.localEulerAngles(); },
-         {0, 0, 135},
+         {0, 0, 315},
          {0, 0, 270}},
         {"Rotate (world)",
          [](GameObject& o) {
