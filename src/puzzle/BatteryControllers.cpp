@@ -58,42 +58,13 @@ void SetMaterial(const eng::Handle<eng::MeshRenderer>& mesh, const std::shared_p
     if (eng::MeshRenderer* m = mesh.Get()) m->material = material;
 }
 
-// The start angle that reaches `to` the short way round from `from`.
-float NearestAngle(float from, float to) {
-    float d = std::fmod(from - to, 360.0f);
-    if (d > 180.0f) d -= 360.0f;
-    if (d < -180.0f) d += 360.0f;
-    return to + d;
-}
-
-}  // namespace
-
-eng::TweenRef RotateLocalShortest(eng::GameObject* obj, eng::Vec3 to, float seconds) {
-    if (!obj) return {};
-    // The Euler angles read back from a rotation lie in 0..360, so a plain tween of them would
-    // swing from 355 to 5 through 180. Each angle starts from its nearest equivalent instead.
-    const eng::Vec3 now = obj->localEulerAngles();
-    const eng::Vec3 from{NearestAngle(now.x, to.x), NearestAngle(now.y, to.y), NearestAngle(now.z, to.z)};
-    eng::Handle<eng::GameObject> target = obj;
-    return Tweens().Value(obj, from, to, seconds, [target](eng::Vec3 e) {
-        if (eng::GameObject* o = target.Get()) o->SetLocalEulerAngles(e);
-    });
-}
-
-eng::WaitUntil WaitGameSeconds(double seconds) {
-    constexpr double kTolerance = 1e-6;  // as the tweens allow
-    const double until = eng::Engine::Current().time().time + seconds - kTolerance;
-    return eng::WaitUntil([until] { return eng::Engine::Current().time().time >= until; });
-}
-
-namespace {
 // Turns a pivot about one of its local axes (0 x, 1 y, 2 z), keeping the other two angles.
 void RotateAbout(eng::GameObject* node, int axis, float degrees, float seconds, eng::Ease ease) {
     if (!node) return;
     eng::Vec3 to = node->localEulerAngles();
     (axis == 0 ? to.x : axis == 1 ? to.y : to.z) = degrees;
     Tweens().Cancel(node);
-    RotateLocalShortest(node, to, seconds).SetEase(ease);
+    Tweens().RotateLocal(node, to, seconds).SetEase(ease);
 }
 }  // namespace
 
@@ -181,7 +152,7 @@ void BatteryBaseController::DoChooseBattery() {
     eng::GameObject* obj = battery->gameObject();
     Tweens().Cancel(obj);
     Tweens().MoveLocal(obj, {2, 0, 0}, 0.5f).SetEase(eng::Ease::OutElastic);
-    RotateLocalShortest(obj, {0, 0, 20}, 0.4f).SetEase(eng::Ease::OutElastic);
+    Tweens().RotateLocal(obj, {0, 0, 20}, 0.4f).SetEase(eng::Ease::OutElastic);
     Haptic(eng::HapticType::LightImpact);
     PlaySfx(&AudiosHandler::PopOutBattery, 0.15);
 }
@@ -201,11 +172,11 @@ eng::Routine BatteryBaseController::ConnectRoutine() {
         DoFitBattery();
         co_return;
     }
-    co_await WaitGameSeconds(0.1);
+    co_await eng::WaitForSeconds(0.1f);
     DoMoveOverBaseAnimation();
-    co_await WaitGameSeconds(0.3);
+    co_await eng::WaitForSeconds(0.3f);
     DoPlaceBatteryAnimation();
-    co_await WaitGameSeconds(0.6);
+    co_await eng::WaitForSeconds(0.6f);
     DoFitBattery();
 }
 
@@ -221,12 +192,12 @@ void BatteryBaseController::DoFitBattery() {
 eng::Routine BatteryBaseController::FitRoutine() {
     if (NowConnectedBatteryController) {
         DoPutInBatteryAnimation();
-        co_await WaitGameSeconds(0.15);
+        co_await eng::WaitForSeconds(0.15f);
         DoShakeBaseAnimation();
-        co_await WaitGameSeconds(0.3);
+        co_await eng::WaitForSeconds(0.3f);
         DoPopBaseAnimation();
         DoShineBatteryAnimation();
-        co_await WaitGameSeconds(0.5);
+        co_await eng::WaitForSeconds(0.5f);
         if (BatteryController* battery = NowConnectedBatteryController.Get()) battery->DoMoveBackToBase();
     }
     BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
@@ -248,10 +219,10 @@ void BatteryBaseController::DoCloseCover() {
 }
 
 eng::Routine BatteryBaseController::CloseCoverRoutine() {
-    co_await WaitGameSeconds(1.0);
+    co_await eng::WaitForSeconds(1.0f);
     RotateAbout(GearRotateNodeObj.Get(), 0, 90, 1.5f, eng::Ease::InOutSine);
     RotateAbout(CoverRotateNodeObj.Get(), 2, 0, 1.5f, eng::Ease::InOutSine);
-    co_await WaitGameSeconds(1.5);
+    co_await eng::WaitForSeconds(1.5f);
     PlaySfx(&AudiosHandler::CoverClose, 0.2);
 }
 
@@ -264,11 +235,11 @@ void BatteryBaseController::DoOpenCover() {
 }
 
 eng::Routine BatteryBaseController::OpenCoverRoutine() {
-    co_await WaitGameSeconds(1.0);
+    co_await eng::WaitForSeconds(1.0f);
     PlaySfx(&AudiosHandler::CoverOpen, 0.2);
     RotateAbout(GearRotateNodeObj.Get(), 0, 0, 1.0f, eng::Ease::OutElastic);
     RotateAbout(CoverRotateNodeObj.Get(), 2, 80, 1.0f, eng::Ease::OutElastic);
-    co_await WaitGameSeconds(1.0);
+    co_await eng::WaitForSeconds(1.0f);
 }
 
 void BatteryBaseController::DoMoveOverBaseAnimation() {
@@ -277,7 +248,7 @@ void BatteryBaseController::DoMoveOverBaseAnimation() {
     eng::GameObject* obj = battery->gameObject();
     Tweens().Cancel(obj);
     Tweens().MoveLocal(obj, {3, 10, 0}, 0.3f).SetEase(eng::Ease::InOutSine);
-    RotateLocalShortest(obj, {0, 0, 60}, 0.3f).SetEase(eng::Ease::InOutSine);
+    Tweens().RotateLocal(obj, {0, 0, 60}, 0.3f).SetEase(eng::Ease::InOutSine);
 }
 
 void BatteryBaseController::DoPlaceBatteryAnimation() {
@@ -286,7 +257,7 @@ void BatteryBaseController::DoPlaceBatteryAnimation() {
     eng::GameObject* obj = battery->gameObject();
     Tweens().Cancel(obj);
     Tweens().MoveLocal(obj, {2, 0, 0}, 0.5f).SetEase(eng::Ease::OutSine);
-    RotateLocalShortest(obj, {0, 0, 20}, 0.6f).SetEase(eng::Ease::InSine);
+    Tweens().RotateLocal(obj, {0, 0, 20}, 0.6f).SetEase(eng::Ease::InSine);
 }
 
 void BatteryBaseController::DoPutInBatteryAnimation() {
@@ -296,7 +267,7 @@ void BatteryBaseController::DoPutInBatteryAnimation() {
     eng::GameObject* obj = battery->gameObject();
     Tweens().Cancel(obj);
     Tweens().MoveLocal(obj, {0, 0, 0}, 0.25f).SetEase(eng::Ease::InCubic);
-    RotateLocalShortest(obj, {0, 0, 0}, 0.25f).SetEase(eng::Ease::InCubic);
+    Tweens().RotateLocal(obj, {0, 0, 0}, 0.25f).SetEase(eng::Ease::InCubic);
     Haptic(eng::HapticType::LightImpact);
     PlaySfx(&AudiosHandler::FitBattery, 0.3);
 }

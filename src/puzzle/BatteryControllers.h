@@ -24,15 +24,6 @@ class LightController;
 
 using ElectricArc = eng::ElectricArc;
 
-// Turns `obj` to the local Euler angles `to` (degrees) in `seconds`, each angle the short way round
-// from where it stands now (so a swing from -5 to 5 degrees stays a 10-degree swing).
-eng::TweenRef RotateLocalShortest(eng::GameObject* obj, eng::Vec3 to, float seconds);
-
-// A wait of `seconds` of game time for the board's routines, on the same frames as a tween of that
-// length. The end is counted in double precision with a tolerance, so a wait of 0.1 s at 60 frames
-// a second ends on the 6th frame rather than a frame late because 0.1f is a hair above 0.1.
-eng::WaitUntil WaitGameSeconds(double seconds);
-
 class BatteryBaseController : public BaseGameScript {
     ENGINE_COMPONENT(BatteryBaseController)
   public:

@@ -59,8 +59,8 @@ BatteryBaseController* BaseAt(const std::vector<eng::Handle<BatteryBaseControlle
     return bases[static_cast<size_t>(i)].Get();
 }
 
-eng::Routine PlayLater(double seconds, eng::AudioClipRef AudiosHandler::*clip, double volume) {
-    co_await WaitGameSeconds(seconds);
+eng::Routine PlayLater(float seconds, eng::AudioClipRef AudiosHandler::*clip, double volume) {
+    co_await eng::WaitForSeconds(seconds);
     PlaySfx(clip, volume);
 }
 
@@ -200,7 +200,7 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
 }
 
 eng::Routine BatteryGroupController::FitFailRoutine() {
-    co_await WaitGameSeconds(1.5);
+    co_await eng::WaitForSeconds(1.5f);
     for (const auto& h : batteryBaseControllersList) {
         BatteryBaseController* base = h.Get();
         if (!base || !base->NowConnectedBatteryController) continue;
@@ -241,7 +241,7 @@ eng::Routine BatteryGroupController::FittedRoutine() {
     PlaySfx(&AudiosHandler::FullyFitElectricityBattery, 0.2);
     // The echo runs beside the sequence on the group, where the group's own tween cancels cannot
     // reach it and a level torn down in the meantime takes it along.
-    StartRoutine(kFittedEchoRoutine, PlayLater(1.5, &AudiosHandler::FullyFitElectricityBattery, 0.2));
+    StartRoutine(kFittedEchoRoutine, PlayLater(1.5f, &AudiosHandler::FullyFitElectricityBattery, 0.2));
     tweens.Cancel(gameObject());
     tweens.MoveLocalY(gameObject(), 10, 0.3f).SetEase(eng::Ease::InOutSine);
 
@@ -251,12 +251,12 @@ eng::Routine BatteryGroupController::FittedRoutine() {
         base->DoShineBatteryAnimation();
         base->DoBaseLightingAnimation();
         base->DoPopBaseAnimation();
-        co_await WaitGameSeconds(0.3);
+        co_await eng::WaitForSeconds(0.3f);
         if (BatteryBaseController* b = batteryBaseControllersList[i].Get())
             if (ElectricArc* arc = b->ElectricArcParticle.Get()) arc->SetEnabled(true);
     }
 
-    co_await WaitGameSeconds(0.3);
+    co_await eng::WaitForSeconds(0.3f);
     for (const auto& h : batteryBaseControllersList)
         if (BatteryBaseController* base = h.Get()) {
             base->DoPopBaseAnimation();
@@ -268,7 +268,7 @@ eng::Routine BatteryGroupController::FittedRoutine() {
     tweens.Cancel(gameObject());
     const eng::Vec3 p = gameObject()->localPosition();
     tweens.MoveLocal(gameObject(), {p.x, p.y, 100}, 0.75f).SetEase(eng::Ease::InSine);
-    co_await WaitGameSeconds(0.75);
+    co_await eng::WaitForSeconds(0.75f);
 
     LevelSaver* ls = Levels();
     if (ls) std::erase(ls->NowTotalLevelGroupList, eng::Handle<BatteryGroupController>(this));
@@ -297,7 +297,7 @@ eng::Routine BatteryGroupController::ShakeGroupRoutine() {
         const float angle = eng::Lerp(a, kAngles[swing], t - static_cast<float>(swing));
         o->SetLocalEulerAngles({start.x, angle, start.z});
     });
-    co_await WaitGameSeconds(0.1 * kSwings);
+    co_await eng::WaitForSeconds(0.1f * kSwings);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,21 +382,21 @@ void BatteryGroupController::DoOpenWoodenBox() {
 
 eng::Routine BatteryGroupController::OpenWoodenBoxRoutine() {
     eng::Tweens& tweens = Tweens();
-    co_await WaitGameSeconds(0.75);
+    co_await eng::WaitForSeconds(0.75f);
     StartRoutine(kBoxShakeRoutine, BoxShakeRoutine());
     const eng::Vec3 p = gameObject()->localPosition();
     const float a = eng::Random::Range(-1.0f, 1.0f);
     const float b = eng::Random::Range(-1.0f, 1.0f);
     const float c = eng::Random::Range(-1.0f, 1.0f);
     tweens.MoveLocal(gameObject(), {p.x + a, p.y + b + 10, p.z + c}, 0.75f).SetEase(eng::Ease::InSine);
-    co_await WaitGameSeconds(1.25);
+    co_await eng::WaitForSeconds(1.25f);
     tweens.MoveLocalX(gameObject(), -100, 1.0f).SetEase(eng::Ease::InSine);
-    co_await WaitGameSeconds(0.5);
+    co_await eng::WaitForSeconds(0.5f);
     if (!IsGameEnd())
         if (LevelSaver* ls = Levels())
             if (LevelManager* manager = ls->GetLevelManager())
                 manager->DoSpawnNewGroup(PositionX, PositionY, false);
-    co_await WaitGameSeconds(1.0);
+    co_await eng::WaitForSeconds(1.0f);
     StopRoutine(kBoxShakeRoutine);
     gameObject()->SetActive(false);
 }
@@ -409,8 +409,8 @@ eng::Routine BatteryGroupController::BoxShakeRoutine() {
         const float aboutX = sign * eng::Random::Range(5.0f, 10.0f);
         const float aboutZ = sign * eng::Random::Range(2.5f, 5.0f);
         const float aboutY = gameObject()->localEulerAngles().y;
-        RotateLocalShortest(gameObject(), {aboutX, aboutY, aboutZ}, t).SetEase(eng::Ease::InOutSine);
-        co_await WaitGameSeconds(t);
+        Tweens().RotateLocal(gameObject(), {aboutX, aboutY, aboutZ}, t).SetEase(eng::Ease::InOutSine);
+        co_await eng::WaitForSeconds(t);
     }
 }
 
