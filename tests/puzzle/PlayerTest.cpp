@@ -1,0 +1,639 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/CameraRig.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryGroupController.h"
+#include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerManager.h"
+#include "puzzle/PlayerSaver.h"
+#include "scene/BoardTemplates.h"
+#include "scene/StartupScene.h"
+#include "shell/GameHandler.h"
+#include "shell/GameManager.h"
+#include "shell/GameSaver.h"
+
+namespace {
+
+// The start-up scene, with the registry's player and target spawners at hand.
+class SpawnerFixture : public test::EngineTest {
+  protected:
+    void Build(bool testMode, const std::function<void()>& beforeStart = {}) {
+        game_ = scene::BuildStartupScene(engine(), {testMode});
+        gs_ = game_->GetGameSaver();
+        ls_ = gs_->GetLevelSaver();
+        ps_ = gs_->GetPlayerSaver();
+        ts_ = gs_->GetTargetSaver();
+        gm_ = gs_->GetGameManager();
+        if (beforeStart) beforeStart();
+        engine().RunStarts();
+    }
+    // The level is built when the game becomes ready, half a second after start-up.
+    void BuildLevel() { RunSeconds(0.5); }
+    void ResetAndReady() {
+        gm_->DoResetGame();
+        Frames(1);  // the reset's removals happen at the end of the frame
+        gm_->DoReadyGame();
+        RunSeconds(0.5);
+    }
+
+    GameHandler* game_ = nullptr;
+    GameSaver* gs_ = nullptr;
+    LevelSaver* ls_ = nullptr;
+    PlayerSaver* ps_ = nullptr;
+    TargetSaver* ts_ = nullptr;
+    GameManager* gm_ = nullptr;
+};
+
+// ---- Targets ----------------------------------------------------------------------------------
+
+struct TargetCase {
+    const char* name;
+    bool testMode;
+};
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TargetNamingTest : public SpawnerFixture, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(TargetNamingTest, TheLevelsOneEmptyTargetIsNamedAndPlacedAndCountsRestartOnReset) {
+    const TargetCase& c = GetParam();
+    Build(c.testMode);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 0)
+            BuildLevel();
+        else
+            ResetAndReady();
+        const LevelContent content = ls_->GetNowLevelContent();
+        eng::GameObject* root = content.levelObj.Get();
+        eng::GameObject* holder = content.targetsObj.Get();
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->name(), "Targets Obj");
+        EXPECT_EQ(holder->parent(), root);
+        EXPECT_EQ(holder->localPosition(), eng::Vec3(0, 0, 0));
+        EXPECT_EQ(holder->localScale(), eng::Vec3::One());
+
+        ASSERT_TRUE(content.targetsObjList);
+        ASSERT_EQ(content.targetsObjList->size(), 1u);
+        eng::GameObject* target = (*content.targetsObjList)[0].Get();
+        ASSERT_NE(target, nullptr);
+        // Counted from 0 again after every reset.
+        EXPECT_EQ(target->name(), std::string("Init 0. ") + kNewGameObjectName);
+        EXPECT_TRUE(target->components().empty());
+        EXPECT_EQ(ts_->NowTargetCount(), 1);
+        if (c.testMode) {
+            EXPECT_EQ(target->parent(), root);
+            EXPECT_TRUE(holder->children().empty());
+        } else {
+            EXPECT_EQ(target->parent(), holder);
+            EXPECT_EQ(target->localPosition(), eng::Vec3(0, 10, 0));
+        }
+    }
+    // A reset removes the level's targets and starts the count over.
+    eng::Handle<eng::GameObject> target = (*ls_->GetNowLevelContent().targetsObjList)[0];
+    gm_->DoResetGame();
+    EXPECT_EQ(ts_->NowTargetCount(), 0);
+    Frames(1);
+    EXPECT_FALSE(target.Get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TargetNamingTest,
+                         ::testing::Values(TargetCase{"Play", false}, TargetCase{"TestMode", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SpawnersTest : public SpawnerFixture {};
+
+TEST_F(SpawnersTest, RandomSpawnPointsAreEachHandedOutOnceUntilRefilled) {
+    Build(false);
+    const auto& points = ts_->TargetRandomSpawnPointsList;
+    ASSERT_GE(points.size(), 2u);
+    std::set<eng::GameObject*> all;
+    for (const auto& p : points) all.insert(p.Get());
+
+    for (int seed : {1, 2, 3, 17, 400}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        eng::Random::InitState(seed);
+        ts_->ResetAllObjs();
+        std::set<eng::GameObject*> drawn;
+        for (size_t i = 0; i < points.size(); ++i) {
+            eng::GameObject* p = ts_->GetRandomSpawnPoint();
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(drawn.insert(p).second) << "handed out twice: " << p->name();
+        }
+        EXPECT_EQ(drawn, all);
+        EXPECT_EQ(ts_->GetRandomSpawnPoint(), nullptr);
+    }
+}
+
+TEST_F(SpawnersTest, TemplatesAreFoundByKindNameAndMissingOnesReportedOnce) {
+    eng::LogRecorder log;
+    eng::GameObject* normal = nullptr;
+    Build(false, [&] {
+        normal = scene().CreateTemplate("NORMAL");
+        scene().CreateObject("Body", normal);
+        // A template named after NONE is never used: NONE always makes an empty object.
+        scene().CreateObject("Body", scene().CreateTemplate("NONE"));
+    });
+    auto count = [&](const std::string& fragment) {
+        const auto messages = log.Messages();
+        return std::count_if(messages.begin(), messages.end(),
+                             [&](const std::string& m) { return m.find(fragment) != std::string::npos; });
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        if (pass == 1) {
+            // Re-initialising loads the same table and says nothing new.
+            ts_->InitAllLevels();
+            ps_->InitAllLevels();
+        }
+        const auto& targets = ts_->GetTargetStatusList();
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_FALSE(targets.at(TargetType::ENEMY_HUMAN).targetTemplate.IsSet());
+        EXPECT_EQ(targets.at(TargetType::NORMAL).targetTemplate.Get(), normal);
+        EXPECT_EQ(targets.at(TargetType::NORMAL).GetTargetScore(), 1);
+        const auto& players = ps_->GetPlayerStatusList();
+        ASSERT_EQ(players.size(), 2u);
+        EXPECT_FALSE(players.at(PlayerType::TRAIL_DECAL).playerTemplate.IsSet());
+        EXPECT_EQ(players.at(PlayerType::NORMAL).playerTemplate.Get(), normal);
+
+        EXPECT_EQ(count("No target template named \"ENEMY_HUMAN\"; those kinds stay empty"), 1);
+        EXPECT_EQ(count("No player template named \"TRAIL_DECAL\"; those kinds stay empty"), 1);
+    }
+
+    struct Spawn {
+        const char* what;
+        std::function<eng::GameObject*()> spawn;
+        std::string name;
+        size_t children;
+    };
+    const Spawn spawns[] = {
+        {"player NORMAL", [&] { return ps_->SpawnNewPlayer(PlayerType::NORMAL); }, "Init. NORMAL", 1},
+        {"player NONE", [&] { return ps_->SpawnNewPlayer(PlayerType::NONE); },
+         std::string("Init. ") + kNewGameObjectName, 0},
+        // A kind without a template still gets its (empty) object.
+        {"player TRAIL_DECAL", [&] { return ps_->SpawnNewPlayer(PlayerType::TRAIL_DECAL); },
+         std::string("Init. ") + kNewGameObjectName, 0},
+        {"target NORMAL", [&] { return ts_->SpawnNewTarget(TargetType::NORMAL); }, "Init 0. NORMAL", 1},
+        {"target NONE", [&] { return ts_->SpawnNewTarget(TargetType::NONE); },
+         std::string("Init 1. ") + kNewGameObjectName, 0},
+        {"target ENEMY_HUMAN", [&] { return ts_->SpawnNewTarget(TargetType::ENEMY_HUMAN); },
+         std::string("Init 2. ") + kNewGameObjectName, 0},
+    };
+    for (const Spawn& s : spawns) {
+        SCOPED_TRACE(s.what);
+        eng::GameObject* obj = s.spawn();
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->name(), s.name);
+        EXPECT_EQ(obj->children().size(), s.children);
+        EXPECT_FALSE(obj->IsTemplate());
+    }
+}
+
+TEST_F(SpawnersTest, ThePlayerObjectIsPlacedFollowedAndRemovedOnReset) {
+    Build(false);
+    BuildLevel();
+    const LevelContent content = ls_->GetNowLevelContent();
+    eng::GameObject* player = ps_->GetNowPlayerObj();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(content.playerObj.Get(), player);
+    EXPECT_EQ(player->name(), std::string("Init. ") + kNewGameObjectName);
+    EXPECT_EQ(player->parent(), content.levelObj.Get());
+    EXPECT_EQ(player->position(), ps_->PlayerSpawnPointObj->position());
+    EXPECT_EQ(ps_->FixedPlayerObj->position(), player->position());
+    EXPECT_EQ(ps_->PlayerCameraObj->position(), player->position());
+    EXPECT_TRUE(ps_->FixedPlayerTrail001->activeSelf());
+    EXPECT_FALSE(ps_->NowPlayerController.IsSet());  // an empty object has no controller
+
+    eng::Handle<eng::GameObject> spawned = player;
+    ps_->PlayerLookAtNodeObj->SetLocalEulerAngles({0, 90, 0});
+    gm_->DoResetGame();
+    Frames(1);
+    EXPECT_FALSE(spawned.Get());
+    EXPECT_EQ(ps_->GetNowPlayerObj(), nullptr);
+    EXPECT_FALSE(ps_->FixedPlayerTrail001->activeSelf());
+    EXPECT_EQ(ps_->PlayerLookAtNodeObj->localRotation(), eng::Quat::Identity());
+}
+
+TEST_F(SpawnersTest, AFixedPlayerObjectIsFollowedInsteadAndOutlivesTheReset) {
+    eng::Handle<eng::GameObject> temp;
+    Build(false, [&] {
+        eng::GameObject* t = scene().CreateObject("Temp Player");
+        t->SetPosition({7, 1, -3});
+        ps_->PlayerTempObj = t;
+        temp = t;
+    });
+    BuildLevel();
+    eng::Handle<eng::GameObject> spawned = ls_->GetNowLevelContent().playerObj;
+    ASSERT_TRUE(spawned.Get());
+    EXPECT_NE(spawned.Get(), temp.Get());  // the level still makes its own object
+    EXPECT_EQ(ps_->GetNowPlayerObj(), temp.Get());
+    EXPECT_EQ(ps_->FixedPlayerObj->position(), eng::Vec3(7, 1, -3));
+
+    gm_->DoResetGame();
+    Frames(1);
+    ASSERT_TRUE(temp.Get());
+    EXPECT_FALSE(temp->IsDestroyed());
+    EXPECT_FALSE(spawned.Get());
+}
+
+// ---- The board ----------------------------------------------------------------------------------
+
+// Plays a level of the real game through the pointer, as a player's finger would.
+class InteractionFixture : public test::EngineTest {
+  protected:
+    void SetUp() override {
+        game_ = scene::BuildStartupScene(engine(), {false});
+        engine().RunStarts();
+        gs_ = game_->GetGameSaver();
+        ls_ = gs_->GetLevelSaver();
+        ps_ = gs_->GetPlayerSaver();
+        pm_ = ps_->GetPlayerManager();
+        gm_ = gs_->GetGameManager();
+    }
+    // Ready after 0.5 s (the board is built), a tap, 4 s of start animation; then the hint of the
+    // level, if any, is tapped away and the first carry-ins have long ended.
+    void StartPlaying(int level) {
+        ls_->SetNowLevel(level);
+        RunSeconds(0.5);
+        Tap(Sky());
+        RunSeconds(4);
+        Tap(Sky());
+        Frames(1);
+        ASSERT_TRUE(gs_->isGameStart && !gs_->isGameStartBlocked);
+        ASSERT_FALSE(gs_->isGameTutorialing);
+    }
+
+    BatteryGroupController* Group(int x, int y) { return ls_->GetNowBatteryGroup(x, y); }
+    BatteryBaseController* Base(int x, int y, int i) {
+        BatteryGroupController* g = Group(x, y);
+        return g ? g->batteryBaseControllersList.at(static_cast<size_t>(i)).Get() : nullptr;
+    }
+    static BatteryController* BatteryOf(BatteryBaseController* base) {
+        return base->NowConnectedBatteryController.Get();
+    }
+    static float RingOf(BatteryBaseController* base) { return base->ChoiceRingSprite->color.a; }
+
+    eng::Camera* MainCamera() {
+        for (eng::Camera* c : scene().FindObjectsOfType<eng::Camera>())
+            if (c->gameObject()->tag() == "MainCamera") return c;
+        return nullptr;
+    }
+    // The screen point over the floor right under a base's battery.
+    eng::Vec2 ScreenPointOf(BatteryBaseController* base) {
+        eng::Vec3 p = base->gameObject()->position();
+        p.y = scene::BoardLayout::kFloorTop;
+        eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), p);
+        return engine().canvasScaler().CanvasToScreen(
+            {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
+    }
+    // High over the board, where the finger's ray finds nothing.
+    eng::Vec2 Sky() { return engine().canvasScaler().CanvasToScreen({562, 2330}); }
+    void Tap(eng::Vec2 at) {
+        engine().input().QueuePointerDown(at);
+        engine().input().QueuePointerUp(at);
+        Frames(1);
+    }
+    // The finger rests on the base for a few frames, then lifts.
+    void Lift(BatteryBaseController* base) {
+        const eng::Vec2 at = ScreenPointOf(base);
+        engine().input().QueuePointerDown(at);
+        Frames(4);
+        engine().input().QueuePointerUp(at);
+        Frames(1);
+    }
+    // Game time from `since` to the first frame end at which `condition` holds; -1 when it does not
+    // within `limit` seconds.
+    double SecondsUntil(double since, const std::function<bool()>& condition, double limit = 4) {
+        while (engine().time().time - since < limit) {
+            Frames(1);
+            if (condition()) return engine().time().time - since;
+        }
+        return -1;
+    }
+    int Moves() const { return ls_->NowMoveSteps; }
+
+    GameHandler* game_ = nullptr;
+    GameSaver* gs_ = nullptr;
+    LevelSaver* ls_ = nullptr;
+    PlayerSaver* ps_ = nullptr;
+    PlayerManager* pm_ = nullptr;
+    GameManager* gm_ = nullptr;
+};
+
+// Level 1's groups of two start with fixed colours: (0,0) red, blue; (0,1) green, blue;
+// (1,0) blue, red; (1,1) red, green.
+constexpr int kFirstLevel = 1;
+// Level 9 is a cover level of 2 x 2 groups of four; its last group, (1,1), starts empty.
+constexpr int kCoverLevel = 9;
+
+class PlayerInteractionTest : public InteractionFixture {};
+
+TEST_F(PlayerInteractionTest, LiftingOverTheChosenBaseAgainPutsItsBatteryBackForFree) {
+    StartPlaying(kFirstLevel);
+    const int moves = Moves();
+    BatteryBaseController* base = Base(0, 0, 0);
+    BatteryController* battery = BatteryOf(base);
+    ASSERT_NE(battery, nullptr);
+
+    Lift(base);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), base);
+    RunSeconds(0.6);
+    EXPECT_NEAR(battery->gameObject()->localPosition().x, 2, 1e-3);  // lifted out
+    // The pointer has gone with the finger, and the chosen base still shows its ring.
+    EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());
+    EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), nullptr);
+    EXPECT_EQ(RingOf(base), BatteryBaseController::kRingChosen);
+
+    Lift(base);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    RunSeconds(1.2);
+    EXPECT_EQ(BatteryOf(base), battery);
+    EXPECT_EQ(battery->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+    EXPECT_EQ(RingOf(base), BatteryBaseController::kRingIdle);
+    EXPECT_EQ(Moves(), moves);
+}
+
+TEST_F(PlayerInteractionTest, LiftingOverALockedBaseWhileOneIsChosenPutsTheChosenOneBack) {
+    StartPlaying(kFirstLevel);
+    // An exchange inside group (0,0) keeps both of its bases busy for a while.
+    Lift(Base(0, 0, 0));
+    Lift(Base(0, 0, 1));
+    const int moves = Moves();
+    BatteryBaseController* locked = Base(0, 0, 0);
+    ASSERT_TRUE(locked->CheckIsLocked());
+
+    BatteryBaseController* chosen = Base(1, 0, 0);
+    BatteryController* battery = BatteryOf(chosen);
+    Lift(chosen);
+    ASSERT_EQ(ps_->NowChooseBatteryBase.Get(), chosen);
+    Lift(locked);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(Moves(), moves);
+    RunSeconds(1.2);
+    EXPECT_EQ(BatteryOf(chosen), battery);
+    EXPECT_EQ(battery->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+}
+
+TEST_F(PlayerInteractionTest, TouchesBeforeTheGameStartsMoveThePointerButChooseNothing) {
+    ls_->SetNowLevel(kFirstLevel);
+    RunSeconds(1.2);  // ready, and the groups have grown to full size
+    ASSERT_TRUE(gs_->isGameReady && !gs_->isGameStart);
+    BatteryBaseController* base = Base(0, 0, 0);
+    const eng::Vec2 at = ScreenPointOf(base);
+    engine().input().QueuePointerDown(at);
+    Frames(4);
+    eng::GameObject* pointer = ps_->PlayerMouseObj.Get();
+    ASSERT_TRUE(pointer->activeSelf());
+    const eng::Vec3 expected{base->gameObject()->position().x, scene::BoardLayout::kFloorTop,
+                             base->gameObject()->position().z};
+    EXPECT_LT(eng::Length(pointer->position() - expected), 0.05f);
+    // The finger picture sits under the finger on the canvas.
+    auto* fingerRect = gs_->GetGUIHandler()->FixedFingerImage->GetComponent<eng::RectTransform>();
+    ASSERT_NE(fingerRect, nullptr);
+    const eng::Rect finger = fingerRect->CanvasRect();
+    const eng::Vec2 canvasPoint = engine().canvasScaler().ScreenToCanvas(at);
+    EXPECT_NEAR(finger.x + finger.w / 2, canvasPoint.x, 0.01);
+    EXPECT_NEAR(finger.y + finger.h / 2, canvasPoint.y, 0.01);
+    EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), nullptr);  // locked until play starts
+
+    engine().input().QueuePointerUp(at);
+    Frames(1);  // the release is also the tap that starts the level
+    EXPECT_TRUE(gs_->isGameStart);
+    EXPECT_FALSE(pointer->activeSelf());
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    RunSeconds(4.5);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(BatteryOf(base)->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+}
+
+TEST_F(PlayerInteractionTest, ExchangeWithAnEmptyBaseMovesTheBatteryAndItsOldBaseFinishesWithTheFlight) {
+    StartPlaying(kCoverLevel);
+    BatteryGroupController* emptyGroup = Group(1, 1);
+    ASSERT_NE(emptyGroup, nullptr);
+    BatteryBaseController* from = nullptr;
+    for (auto& b : Group(0, 0)->batteryBaseControllersList)
+        if (!b->CheckIsLocked() && BatteryOf(b.Get())) from = b.Get();
+    BatteryBaseController* to = nullptr;
+    for (auto& b : emptyGroup->batteryBaseControllersList) {
+        ASSERT_EQ(BatteryOf(b.Get()), nullptr);
+        if (!b->CheckIsLocked()) to = b.Get();
+    }
+    ASSERT_TRUE(from && to);
+    BatteryController* battery = BatteryOf(from);
+    const int moves = Moves();
+
+    Lift(from);
+    Lift(to);
+    const double t0 = engine().time().time;
+    EXPECT_EQ(Moves(), moves - 1);
+    EXPECT_EQ(BatteryOf(to), battery);
+    EXPECT_EQ(battery->NowConnectedBatteryBaseController.Get(), to);
+    EXPECT_EQ(battery->gameObject()->parent(), to->gameObject());
+    EXPECT_EQ(BatteryOf(from), nullptr);
+    BatteryGroupController* fromGroup = Group(0, 0);
+    EXPECT_TRUE(fromGroup->IsChanging);
+    EXPECT_TRUE(emptyGroup->IsChanging);
+
+    EXPECT_NEAR(SecondsUntil(t0, [&] { return !fromGroup->IsChanging; }), 0.4, 0.05);
+    EXPECT_TRUE(from->BatteryBaseCollider->enabled());
+    EXPECT_TRUE(emptyGroup->IsChanging);
+    EXPECT_NEAR(SecondsUntil(t0, [&] { return !emptyGroup->IsChanging; }), 2.35, 0.05);
+    EXPECT_EQ(battery->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+}
+
+// Two exchanges in quick succession: the second must not cut the first one's flight short.
+TEST_F(PlayerInteractionTest, ExchangesStartedWhileAnotherFliesAllLand) {
+    StartPlaying(kFirstLevel);
+    const int moves = Moves();
+    Lift(Base(0, 0, 0));
+    Lift(Base(0, 1, 0));  // red and green change places
+    Lift(Base(1, 0, 0));
+    Lift(Base(1, 1, 1));  // blue and green change places
+    EXPECT_EQ(Moves(), moves - 2);
+    RunSeconds(3);
+    for (auto [x, y] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+        SCOPED_TRACE("group " + std::to_string(x) + "," + std::to_string(y));
+        EXPECT_FALSE(Group(x, y)->IsChanging);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_FALSE(Base(x, y, i)->CheckIsLocked());
+            EXPECT_EQ(BatteryOf(Base(x, y, i))->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+        }
+    }
+    EXPECT_EQ(BatteryOf(Base(0, 0, 0))->NowColorIndex, kColorIndexGreen);
+    EXPECT_EQ(BatteryOf(Base(1, 1, 1))->NowColorIndex, kColorIndexBlue);
+}
+
+// ---- Exchanges, case by case ---------------------------------------------------------------------
+
+struct BaseAt {
+    int x, y, i;
+};
+struct ExchangeCase {
+    const char* name;
+    BaseAt first, second;
+};
+void PrintTo(const ExchangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlayerExchangeTest : public InteractionFixture, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(PlayerExchangeTest, SwapsTheBatteriesForOneMoveAndKeepsBothGroupsBusyUntilTheSnapIn) {
+    const ExchangeCase& c = GetParam();
+    StartPlaying(kFirstLevel);
+    BatteryBaseController* last = Base(c.first.x, c.first.y, c.first.i);
+    BatteryBaseController* now = Base(c.second.x, c.second.y, c.second.i);
+    BatteryController* a = BatteryOf(last);
+    BatteryController* b = BatteryOf(now);
+    ASSERT_TRUE(a && b);
+    const int moves = Moves();
+
+    Lift(last);
+    Lift(now);
+    const double t0 = engine().time().time;
+    EXPECT_EQ(Moves(), moves - 1);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), nullptr);
+    // Linked both ways at once, before anything moves.
+    EXPECT_EQ(BatteryOf(now), a);
+    EXPECT_EQ(BatteryOf(last), b);
+    EXPECT_EQ(a->NowConnectedBatteryBaseController.Get(), now);
+    EXPECT_EQ(b->NowConnectedBatteryBaseController.Get(), last);
+    EXPECT_EQ(a->gameObject()->parent(), now->gameObject());
+    EXPECT_EQ(b->gameObject()->parent(), last->gameObject());
+
+    // Each battery flies over the base that now holds it.
+    RunSeconds(0.45);
+    const eng::Vec3 over{3, 10, 0};
+    EXPECT_LT(eng::Length(a->gameObject()->position() - (now->gameObject()->position() + over)), 0.05f);
+    EXPECT_LT(eng::Length(b->gameObject()->position() - (last->gameObject()->position() + over)), 0.05f);
+
+    // Every base of both groups stays locked: 0.4 s of flight, 1 s of carry-in, 0.95 s of snap-in.
+    auto anyLocked = [&] {
+        for (BatteryBaseController* base : {last, now})
+            for (auto& other : base->NowConnectedBatteryGroupController->batteryBaseControllersList)
+                if (other->CheckIsLocked()) return true;
+        return false;
+    };
+    EXPECT_TRUE(anyLocked());
+    EXPECT_NEAR(SecondsUntil(t0, [&] { return !anyLocked(); }), 2.35, 0.05);
+    EXPECT_EQ(a->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+    EXPECT_EQ(b->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+    EXPECT_EQ(Moves(), moves - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, PlayerExchangeTest,
+                         ::testing::Values(ExchangeCase{"WithinOneGroup", {0, 0, 0}, {0, 0, 1}},
+                                           ExchangeCase{"BetweenTwoGroups", {0, 0, 0}, {0, 1, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The last move ------------------------------------------------------------------------------
+
+struct LastMoveCase {
+    const char* name;
+    BaseAt first, second;
+    int movesLeft;
+    int baseGoal;  // fitted groups still needed
+    bool ends;
+    bool wins;
+};
+void PrintTo(const LastMoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlayerLastMoveTest : public InteractionFixture, public ::testing::WithParamInterface<LastMoveCase> {};
+
+TEST_P(PlayerLastMoveTest, AnExchangeOnTheLastMoveWinsOnlyWhenItMeetsTheLastGoal) {
+    const LastMoveCase& c = GetParam();
+    StartPlaying(kFirstLevel);
+    ls_->NowLevelContentRef().goalsList =
+        std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_BASE, c.baseGoal}});
+    ls_->SetNowMoveSteps(c.movesLeft);
+    const int level = ls_->GetNowLevel();
+
+    Lift(Base(c.first.x, c.first.y, c.first.i));
+    Lift(Base(c.second.x, c.second.y, c.second.i));
+    EXPECT_EQ(Moves(), c.movesLeft - 1);
+    EXPECT_EQ(gs_->GetGUIHandler()->GamingNowMoveStepsText->text, std::to_string(c.movesLeft - 1));
+    EXPECT_EQ(gs_->isGameEnd, c.ends);
+    RunSeconds(7.5);  // past the end of a win's and a loss's end animation
+    if (!c.ends) {
+        EXPECT_FALSE(gs_->isGameEnd);
+        return;
+    }
+    EXPECT_EQ(gs_->isGameEndFailed, !c.wins);
+    EXPECT_EQ(ls_->GetNowLevel(), c.wins ? level + 1 : level);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerLastMoveTest,
+    ::testing::Values(
+        // Red and blue change places between (0,0) and (1,0): both groups become one colour.
+        LastMoveCase{"FitMeetingTheLastGoalWins", {0, 0, 0}, {1, 0, 0}, 1, 1, true, true},
+        // Only one of the two groups becomes one colour (blue): the first base's, then the second's.
+        LastMoveCase{"FitInTheFirstBasesGroupWins", {0, 0, 0}, {0, 1, 1}, 1, 1, true, true},
+        LastMoveCase{"FitInTheSecondBasesGroupWins", {0, 1, 1}, {0, 0, 0}, 1, 1, true, true},
+        LastMoveCase{"FitLeavingAGoalOpenLoses", {0, 0, 0}, {1, 0, 0}, 1, 5, true, false},
+        LastMoveCase{"NoFitLoses", {0, 0, 0}, {0, 0, 1}, 1, 1, true, false},
+        LastMoveCase{"NoFitWithMovesToSpareGoesOn", {0, 0, 0}, {0, 0, 1}, 2, 1, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The fever skill ----------------------------------------------------------------------------
+
+TEST_F(PlayerInteractionTest, FeverSkillStartsOnceEndsTheFeverAndShakesTheCameraBackToRest) {
+    StartPlaying(kFirstLevel);
+    gs_->SetNowFeverTimeNeededCount(gs_->MaxFeverTimeNeededCount);
+    gm_->DoFeverTimeEnable();
+    GUIHandler* gui = gs_->GetGUIHandler();
+    ASSERT_TRUE(gui->GamingFeverTimeButtonObj->activeSelf());
+    eng::GameObject* vcam = gs_->GetCameraHandler()->GetVCamList().front()->gameObject();
+    const eng::Quat rest = vcam->localRotation();
+
+    engine().input().QueueButtonPress(gui->GamingFeverTimeButtonObj->name());
+    Frames(1);
+    const double t0 = engine().time().time;
+    EXPECT_TRUE(gs_->isFeverSkilling);
+    EXPECT_FALSE(gui->GamingFeverTimeButtonObj->activeSelf());
+    EXPECT_FALSE(gui->GamingFeverTimeButton->interactable);
+    EXPECT_EQ(gui->GamingFeverTimeImage->fillAmount, 0);
+    RunSeconds(0.5);
+    pm_->DoFeverSkill();  // pressed again while it runs: nothing new starts
+
+    EXPECT_NEAR(SecondsUntil(t0, [&] { return !gs_->isFeverSkilling; }), 1.0, 0.05);
+    EXPECT_FALSE(gs_->isFeverActive);
+    EXPECT_EQ(gs_->GetNowFeverTimeNeededCount(), 0);
+    EXPECT_TRUE(ps_->PlayerFeverSkillParticle->isEmitting() || ps_->PlayerFeverSkillParticle->isPlaying());
+
+    // The shake rolls the view for a quarter of a second, then puts it back exactly; a second
+    // skill would shake it again half a second later.
+    bool shook = false;
+    for (int i = 0; i < 18; ++i) {
+        shook = shook || !(vcam->localRotation() == rest);
+        Frames(1);
+    }
+    EXPECT_TRUE(shook);
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(vcam->localRotation(), rest) << "frame " << i;
+        Frames(1);
+    }
+    EXPECT_FALSE(pm_->IsRoutineRunning(PlayerManager::kFeverSkillRoutine));
+    EXPECT_FALSE(gs_->isFeverSkilling);
+}
+
+}  // namespace
