@@ -86,19 +86,26 @@ void LevelSaver::InitAllLevels() {
 
 void LevelSaver::AddLevelStatuses() {
     eng::Scene& scene = eng::Engine::Current().scene();
-    std::string missing;
+    // The board's kinds must be there; the others (a whole level in one template) no level of the
+    // table asks for.
+    std::string missingBoard, missingOther;
     for (LevelType type : kAllLevelTypes) {
         if (type == LevelType::NONE) continue;
         const std::string name = Vesk2Library::GetEnumDescription(type);
         eng::GameObject* levelTemplate = scene.FindTemplate(name);
+        bool board = type == LevelType::BATTERY || type == LevelType::BATTERY_BASE || type == LevelType::BATTERY_GROUP;
+        std::string& missing = board ? missingBoard : missingOther;
         if (!levelTemplate) missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
         levelStatusList[type] = LevelStatus{type, levelTemplate};
     }
     // A missing template leaves its kind with an empty handle; say so once a run, not on every
     // re-initialisation.
-    if (!missing.empty() && !missingTemplatesReported_) {
+    if (!missingTemplatesReported_ && (!missingBoard.empty() || !missingOther.empty())) {
         missingTemplatesReported_ = true;
-        eng::Log::Warning("[LevelSaver] No level template named " + missing + "; those kinds stay empty");
+        if (!missingBoard.empty())
+            eng::Log::Warning("[LevelSaver] No level template named " + missingBoard + "; those kinds stay empty");
+        if (!missingOther.empty())
+            eng::Log::Info("[LevelSaver] No level template named " + missingOther + "; those kinds stay empty");
     }
 }
 

@@ -476,16 +476,23 @@ TEST_F(LevelSaverTest, TemplatesAreRegisteredByTheirTypeName) {
         EXPECT_EQ(statuses.at(type).levelType, type);
         EXPECT_EQ(statuses.at(type).levelTemplate.Get(), object) << EnumDescription(type);
     }
-    // The missing ones are named in one warning.
-    int warnings = 0;
-    for (const auto& e : log.Entries())
-        if (e.type == eng::LogType::Warning && e.message.find("level template") != std::string::npos) {
+    // A missing board piece is named in one warning; the whole-level kind no level uses only in
+    // the trace.
+    int warnings = 0, notes = 0;
+    for (const auto& e : log.Entries()) {
+        if (e.message.find("level template") == std::string::npos) continue;
+        EXPECT_EQ(e.message.find("\"Battery Obj\""), std::string::npos) << e.message;
+        if (e.type == eng::LogType::Warning) {
             ++warnings;
             EXPECT_NE(e.message.find("\"Battery Base Obj\""), std::string::npos) << e.message;
+            EXPECT_EQ(e.message.find("\"Normal Obj\""), std::string::npos) << e.message;
+        } else if (e.type == eng::LogType::Log) {
+            ++notes;
             EXPECT_NE(e.message.find("\"Normal Obj\""), std::string::npos) << e.message;
-            EXPECT_EQ(e.message.find("\"Battery Obj\""), std::string::npos) << e.message;
         }
+    }
     EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(notes, 1);
 }
 
 TEST_F(LevelSaverTest, InitialisingAgainRebuildsTheSameTablesAndWarnsOnce) {
