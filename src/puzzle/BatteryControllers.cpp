@@ -357,7 +357,11 @@ void BatteryBaseController::OnTriggerEnter(eng::Collider* other) {
 
 void BatteryBaseController::OnTriggerExit(eng::Collider* other) {
     if (CheckIsLocked()) {
-        SetRingAlpha(kRingIdle);
+        // The finger leaving a shut base takes its ring away; a base whose battery is in flight
+        // keeps its full ring until the battery lands (the pointer is hidden as the finger lifts,
+        // which also counts as leaving).
+        BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
+        if (!(group && group->IsChanging && !group->IsFitted)) SetRingAlpha(kRingIdle);
         return;
     }
     if (!IsMouse(other)) return;

@@ -89,7 +89,8 @@ void TargetSaver::InitAllLevels() {
     // Said once a run, not on every re-initialisation: this game's levels only ask for NONE.
     if (!missing.empty() && !missingTemplatesReported_) {
         missingTemplatesReported_ = true;
-        eng::Log::Warning("[TargetSaver] No target template named " + missing + "; those kinds stay empty");
+        // No level of this game asks for these kinds, so this is a trace line, not a warning.
+        eng::Log::Info("[TargetSaver] No target template named " + missing + "; those kinds stay empty");
     }
 }
 
@@ -250,7 +251,8 @@ void PlayerSaver::InitAllLevels() {
         });
     if (!missing.empty() && !missingTemplatesReported_) {
         missingTemplatesReported_ = true;
-        eng::Log::Warning("[PlayerSaver] No player template named " + missing + "; those kinds stay empty");
+        // No level of this game asks for these kinds, so this is a trace line, not a warning.
+        eng::Log::Info("[PlayerSaver] No player template named " + missing + "; those kinds stay empty");
     }
 }
 

@@ -518,8 +518,11 @@ TEST_P(PlayerExchangeTest, SwapsTheBatteriesForOneMoveAndKeepsBothGroupsBusyUnti
     EXPECT_EQ(a->gameObject()->parent(), now->gameObject());
     EXPECT_EQ(b->gameObject()->parent(), last->gameObject());
 
+    // Both rings stay full through the flight, though the finger has lifted and the pointer gone.
+    RunSeconds(0.2);
+    for (BatteryBaseController* base : {last, now}) EXPECT_EQ(base->ChoiceRingSprite->color.a, 1) << base->name();
     // Each battery flies over the base that now holds it.
-    RunSeconds(0.45);
+    RunSeconds(0.25);
     const eng::Vec3 over{3, 10, 0};
     EXPECT_LT(eng::Length(a->gameObject()->position() - (now->gameObject()->position() + over)), 0.05f);
     EXPECT_LT(eng::Length(b->gameObject()->position() - (last->gameObject()->position() + over)), 0.05f);
