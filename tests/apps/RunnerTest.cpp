@@ -239,3 +239,29 @@ TEST_F(RunnerTest, DamagedRecordIsReportedReplacedAndKept) {
 }
 
 }  // namespace
+
+// The built-in player wins level 1 of a fresh install through the pointer alone, goes on through
+// the result screen's button, and reports each level in one line; the saved progress agrees.
+TEST_F(RunnerTest, AutoplayWinsTheFirstLevelsThroughThePointer) {
+    auto dump = dir_.path() / "d.json";
+    Result r = RunRunner("--autoplay --levels 2 --dump " + Quote(dump.string()) + " " + DataArg(), false);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(first.rfind("level 1: won, ", 0), 0u) << r.out;
+    EXPECT_EQ(second.rfind("level 2: ", 0), 0u) << r.out;
+    auto d = nlohmann::ordered_json::parse(ReadFile(dump));
+    bool wonTwo = second.find(": won, ") != std::string::npos;
+    EXPECT_EQ(d["GameDatabase"]["GamingFinalLevel"].get<int>(), wonTwo ? 3 : 2);
+    // Winning took exchanges made by the pointer: moves were spent and every goal met.
+    int moves = std::stoi(first.substr(first.find(", ") + 2));
+    EXPECT_LT(moves, 28);
+    EXPECT_GT(moves, 0);
+
+    // Options are checked: a count of levels must be a number.
+    Result bad = RunRunner("--autoplay --levels x " + DataArg());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("--levels needs a whole number"), std::string::npos) << bad.out;
+}
