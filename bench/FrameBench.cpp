@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "AllocCounter.h"
 #include "platform/Engine.h"
+#include "platform/Physics.h"
 #include "scene/StartupScene.h"
 
 namespace {
@@ -31,5 +33,63 @@ void BM_StartupSceneFrame(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_StartupSceneFrame);
+
+}  // namespace
+
+namespace {
+
+// The 3 x 3 board of level 13 in play, the finger held down on it so the pointer follows a ray
+// and touches bases: one physics step (bodies, then trigger contacts) and one whole frame.
+struct PlayingBoard {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "voltaro-bench-board";
+    std::unique_ptr<eng::Engine> engine;
+    PlayingBoard() {
+        std::filesystem::remove_all(folder);
+        eng::Engine::Config config;
+        config.dataFolder = folder;
+        engine = std::make_unique<eng::Engine>(config);
+        scene::BuildStartupScene(*engine, {false, 13});
+        engine->RunStarts();
+        for (int i = 0; i < 40; ++i) engine->Frame(1.0 / 60);  // ready: the board is laid out
+        engine->input().QueuePointerDown({100, 200});
+        engine->input().QueuePointerUp({100, 200});
+        for (int i = 0; i < 300; ++i) engine->Frame(1.0 / 60);  // the start animation
+        // Hold the finger down over the board's middle.
+        eng::Vec2 middle = engine->canvasScaler().CanvasToScreen({562, 1100});
+        engine->input().QueuePointerDown(middle);
+        for (int i = 0; i < 30; ++i) engine->Frame(1.0 / 60);
+    }
+    ~PlayingBoard() {
+        engine.reset();
+        std::filesystem::remove_all(folder);
+    }
+};
+
+void BM_BoardPhysicsStep(benchmark::State& state) {
+    PlayingBoard board;
+    uint64_t before = bench::AllocationCount();
+    int64_t steps = 0;
+    for (auto _ : state) {
+        board.engine->physics().Step(static_cast<float>(eng::Time::kFixedDeltaTime));
+        ++steps;
+    }
+    state.counters["colliders"] = static_cast<double>(board.engine->physics().Colliders().size());
+    state.counters["allocs_per_step"] =
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(steps);
+}
+BENCHMARK(BM_BoardPhysicsStep)->Unit(benchmark::kMicrosecond);
+
+void BM_BoardFrame(benchmark::State& state) {
+    PlayingBoard board;
+    uint64_t before = bench::AllocationCount();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        board.engine->Frame(1.0 / 60);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

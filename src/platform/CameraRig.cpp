@@ -85,9 +85,15 @@ void CameraBrain::LateUpdate() {
         }
         live_ = next;
     }
-    // Every active virtual camera keeps tracking, so one that becomes live is already in place.
-    for (VirtualCamera* v : self->scene().FindObjectsOfType<VirtualCamera>())
-        if (v->enabled()) v->UpdateState(dt, firstFrame);
+    // Every active virtual camera keeps tracking, so one that becomes live is already in place:
+    // the group's cameras, or without a group every one in the scene.
+    if (CameraGroup* g = group.Get()) {
+        for (auto& st : g->states)
+            if (VirtualCamera* v = st.camera.Get(); v && v->IsActiveAndEnabled()) v->UpdateState(dt, firstFrame);
+    } else {
+        for (VirtualCamera* v : self->scene().FindObjectsOfType<VirtualCamera>())
+            if (v->enabled()) v->UpdateState(dt, firstFrame);
+    }
 
     GameObject* vcamObj = next->gameObject();
     Vec3 position = vcamObj->position();
