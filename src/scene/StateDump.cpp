@@ -1,5 +1,7 @@
 #include "scene/StateDump.h"
 
+#include <cmath>
+
 #include "economy/AdHandler.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -11,6 +13,8 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
+#include "scene/BoardTemplates.h"
+#include "platform/CameraRig.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
@@ -176,6 +180,21 @@ json BaseName(const BatteryBaseController* base) {
     return "?";
 }
 
+// Where a base shows on the screen (pixels, origin bottom-left): the floor under its battery, so
+// a press there lands on it.
+eng::Vec2 BaseScreenPoint(const BatteryBaseController& base) {
+    eng::Engine& engine = eng::Engine::Current();
+    for (eng::Camera* c : engine.scene().FindObjectsOfType<eng::Camera>()) {
+        if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
+        eng::Vec3 p = base.gameObject()->position();
+        p.y = BoardLayout::kFloorTop;
+        eng::Vec3 vp = eng::WorldToViewportPoint(*c, p);
+        return engine.canvasScaler().CanvasToScreen(
+            {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
+    }
+    return {};
+}
+
 const char* ColourName(int index) {
     static const char* kNames[] = {"red", "blue", "green"};
     return index >= 0 && index < 3 ? kNames[index] : "?";
@@ -203,9 +222,12 @@ json Board(const LevelSaver& ls, const PlayerSaver* ps) {
             const BatteryBaseController* base = bh.Get();
             if (!base) continue;
             const BatteryController* battery = base->NowConnectedBatteryController.Get();
-            std::string s = battery ? ColourName(battery->NowColorIndex) : "-";
-            if (base->IsCoverClosed) s += " (covered)";
-            bases.push_back(s);
+            json jb = json::object();
+            jb["battery"] = battery ? ColourName(battery->NowColorIndex) : "-";
+            jb["covered"] = base->IsCoverClosed;
+            eng::Vec2 at = BaseScreenPoint(*base);
+            jb["screen"] = json::array({std::round(at.x), std::round(at.y)});
+            bases.push_back(std::move(jb));
         }
         j["bases"] = std::move(bases);
         groups.push_back(std::move(j));

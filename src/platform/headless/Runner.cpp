@@ -127,7 +127,9 @@ public:
             levelStart = FramesRun();
         };
         constexpr long kMaxFramesPerLevel = 60L * 60 * 30;  // half an hour of game time
-        while (!player.Done() && !quit_) {
+        // --seconds or --frames, when given, end the play early.
+        const long limit = options_.frames ? *options_.frames : options_.seconds ? FramesFor(*options_.seconds) : -1;
+        while (!player.Done() && !quit_ && (limit < 0 || FramesRun() < limit)) {
             if (FramesRun() - levelStart > kMaxFramesPerLevel) {
                 std::cerr << program_.name << ": autoplay: the level did not end within half an hour of play\n";
                 status_ = 1;
