@@ -204,16 +204,18 @@ GameObject* BuildBoxLock(eng::Scene& s) {
         r->sortingOrder = order;
         return r;
     };
-    sign->ForbiddenSprite = sprite("Forbidden Sprite", "circle", {0.9f, 0.2f, 0.18f, 0.92f}, 6.5f, {0, 0, 0}, 10);
-    sign->LockSprite = sprite("Lock Sprite", "padlock", {1, 1, 1, 1}, 4.6f, {0, 0.3f, 0}, 11);
+    sign->ForbiddenSprite = sprite("Forbidden Sprite", "circle", {0.9f, 0.2f, 0.18f, 0.92f}, 6.2f, {0, 0, 0}, 10);
+    sign->LockSprite = sprite("Lock Sprite", "padlock", {1, 1, 1, 1}, 3.2f, {0, 1.1f, 0}, 11);
+    // The count of fitted neighbours still needed, under the lock, turned up towards the view.
     GameObject* textObj = s.CreateObject("Goal Amount Text", root);
-    textObj->SetLocalPosition({0, -0.9f, -0.2f});
+    textObj->SetLocalPosition({0, -0.6f, -2.2f});  // in front of the disc as the camera sees it
+    textObj->SetLocalEulerAngles({50, 0, 0});
     auto* text = textObj->AddComponent<eng::TextMesh>();
     text->text = "0";
     text->fontSize = 48;
-    text->characterSize = 0.05f;
+    text->characterSize = 0.06f;
     text->font = "DejaVuSans-Bold";
-    text->color = {0.25f, 0.12f, 0.05f, 1};
+    text->color = {1, 1, 1, 1};
     text->sortingOrder = 12;
     sign->GoalAmountText = text;
     // Two little propellers on top of the sign that spin up when a neighbour is fitted.

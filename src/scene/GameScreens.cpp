@@ -267,8 +267,11 @@ void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* t
         float x = (static_cast<float>(i) - 2) * ScreenLayout::kSlotSpacing;
         GameObject* slot = Node(s, row, "Home Level Slot " + std::to_string(i + 1), {124, 124}, {x, 0, 0});
         Picture(s, slot, "Slot Shadow", {132, 132}, {0, -6, 0}, kShade, "circle");
+        // The slot's colour (passed or not) is its rim; the number sits on white inside, so it
+        // reads in every theme.
         auto* img = Picture(s, slot, "Slot Picture", {124, 124}, {0, 0, 0}, kWhite, "circle");
-        auto* text = Label(s, slot, "Slot Level Text", {124, 90}, {0, 0, 0}, "1", 50, kWhite);
+        Picture(s, slot, "Slot Face", {88, 88}, {0, 0, 0}, {1, 1, 1, 0.96f}, "circle");
+        auto* text = Label(s, slot, "Slot Level Text", {124, 90}, {0, 0, 0}, "1", 44, kInk);
         gui->HomeLevelSlotObjsList.push_back(slot);
         gui->HomeLevelSlotImagesList.push_back(img);
         gui->HomeLevelSlotTextsList.push_back(text);
