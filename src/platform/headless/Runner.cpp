@@ -138,6 +138,9 @@ public:
             player.Tick(session_.engine(), session_.game());
             Frames(1);
         }
+        // A moment more, so the last level's result screen and finale are fully on show for a
+        // screenshot or dump that follows.
+        if (player.Done()) Frames(60);
     }
 
     void Dump(const std::string& path) {
