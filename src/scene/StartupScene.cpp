@@ -55,7 +55,14 @@ void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* men
     eng::GameObject* pages = s.CreateObject("Backdoor Pages List", panel);
     AddRect(pages, {0, 0}, {0, 0, 0});
 
-    // The log stays in place while the pages slide.
+    // The log stays in place while the pages slide, on a dark backdrop of its own so it reads over
+    // whatever the game shows behind it.
+    eng::GameObject* backdrop = s.CreateObject("Backdoor Log Backdrop", panel);
+    AddRect(backdrop, {L::kLogTextSize.x + 30, L::kLogTextSize.y + 30}, L::kLogTextPosition);
+    auto* shade = backdrop->AddComponent<eng::Image>();
+    shade->sprite = "rect";
+    shade->color = {0.05f, 0.06f, 0.1f, 0.8f};
+    shade->raycastTarget = false;
     eng::GameObject* log = s.CreateObject("Backdoor Log Text", panel);
     AddRect(log, L::kLogTextSize, L::kLogTextPosition);
     auto* text = log->AddComponent<eng::Text>();
