@@ -491,7 +491,7 @@ struct Hint {
 };
 // Hints 0..5, shown at the start of levels 1, 2, 4, 9, 16 and 5.
 constexpr Hint kHints[6] = {
-    {"Swap batteries", "Drag a battery onto another base to swap them.\nFill a group with one colour to power it!"},
+    {"Swap batteries", "Tap a battery to lift it, then tap another base:\nthey swap. Fill a group with one colour!"},
     {"Collect colours", "Some goals count batteries of a colour.\nPower up red and blue groups to reach them."},
     {"Wooden boxes", "A boxed group cannot be touched.\nPower up the groups around it to break it open."},
     {"Covers", "Matching batteries hide under covers.\nRemember what is underneath!"},
@@ -551,9 +551,9 @@ void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* 
 
     // The win confetti rains from above the view.
     gui->FixedGameSuccessParticle001 =
-        Confetti(s, mainCamera, "Fixed Game Success Particle 001", {-14, -16, 60}, {1, 0.8f, 0.2f, 1}, {1, 0.35f, 0.5f, 1}, 11);
+        Confetti(s, mainCamera, "Fixed Game Success Particle 001", {-14, -12, 60}, {1, 0.8f, 0.2f, 1}, {1, 0.35f, 0.5f, 1}, 11);
     gui->FixedGameSuccessParticle002 =
-        Confetti(s, mainCamera, "Fixed Game Success Particle 002", {14, -16, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
+        Confetti(s, mainCamera, "Fixed Game Success Particle 002", {14, -12, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
 }
 }  // namespace
 

@@ -24,7 +24,7 @@ struct ScreenLayout {
     static constexpr float kSlotSpacing = 200;
     // Where the goal cards' holder puts the stats bar's origin across.
     static constexpr float kStatsHolderX = -175;
-    static constexpr eng::Vec3 kNextLevelButton{0, -160, 0};
+    static constexpr eng::Vec3 kNextLevelButton{0, -290, 0};
     static constexpr eng::Vec2 kNextLevelButtonSize{560, 160};
     static constexpr eng::Vec3 kFeverButton{300, -870, 0};
     static constexpr eng::Vec2 kFeverButtonSize{360, 120};
