@@ -61,41 +61,40 @@ void CameraHandler::SetAllCameraDistance(float targetDistance, float zoomTime) {
     for (auto& v : vCamList) SetCameraDistance(v.Get(), targetDistance, zoomTime);
 }
 
-void CameraHandler::SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime) {
-    if (!vCam) return;
-    eng::CameraFraming* framing = vCam->Framing();
-    if (!framing) return;
+namespace {
+// Every lens and framing tween of a virtual camera hangs on its object, replacing the one before:
+// a tween of `component`'s value from `from` to `to`, written by `write` on every update.
+template <class C, class Write>
+void TweenCamera(eng::VirtualCamera* vCam, C* component, float from, float to, float seconds, eng::Ease ease,
+                 Write write) {
     auto& tweens = eng::Engine::Current().tweens();
     eng::GameObject* obj = vCam->gameObject();
     tweens.Cancel(obj);
-    eng::Handle<eng::CameraFraming> h = framing;
-    tweens.Value(obj, framing->cameraDistance, targetDistance, zoomTime, [h](float d) {
-        if (auto* f = h.Get()) f->cameraDistance = d;
-    });
+    eng::Handle<C> h = component;
+    tweens.Value(obj, from, to, seconds, [h, write](float v) {
+        if (C* c = h.Get()) write(*c, v);
+    }).SetEase(ease);
+}
+}  // namespace
+
+void CameraHandler::SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime) {
+    eng::CameraFraming* framing = vCam ? vCam->Framing() : nullptr;
+    if (!framing) return;
+    TweenCamera(vCam, framing, framing->cameraDistance, targetDistance, zoomTime, eng::Ease::Linear,
+                [](eng::CameraFraming& f, float d) { f.cameraDistance = d; });
 }
 
 void CameraHandler::SetVCameraFieldOfView(eng::VirtualCamera* vCam, float fieldOfView, float zoomTime) {
     if (!vCam) return;
-    auto& tweens = eng::Engine::Current().tweens();
-    eng::GameObject* obj = vCam->gameObject();
-    tweens.Cancel(obj);
-    eng::Handle<eng::VirtualCamera> h = vCam;
-    tweens.Value(obj, vCam->fieldOfView, fieldOfView, zoomTime, [h](float v) {
-        if (auto* c = h.Get()) c->fieldOfView = v;
-    }).SetEase(eng::Ease::InOutSine);
+    TweenCamera(vCam, vCam, vCam->fieldOfView, fieldOfView, zoomTime, eng::Ease::InOutSine,
+                [](eng::VirtualCamera& c, float v) { c.fieldOfView = v; });
 }
 
 void CameraHandler::SetVCameraDamping(eng::VirtualCamera* vCam, float damping, float zoomTime) {
-    if (!vCam) return;
-    eng::CameraFraming* framing = vCam->Framing();
+    eng::CameraFraming* framing = vCam ? vCam->Framing() : nullptr;
     if (!framing) return;
-    auto& tweens = eng::Engine::Current().tweens();
-    eng::GameObject* obj = vCam->gameObject();
-    tweens.Cancel(obj);
-    eng::Handle<eng::CameraFraming> h = framing;
-    tweens.Value(obj, framing->xDamping, damping, zoomTime, [h](float v) {
-        if (auto* f = h.Get()) f->xDamping = f->yDamping = f->zDamping = v;
-    }).SetEase(eng::Ease::InOutSine);
+    TweenCamera(vCam, framing, framing->xDamping, damping, zoomTime, eng::Ease::InOutSine,
+                [](eng::CameraFraming& f, float v) { f.xDamping = f.yDamping = f.zDamping = v; });
 }
 
 void CameraHandler::OnEndGame(eng::GameObject*) { SetAllVCamFollow(EndCameraFollow.Get()); }

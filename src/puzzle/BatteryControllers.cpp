@@ -12,35 +12,18 @@
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
+#include "puzzle/PuzzleKit.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
 
-GameSaver* Registry() {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-
-LevelSaver* Levels() {
-    GameSaver* gs = Registry();
-    return gs ? gs->GetLevelSaver() : nullptr;
-}
-
-void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
-    GameSaver* gs = Registry();
-    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
-        audio->PlaySfx(audio->*clip, {{"volume", volume}});
-}
-
-void Haptic(eng::HapticType type) {
-    eng::Engine::Current().haptics().Play(type);
-}
-
-eng::Tweens& Tweens() {
-    return eng::Engine::Current().tweens();
-}
+using puzzle::Registry;
+using puzzle::Levels;
+using puzzle::PlaySfx;
+using puzzle::Haptic;
+using puzzle::Tweens;
 
 void Show(const eng::Handle<eng::GameObject>& obj, bool on) {
     if (eng::GameObject* o = obj.Get()) o->SetActive(on);

@@ -13,6 +13,7 @@
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/PuzzleKit.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
@@ -20,33 +21,15 @@
 
 namespace {
 
-GameSaver* Registry() {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-
-LevelSaver* Levels() {
-    GameSaver* gs = Registry();
-    return gs ? gs->GetLevelSaver() : nullptr;
-}
+using puzzle::Registry;
+using puzzle::Levels;
+using puzzle::PlaySfx;
+using puzzle::Haptic;
+using puzzle::Tweens;
 
 bool IsGameEnd() {
     GameSaver* gs = Registry();
     return gs && gs->isGameEnd;
-}
-
-void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
-    GameSaver* gs = Registry();
-    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
-        audio->PlaySfx(audio->*clip, {{"volume", volume}});
-}
-
-void Haptic(eng::HapticType type) {
-    eng::Engine::Current().haptics().Play(type);
-}
-
-eng::Tweens& Tweens() {
-    return eng::Engine::Current().tweens();
 }
 
 void Play(const eng::Handle<eng::ParticleSystem>& particle) {

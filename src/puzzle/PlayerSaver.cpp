@@ -9,26 +9,20 @@
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
+#include "puzzle/PuzzleKit.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
 
+using puzzle::Levels;
+using puzzle::Registry;
+
 constexpr std::array<TargetType, 3> kAllTargetTypes = {TargetType::ENEMY_HUMAN, TargetType::NORMAL,
                                                        TargetType::NONE};
 constexpr std::array<PlayerType, 3> kAllPlayerTypes = {PlayerType::TRAIL_DECAL, PlayerType::NORMAL,
                                                        PlayerType::NONE};
-
-GameSaver* Registry() {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-
-LevelSaver* Levels() {
-    GameSaver* gs = Registry();
-    return gs ? gs->GetLevelSaver() : nullptr;
-}
 
 bool IsTestMode() {
     GameHandler* game = GameHandler::Instance();
