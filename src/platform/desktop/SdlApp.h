@@ -90,6 +90,7 @@ public:
     eng::DeviceInfo Device() const override;
     void Attach(eng::Engine& engine) override;
     bool Frame(headless::Session& session) override;
+    bool RealTime() const override { return true; }
     std::string Screenshot(headless::Session& session, const std::filesystem::path& path) override;
     void Detach(eng::Engine& engine) override;
 

@@ -109,11 +109,17 @@ public:
             quit_ = true;
             return;
         }
+        if (session_.inBackground()) return;
+        if (!options_.frames && frontEnd_.RealTime()) {
+            double total = options_.seconds ? *options_.seconds : hadScript ? 0 : kDefaultRunSeconds;
+            Wait(total - Now());
+            return;
+        }
         long total = options_.frames    ? *options_.frames
                      : options_.seconds ? FramesFor(*options_.seconds)
                      : hadScript        ? 0
                                         : FramesFor(kDefaultRunSeconds);
-        if (!session_.inBackground()) Frames(std::max(0L, total - FramesRun()));
+        Frames(std::max(0L, total - FramesRun()));
     }
 
     // The built-in player plays its levels, printing a line for each; a level that takes far
@@ -129,7 +135,11 @@ public:
         constexpr long kMaxFramesPerLevel = 60L * 60 * 30;  // half an hour of game time
         // --seconds or --frames, when given, end the play early.
         const long limit = options_.frames ? *options_.frames : options_.seconds ? FramesFor(*options_.seconds) : -1;
-        while (!player.Done() && !quit_ && (limit < 0 || FramesRun() < limit)) {
+        auto withinLimit = [&] {
+            if (options_.seconds && !options_.frames && frontEnd_.RealTime()) return Now() < *options_.seconds;
+            return limit < 0 || FramesRun() < limit;
+        };
+        while (!player.Done() && !quit_ && withinLimit()) {
             if (FramesRun() - levelStart > kMaxFramesPerLevel) {
                 std::cerr << program_.name << ": autoplay: the level did not end within half an hour of play\n";
                 status_ = 1;
@@ -163,7 +173,7 @@ private:
         using K = Command::Kind;
         auto& input = session_.engine().input();
         switch (c.kind) {
-            case K::Wait: Frames(FramesFor(c.seconds)); break;
+            case K::Wait: Wait(c.seconds); break;
             case K::Frames: Frames(c.frames); break;
             case K::Press: input.QueuePointerDown({c.x, c.y}); Frames(1); break;
             case K::Move: input.QueuePointerMove({c.x, c.y}); Frames(1); break;
@@ -191,6 +201,18 @@ private:
             DrainMissing();
         }
     }
+
+    // `seconds` of the game: so many 1/60 s frames on the simulated clock; in a window, frames
+    // until the app's clock has moved on that far.
+    void Wait(double seconds) {
+        if (!frontEnd_.RealTime()) {
+            Frames(FramesFor(seconds));
+            return;
+        }
+        const double until = Now() + seconds;
+        while (!quit_ && !session_.inBackground() && Now() + 1e-6 < until) Frames(1);
+    }
+    double Now() const { return session_.engine().time().unscaledTime; }
 
     void DrainMissing() {
         for (auto& name : session_.engine().missingButtons()) missing_.push_back(name);

@@ -95,6 +95,9 @@ public:
     // One step of the front end: normally one engine frame (session.engine().Frame(...)). While the
     // session is in the background it may run none. False means the user quit.
     virtual bool Frame(Session& session) = 0;
+    // Whether frames take the real time they take (a window) rather than a fixed 1/60 s: then
+    // "wait S" and --seconds count the game's own clock, not frames.
+    virtual bool RealTime() const { return false; }
     // Writes a picture of the screen as it is now to `path`; an error text, empty on success.
     virtual std::string Screenshot(Session& session, const std::filesystem::path& path);
     // The run is over; the engine still exists.

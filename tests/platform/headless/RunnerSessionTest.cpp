@@ -153,8 +153,14 @@ public:
     void Attach(eng::Engine& engine) override {
         engine.scene().CreateObject("Pause Recorder")->AddComponent<PauseRecorder>()->log = &log;
     }
+    double realFrameSeconds = 0;  // above 0: frames take this long, as a slow window's would
+    bool RealTime() const override { return realFrameSeconds > 0; }
     bool Frame(headless::Session& session) override {
         if (quitAfter >= 0 && static_cast<long>(session.engine().time().frameCount) >= quitAfter) return false;
+        if (realFrameSeconds > 0) {
+            session.engine().Frame(realFrameSeconds);
+            return true;
+        }
         return SimulatedClockFrontEnd::Frame(session);
     }
     std::string Screenshot(headless::Session& session, const std::filesystem::path& path) override {
@@ -195,6 +201,17 @@ TEST_F(RunnerSessionTest, ScreenshotsComeWhereTheScriptPutsThemAndTheLastAfterAl
     std::vector<std::string> expected = {"shot a.png@3", "shot b.png@33", "shot end.png@40", "pause@40"};
     EXPECT_EQ(frontEnd_.log, expected);
     EXPECT_TRUE(Saved());
+}
+
+// In a window frames take what they take: waits and --seconds then count the game's clock, so a
+// slow machine shows the same moment of the game, only with fewer frames.
+TEST_F(RunnerSessionTest, RealTimeFrontEndsWaitByTheClockNotByFrames) {
+    frontEnd_.realFrameSeconds = 0.05;
+    Options o;
+    o.seconds = 2;
+    ASSERT_EQ(Run("wait 1.2\nscreenshot a.png\n", o), 0) << err_;
+    std::vector<std::string> expected = {"shot a.png@24", "pause@40"};
+    EXPECT_EQ(frontEnd_.log, expected);
 }
 
 TEST_F(RunnerSessionTest, FailedScreenshotNamesItsLineAndEndsTheRunButStillSaves) {
