@@ -1,7 +1,5 @@
 // The level themes' art as the GL renderer draws it, offscreen through Mesa's software
 // rasteriser: the battery textures on cylinders, and the sky gradient behind the view.
-//
-// Set VOLTARO_TEST_PICTURES to a folder to keep a PNG of every frame a test reads, for a look.
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenTest.h"
 #include "TestSupport.h"
 #include "platform/BatteryArt.h"
 #include "platform/Render.h"
@@ -23,56 +22,18 @@ namespace {
 
 using eng::Rgba;
 
-struct Px {
-    int r, g, b;
-    int Luma() const { return (r * 3 + g * 6 + b) / 10; }
-};
+using test::Frame;
+using test::Near;
+using test::Px;
+using test::Show;
 
-int Byte(float v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
+int Byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
-bool Near(Px p, Rgba want, int tolerance = 3) {
-    return std::abs(p.r - Byte(want.r)) <= tolerance && std::abs(p.g - Byte(want.g)) <= tolerance &&
-           std::abs(p.b - Byte(want.b)) <= tolerance;
-}
-
-std::string Show(Px p) {
-    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
-}
-
-// The framebuffer with x right and y up from the bottom-left.
-struct Frame {
-    eng::FrameImage image;
-    Px At(int x, int y) const {
-        size_t i = (static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.width) +
-                    static_cast<size_t>(x)) *
-                   4;
-        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
-    }
-};
-
-class ThemeArtTest : public test::EngineTest {
+class ThemeArtTest : public test::OffscreenRenderTest {
   protected:
-    static void SetUpTestSuite() {
-        auto made = eng::GlContext::CreateOffscreen(kWidth, kHeight);
-        gl_ = made.context.release();
-        contextError_ = made.error;
-    }
-    static void TearDownTestSuite() {
-        renderer_.reset();
-        delete gl_;
-        gl_ = nullptr;
-    }
     void SetUp() override {
-        // No context is a failure, never a skip: a silent skip would hide a broken renderer.
-        ASSERT_NE(gl_, nullptr) << "cannot make an offscreen OpenGL ES 3 context: " << contextError_;
-        ASSERT_TRUE(gl_->MakeCurrent());
-        if (!renderer_) {
-            std::string error;
-            renderer_ = eng::CreateGlRenderer(&error);
-            ASSERT_TRUE(renderer_) << error;
-        }
+        OffscreenRenderTest::SetUp();
+        if (HasFatalFailure()) return;
         eng::GameObject* cam = scene().CreateObject("Main Camera");
         cam->SetTag("MainCamera");
         cam->SetPosition({0, 0, -10});
@@ -83,29 +44,11 @@ class ThemeArtTest : public test::EngineTest {
         settings_->ambientLight = {1, 1, 1, 1};
     }
 
-    Frame Render(int width = kWidth, int height = kHeight) {
-        EXPECT_TRUE(gl_->Resize(width, height));
-        renderer_->Render(scene(), width, height);
-        Frame f{renderer_->ReadPixels(width, height)};
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        if (const char* dir = std::getenv("VOLTARO_TEST_PICTURES")) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->name()) + "-" + std::to_string(++pictureCount_) + ".png";
-            eng::WritePng(std::filesystem::path(dir) / name, f.image);
-        }
-        return f;
-    }
-
   public:                                              // for the lambdas of case tables
-    static constexpr int kWidth = 375, kHeight = 812;  // the canvas at a third of its size
     static constexpr Rgba kBackground{0.5f, 0.5f, 0.5f, 1};
 
-    static inline eng::GlContext* gl_ = nullptr;
-    static inline std::string contextError_;
-    static inline std::unique_ptr<eng::Renderer> renderer_;
     eng::Camera* camera_ = nullptr;
     eng::RenderSettings* settings_ = nullptr;
-    int pictureCount_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
