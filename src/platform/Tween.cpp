@@ -392,13 +392,6 @@ struct Tweens::Impl {
         return false;
     }
 
-    static bool IsActive(const GameObject* obj) {
-        // activeInHierarchy() with its first step inline: a root object costs no call.
-        if (!obj->activeSelf()) return false;
-        const GameObject* parent = obj->parent();
-        return !parent || parent->activeInHierarchy();
-    }
-
     // One tween's frame. False once the tween has ended. `dts` holds the scaled and unscaled
     // frame times, picked by the tween's ignoreTimeScale flag.
     [[gnu::always_inline]] bool Step(size_t i, const double* dts) {
@@ -407,7 +400,7 @@ struct Tweens::Impl {
         GameObject* obj = nullptr;
         if (h.target.IsSet()) {
             obj = h.target.Get();
-            if (!obj || obj->IsDestroyed() || !IsActive(obj)) {
+            if (!obj || obj->IsDestroyed()) {
                 Kill(h.slot);
                 return false;
             }

@@ -3,8 +3,11 @@
 //
 // Tweens live in one pool sized up front (10,000 by the game), so a frame advances them without
 // allocating. A tween may be attached to a scene object; it then ends silently (no completion)
-// once that object is destroyed or deactivated, and Cancel(object) drops every tween attached to
-// it without running completions. Without an ease a tween is linear.
+// once that object is destroyed, and Cancel(object) drops every tween attached to it without
+// running completions. A hidden (inactive) target does not end its tweens: they run on and
+// complete, so a completion that cleans up (destroying a flying gem, clearing a flag) always runs,
+// even when the screen holding the target was switched off meanwhile. Without an ease a tween is
+// linear.
 
 #include <cstdint>
 #include <functional>

@@ -87,6 +87,11 @@ void GUIHandler::Init() {
 
 void GUIHandler::OnResetGame(eng::GameObject*) {
     isScoring = false;
+    // The start and end animations belong to the play-through being abandoned: left running they
+    // would bring back its screens, hints and camera moves over the next one.
+    StopRoutine(kStartAnimationRoutine);
+    StopRoutine(kEndAnimationRoutine);
+    ClearRoundEffects();
     Show(HomeUIGroup, false);
     Show(GamingUIGroup, false);
     Show(ResultUIGroup, false);
@@ -165,6 +170,22 @@ void GUIHandler::OnGameReady(eng::GameObject*) {
 void GUIHandler::OnGameEnd(eng::GameObject*) { DoDisableAllTutorial(); }
 void GUIHandler::OnInputDown(eng::GameObject*) { Enable(FixedHandImage, true); }
 void GUIHandler::OnInputUp(eng::GameObject*) { Enable(FixedHandImage, false); }
+
+void GUIHandler::ClearRoundEffects() {
+    // Flying gems and fever-icon ghosts clean up after themselves when their flight ends; a reset
+    // takes the ones still on their way with it.
+    // The gem layer also holds the gem's template and the scoring text, which stay.
+    eng::Scene& scene = eng::Engine::Current().scene();
+    const eng::GameObject* kept[] = {ObjOf(GamingGemImageTemplate), ObjOf(GamingScoringText)};
+    for (eng::GameObject* layer : {GamingAnimationGemParentObj.Get(), GamingFeverTimeIconGhostParentObj.Get()})
+        if (layer)
+            for (eng::GameObject* effect : layer->children())
+                if (std::find(std::begin(kept), std::end(kept), effect) == std::end(kept)) scene.Destroy(effect);
+    // A fade or a stats-bar move still running would undo what the reset below puts back.
+    for (eng::GameObject* o : {ObjOf(FixedBroadcastBackgroundImage), ObjOf(FixedBroadcastImage),
+                               ObjOf(FixedBroadcastText), GamingLevelStatsBarObj.Get()})
+        if (o) Tw().Cancel(o);
+}
 
 void GUIHandler::SetMoneyCounterShown(bool shown) {
     if (eng::GameObject* bg = ObjOf(GamingMoneyBackgroundImage)) bg->SetActive(shown);

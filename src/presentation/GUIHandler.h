@@ -143,6 +143,7 @@ class GUIHandler : public BaseGameScript {
     GameSaver* Saver() const;
     int NowLevel() const;
     void SetMoneyCounterShown(bool shown);
+    void ClearRoundEffects();
     eng::Routine StartAnimation();
     eng::Routine EndAnimation(bool succeed);
     eng::Routine HomeSlotAnimation(int slotIndex);

@@ -431,20 +431,22 @@ void LightController::DoTurnOnLight() {
     isTurnOn = true;
     Show(LightOffObj, false);
     Show(LightOnObj, true);
-    // The blink's calls hang on the lamp itself: hiding the lit look would end calls attached to it.
+    // The blink's calls hang on the lit look, which they hide and show in turn.
+    eng::GameObject* litObj = LightOnObj.Get();
+    if (!litObj) return;
     eng::Tweens& tweens = Tweens();
-    tweens.Cancel(gameObject());
+    tweens.Cancel(litObj);
     eng::Handle<eng::GameObject> lit = LightOnObj;
     auto set = [lit](bool on) { return [lit, on] { Show(lit, on); }; };
-    tweens.DelayedCall(gameObject(), 0.1f, set(false));
-    tweens.DelayedCall(gameObject(), 0.3f, set(true));
-    tweens.DelayedCall(gameObject(), 0.4f, set(false));
-    tweens.DelayedCall(gameObject(), 0.5f, set(true));
+    tweens.DelayedCall(litObj, 0.1f, set(false));
+    tweens.DelayedCall(litObj, 0.3f, set(true));
+    tweens.DelayedCall(litObj, 0.4f, set(false));
+    tweens.DelayedCall(litObj, 0.5f, set(true));
 }
 
 void LightController::DoTurnOffLight() {
     isTurnOn = false;
-    Tweens().Cancel(gameObject());
+    if (eng::GameObject* litObj = LightOnObj.Get()) Tweens().Cancel(litObj);
     Show(LightOffObj, true);
     Show(LightOnObj, false);
 }

@@ -39,7 +39,15 @@ void LevelManager::OnGameReady(eng::GameObject*) {
 void LevelManager::OnGameReset(eng::GameObject*) {
     GameSaver* gs = Saver();
     if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr) audio->StopAllSfx();
-    if (LevelSaver* ls = levelSaver.Get()) ls->ResetAllObjs();
+    // The light-bulb finale belongs to the play-through being abandoned: its steps and the bulb's
+    // flicker would otherwise light the next level's scene.
+    StopRoutine(kEndingRoutine);
+    if (LevelSaver* ls = levelSaver.Get()) {
+        auto& tweens = eng::Engine::Current().tweens();
+        if (eng::Light* light = ls->EndingGlobalLight.Get()) tweens.Cancel(light->gameObject());
+        if (eng::GameObject* on = ls->EndingOnLightBulbObj.Get()) tweens.Cancel(on);
+        ls->ResetAllObjs();
+    }
 }
 
 void LevelManager::DoLevelLeftProgress() {
@@ -186,19 +194,18 @@ eng::Routine LevelManager::DoLevelEndingAnimation() {
     if (offBulb) offBulb->SetActive(false);
     if (!onBulb) co_return;
     // The bulb flickers before it stays lit: off at 0.1 s, on at 0.3, off at 0.4, on for good at 0.5.
-    // The calls hang on the bulb's holder, since switching the bulb off would end calls on it.
-    eng::GameObject* holder = onBulb->parent() ? onBulb->parent() : gameObject();
-    tweens.Cancel(holder);
+    // The calls hang on the bulb itself; switching it off between them does not end them.
+    tweens.Cancel(onBulb);
     eng::Handle<eng::GameObject> bulb = onBulb;
     auto set = [bulb](bool on) {
         return [bulb, on] {
             if (eng::GameObject* b = bulb.Get()) b->SetActive(on);
         };
     };
-    tweens.DelayedCall(holder, 0.1f, set(false));
-    tweens.DelayedCall(holder, 0.3f, set(true));
-    tweens.DelayedCall(holder, 0.4f, set(false));
-    tweens.DelayedCall(holder, 0.5f, set(true));
+    tweens.DelayedCall(onBulb, 0.1f, set(false));
+    tweens.DelayedCall(onBulb, 0.3f, set(true));
+    tweens.DelayedCall(onBulb, 0.4f, set(false));
+    tweens.DelayedCall(onBulb, 0.5f, set(true));
 }
 
 LevelType LevelManager::DoGetRandomLevelType(int level) {

@@ -63,6 +63,7 @@ void GameManager::DoResetGame() {
     gs->isGameTutorialing = false;
     SetFeverIconScale(1);
     StopRoutine(kHeartBeatRoutine);
+    ++nowRound_;
     // A win's slow motion may still be running; left alone it would keep writing the time scale
     // into the next level.
     eng::Engine::Current().tweens().Cancel(gameObject());
@@ -79,27 +80,18 @@ void GameManager::DoReadyGame() {
     AdHandler* ads = gs->GetAdHandler();
     bool interstitialShown = ads && ads->DoStartInterstitial();
 
-    // Phase delays are not tied to any object: a reset does not cancel them.
-    auto& tweens = eng::Engine::Current().tweens();
-    eng::Handle<GameSaver> saver = gs;
-    eng::Handle<GameManager> self = this;
     float delay = gs->GetGameBlockTime();
-    tweens.DelayedCall(delay, [saver] {
-        if (GameSaver* s = saver.Get()) s->isGameReadyBlocked = false;
-    });
-    tweens.DelayedCall(delay, [saver, self, interstitialShown] {
-        GameSaver* s = saver.Get();
-        GameManager* gm = self.Get();
-        if (!s || !gm) return;
+    RoundDelayedCall(delay, [](GameSaver& s, GameManager&) { s.isGameReadyBlocked = false; });
+    RoundDelayedCall(delay, [interstitialShown](GameSaver& s, GameManager& gm) {
         if (interstitialShown)
-            if (AdHandler* a = s->GetAdHandler()) {
+            if (AdHandler* a = s.GetAdHandler()) {
                 a->isReadyForInterstitial = false;
                 a->nowInterstitialInterval = a->maxInterstitialInterval;
             }
-        s->isGameReadyAnimating = false;
-        if (GUIHandler* gui = s->GetGUIHandler())
+        s.isGameReadyAnimating = false;
+        if (GUIHandler* gui = s.GetGUIHandler())
             if (eng::GameObject* home = gui->HomeUIGroup.Get()) home->SetActive(true);
-        EventHandler::DoGameReadyEvent(gm->gameObject());
+        EventHandler::DoGameReadyEvent(gm.gameObject());
     });
 }
 
@@ -117,23 +109,15 @@ void GameManager::StartGame() {
     gs->isGameStartAnimating = true;
     if (GUIHandler* gui = Gui()) gui->DoReadyToStartGame();
 
-    auto& tweens = eng::Engine::Current().tweens();
-    eng::Handle<GameSaver> saver = gs;
-    eng::Handle<GameManager> self = this;
-    tweens.DelayedCall(kStartAnimationSeconds, [saver] {
-        if (GameSaver* s = saver.Get()) s->isGameStartBlocked = false;
-    });
-    tweens.DelayedCall(kStartAnimationSeconds, [saver, self] {
-        GameSaver* s = saver.Get();
-        GameManager* gm = self.Get();
-        if (!s || !gm) return;
-        s->isGameStartAnimating = false;
-        if (GUIHandler* gui = s->GetGUIHandler())
-            gui->SetFeverTimePercent(static_cast<float>(s->GetNowFeverTimeNeededCount()) /
-                                     static_cast<float>(s->MaxFeverTimeNeededCount));
-        if (s->GetNowFeverTimeNeededCount() >= s->MaxFeverTimeNeededCount) gm->DoFeverTimeEnable();
-        eng::Engine::Current().analytics().GameStarted(std::to_string(gm->NowLevel()));
-        EventHandler::DoGameStartEvent(gm->gameObject());
+    RoundDelayedCall(kStartAnimationSeconds, [](GameSaver& s, GameManager&) { s.isGameStartBlocked = false; });
+    RoundDelayedCall(kStartAnimationSeconds, [](GameSaver& s, GameManager& gm) {
+        s.isGameStartAnimating = false;
+        if (GUIHandler* gui = s.GetGUIHandler())
+            gui->SetFeverTimePercent(static_cast<float>(s.GetNowFeverTimeNeededCount()) /
+                                     static_cast<float>(s.MaxFeverTimeNeededCount));
+        if (s.GetNowFeverTimeNeededCount() >= s.MaxFeverTimeNeededCount) gm.DoFeverTimeEnable();
+        eng::Engine::Current().analytics().GameStarted(std::to_string(gm.NowLevel()));
+        EventHandler::DoGameStartEvent(gm.gameObject());
     });
 }
 
@@ -147,15 +131,21 @@ void GameManager::DoEndGame(bool succeed) {
     if (CameraHandler* cam = gs->GetCameraHandler()) cam->SetAllVCamFollow(cam->EndCameraFollow.Get());
     if (GUIHandler* gui = Gui()) gui->DoStartToEndGame(succeed);
 
-    auto& tweens = eng::Engine::Current().tweens();
-    eng::Handle<GameSaver> saver = gs;
-    eng::Handle<GameManager> self = this;
     float delay = succeed ? kWinEndSeconds : kLossEndSeconds;
-    tweens.DelayedCall(delay, [saver] {
-        if (GameSaver* s = saver.Get()) s->isGameEndBlocked = false;
-    });
-    tweens.DelayedCall(delay, [self, succeed] {
-        if (GameManager* gm = self.Get()) gm->EndCompletion(succeed);
+    RoundDelayedCall(delay, [](GameSaver& s, GameManager&) { s.isGameEndBlocked = false; });
+    RoundDelayedCall(delay, [succeed](GameSaver&, GameManager& gm) { gm.EndCompletion(succeed); });
+}
+
+void GameManager::RoundDelayedCall(float seconds, std::function<void(GameSaver&, GameManager&)> fn) {
+    // Not attached to an object, so hiding or rebuilding screens never drops them; the round
+    // number is what tells a delay that its play-through was abandoned.
+    eng::Handle<GameSaver> saver = Saver();
+    eng::Handle<GameManager> self = this;
+    const int round = nowRound_;
+    eng::Engine::Current().tweens().DelayedCall(seconds, [saver, self, round, fn = std::move(fn)] {
+        GameSaver* s = saver.Get();
+        GameManager* gm = self.Get();
+        if (s && gm && gm->nowRound_ == round) fn(*s, *gm);
     });
 }
 

@@ -4,6 +4,8 @@
 // lifecycle and input events, turns the puzzle's scores into score, money, goal progress and fever
 // charge, and decides when a level is won.
 
+#include <functional>
+
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 
@@ -44,6 +46,10 @@ public:
     void OnInputDown(eng::GameObject* sender) override;
     void OnInputUp(eng::GameObject* sender) override;
 
+    // Which play-through is running: every reset starts a new one. Work scheduled for one
+    // play-through (the phase delays) checks it, so nothing of an abandoned round acts in the next.
+    int nowRound() const { return nowRound_; }
+
 private:
     GameSaver* Saver() const;
     GUIHandler* Gui() const;
@@ -52,6 +58,9 @@ private:
     void RunWinSlowMotion();
     eng::Routine HeartBeat();
     int NowLevel() const;
+    // A phase delay of the running play-through: `fn` runs after `seconds` unless a reset came first.
+    void RoundDelayedCall(float seconds, std::function<void(GameSaver&, GameManager&)> fn);
 
     eng::Handle<GameSaver> gameSaver;
+    int nowRound_ = 0;
 };

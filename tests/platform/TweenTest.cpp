@@ -327,7 +327,7 @@ TEST_F(TweenTest, TransformTweenWithoutTargetIsRefusedWithAnError) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Targets: cancelling, destruction and deactivation end tweens silently
+// Targets: cancelling and destruction end tweens silently; hiding does not
 
 TEST_F(TweenTest, CancelByTargetDropsOnlyThatTargetsTweensWithoutCompletions) {
     GameObject* a = scene.CreateObject("a");
@@ -378,7 +378,7 @@ TEST_F(TweenTest, TweenRefCancelDropsJustThatTween) {
     EXPECT_EQ(obj->localPosition().x, 0.0f);
 }
 
-TEST_F(TweenTest, DeadOrInactiveTargetEndsItsTweensSilently) {
+TEST_F(TweenTest, DestroyedTargetEndsItsTweensSilently) {
     struct Case {
         const char* name;
         std::function<void(Scene&, GameObject* parent, GameObject* obj)> end;
@@ -389,8 +389,6 @@ TEST_F(TweenTest, DeadOrInactiveTargetEndsItsTweensSilently) {
         {"destroyed and flushed",
          [](Scene& s, GameObject*, GameObject* o) { s.Destroy(o), s.FlushDestroyed(); }, false},
         {"parent destroyed", [](Scene& s, GameObject* p, GameObject*) { s.Destroy(p); }, true},
-        {"deactivated", [](Scene&, GameObject*, GameObject* o) { o->SetActive(false); }, true},
-        {"parent deactivated", [](Scene&, GameObject* p, GameObject*) { p->SetActive(false); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,12 +417,48 @@ TEST_F(TweenTest, DeadOrInactiveTargetEndsItsTweensSilently) {
         EXPECT_EQ(survivors, 2);
         if (c.objectSurvives) {
             EXPECT_EQ(obj->localPosition(), atEnd);
-            obj->SetActive(true), parent->SetActive(true);
-            Frames(30);  // reactivating does not bring them back
-            EXPECT_EQ(completions, 0);
         }
         scene.Destroy(parent);
         scene.Destroy(other);
+        scene.FlushDestroyed();
+    }
+}
+
+TEST_F(TweenTest, HiddenTargetKeepsItsTweensRunningToTheirCompletions) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject* parent, GameObject* obj)> hide;
+    };
+    const Case cases[] = {
+        {"deactivated", [](GameObject*, GameObject* o) { o->SetActive(false); }},
+        {"parent deactivated", [](GameObject* p, GameObject*) { p->SetActive(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* parent = scene.CreateObject("parent");
+        GameObject* obj = scene.CreateObject("obj", parent);
+        int completions = 0, updatesWhileHidden = 0;
+        bool hidden = false;
+        tweens.MoveLocal(obj, {6, 0, 0}, 0.5f).SetOnComplete([&] { ++completions; });
+        tweens.Value(obj, 0.0f, 1.0f, 0.5f, [&](float) { updatesWhileHidden += hidden; }).SetOnComplete([&] {
+            ++completions;
+        });
+        // The way a flying gem cleans up after itself: its last step destroys it.
+        tweens.DelayedCall(obj, 0.5f, [&] {
+            ++completions;
+            scene.Destroy(obj);
+        });
+
+        Frames(10);
+        c.hide(parent, obj);
+        hidden = true;
+        Frames(30);
+        EXPECT_EQ(completions, 3);
+        EXPECT_GT(updatesWhileHidden, 0);
+        EXPECT_EQ(obj->localPosition(), (Vec3{6, 0, 0}));
+        EXPECT_TRUE(obj->IsDestroyed());
+        EXPECT_EQ(tweens.ActiveCount(), 0u);
+        scene.Destroy(parent);
         scene.FlushDestroyed();
     }
 }
