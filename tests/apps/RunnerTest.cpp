@@ -84,7 +84,7 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
               "wait 0.3\n"
               "button Video Level Button\n"
               "wait 0.5\n");
-    Result first = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    Result first = RunRunner("--debug-menu --script " + Quote(script.string()) + " " + DataArg());
     ASSERT_EQ(first.status, 0) << first.out;
     auto dump = dir_.path() / "dump.json";
     Result second = RunRunner("--frames 1 --dump " + Quote(dump.string()) + " " + DataArg());
