@@ -329,8 +329,8 @@ GameObject* BuildGoalCardTemplate(eng::Scene& s) {
     widget->GoalsSpriteList = {"goal_battery_red", "goal_battery_blue", "goal_battery_green",
                                "goal_battery_base", "goal_wooden_box", "goal_golden_base"};
     Picture(s, card, "Goal Card Background", {150, 170}, {0, 0, 0}, {0, 0, 0, 0.22f});
-    widget->GoalTypeImage = Picture(s, card, "Goal Type Image", {96, 96}, {0, 22, 0}, kWhite, "goal_battery_base");
-    widget->GoalAmountText = Label(s, card, "Goal Amount Text", {150, 60}, {0, -52, 0}, "0", 46, kWhite);
+    widget->GoalTypeImage = Picture(s, card, "Goal Type Image", {96, 96}, {0, 28, 0}, kWhite, "goal_battery_base");
+    widget->GoalAmountText = Label(s, card, "Goal Amount Text", {150, 56}, {0, -55, 0}, "0", 46, kWhite);
     auto* tick = Picture(s, card, "Goal Tick Image", {56, 56}, {48, 58, 0}, {0.3f, 0.85f, 0.4f, 1}, "tick");
     tick->gameObject()->SetActive(false);
     widget->TickImage = tick;
@@ -571,8 +571,8 @@ void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* 
         Picture(s, hint, "Hint Panel", {1000, 440}, {0, 0, 0}, {1, 1, 1, 0.95f});
         Picture(s, hint, "Hint Icon", {110, 110}, {-400, 150, 0}, {1.0f, 0.8f, 0.22f, 1}, "bolt");
         Label(s, hint, "Hint Title", {760, 80}, {40, 160, 0}, kHints[i].title, 54, kInk);
-        Label(s, hint, "Hint Body", {940, 160}, {0, 20, 0}, kHints[i].body, kMinTextSize, kInk, false);
-        Label(s, hint, "Hint Dismiss", {600, 50}, {0, -165, 0}, "Tap to play", kMinTextSize, kMutedInk);
+        Label(s, hint, "Hint Body", {940, 160}, {0, 30, 0}, kHints[i].body, kMinTextSize, kInk, false);
+        Label(s, hint, "Hint Dismiss", {600, 50}, {0, -150, 0}, "Tap to play", kMinTextSize, kMutedInk);
         hint->SetActive(false);
         gui->FixedTutorialObjsList.push_back(hint);
     }

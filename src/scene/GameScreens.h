@@ -38,8 +38,8 @@ struct ScreenLayout {
     // The settings panel and its rows (switch buttons on the right of each row).
     static constexpr eng::Vec2 kSettingsPanelSize{900, 1120};
     static constexpr float kSettingsPanelY = 80;
-    static constexpr float kSettingsFirstRowY = 360;
-    static constexpr float kSettingsRowGap = 190;
+    static constexpr float kSettingsFirstRowY = 330;
+    static constexpr float kSettingsRowGap = 180;
     static constexpr eng::Vec2 kSettingsSwitchSize{200, 110};
     static constexpr eng::Vec2 kSettingsWideButtonSize{640, 130};
     // The smallest text a player has to read, in canvas pixels: on a phone 375 pt wide the
