@@ -27,7 +27,9 @@ AudiosHandler* SettingsPanel::Audio() const {
     return gs ? gs->GetAudiosHandler() : nullptr;
 }
 
-void SettingsPanel::Start() { Init(); }
+void SettingsPanel::Start() {
+    Init();
+}
 
 void SettingsPanel::Init() {
     if (AudiosHandler* audio = Audio()) {
@@ -90,7 +92,9 @@ bool SettingsPanel::IsMusicOn() const {
     return audio && audio->isBgmEnabled();
 }
 
-bool SettingsPanel::IsVibrationOn() const { return GameHandler::IsVibrationOn(); }
+bool SettingsPanel::IsVibrationOn() const {
+    return GameHandler::IsVibrationOn();
+}
 
 void SettingsPanel::DoToggleSoundEffects() {
     AudiosHandler* audio = Audio();
@@ -134,7 +138,9 @@ void SettingsPanel::DoRestartLevel() {
     gm->DoReadyGame();
 }
 
-void SettingsPanel::OnResetGame(eng::GameObject*) { DoClosePanel(); }
+void SettingsPanel::OnResetGame(eng::GameObject*) {
+    DoClosePanel();
+}
 
 void SettingsPanel::Refresh() {
     auto show = [this](const SwitchView& view, bool on) {

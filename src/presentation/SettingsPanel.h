@@ -18,7 +18,7 @@ class GameSaver;
 
 class SettingsPanel : public BaseGameScript {
     ENGINE_COMPONENT(SettingsPanel)
-public:
+  public:
     static constexpr std::string_view kSoundEffectsKey = "SettingsSoundEffectsEnabled";
     static constexpr std::string_view kMusicKey = "SettingsMusicEnabled";
     static constexpr const char* kOnText = "On";
@@ -33,7 +33,7 @@ public:
     SettingsPanel() { WantCallbacks(eng::kCallbackStart | eng::kCallbackUpdate); }
 
     // Set in the scene.
-    eng::Handle<eng::GameObject> PanelObj;              // the whole panel with its backdrop
+    eng::Handle<eng::GameObject> PanelObj;               // the whole panel with its backdrop
     eng::Handle<eng::GameObject> RestartLevelButtonObj;  // shown only while a level is being played
     SwitchView SoundEffectsSwitch;
     SwitchView MusicSwitch;
@@ -70,7 +70,7 @@ public:
 
     void OnResetGame(eng::GameObject* sender);
 
-private:
+  private:
     GameSaver* Saver() const;
     AudiosHandler* Audio() const;
     void Refresh();

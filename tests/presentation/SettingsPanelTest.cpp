@@ -25,7 +25,7 @@
 namespace {
 
 class SettingsPanelTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override { Boot(); }
     // A run of the game on this test's data folder; a second call is the next launch.
     void Boot(int level = 0) {
@@ -164,7 +164,8 @@ TEST_F(SettingsPanelTest, SwitchesChangeWhatPlaysAndVibrates) {
 
 TEST_F(SettingsPanelTest, TheNextRunRemembersTheSwitches) {
     ASSERT_TRUE(Press("Home Settings Button"));
-    for (const char* name : {"Settings Music Button", "Settings Sound Effects Button", "Settings Vibration Button"})
+    for (const char* name :
+         {"Settings Music Button", "Settings Sound Effects Button", "Settings Vibration Button"})
         ASSERT_TRUE(Press(name)) << name;
     Boot();
     EXPECT_TRUE(panel_->IsMusicOn());
@@ -174,7 +175,8 @@ TEST_F(SettingsPanelTest, TheNextRunRemembersTheSwitches) {
     EXPECT_EQ(Pulses(), 0u) << "no start-up pulses with vibration off";
     // And back: the run after that has the defaults' values again.
     ASSERT_TRUE(Press("Home Settings Button"));
-    for (const char* name : {"Settings Music Button", "Settings Sound Effects Button", "Settings Vibration Button"})
+    for (const char* name :
+         {"Settings Music Button", "Settings Sound Effects Button", "Settings Vibration Button"})
         ASSERT_TRUE(Press(name)) << name;
     Boot();
     EXPECT_FALSE(panel_->IsMusicOn());

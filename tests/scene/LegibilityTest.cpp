@@ -32,8 +32,12 @@ namespace {
 
 using eng::Rgba;
 
-double Linear(float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double Luminance(Rgba c) { return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b); }
+double Linear(float c) {
+    return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double Luminance(Rgba c) {
+    return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b);
+}
 double Contrast(Rgba a, Rgba b) {
     double la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -54,8 +58,8 @@ TEST(ContrastTest, MatchesTheReferenceValues) {
 }
 
 bool Inside(eng::Rect outer, eng::Rect inner) {
-    return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.x + inner.w <= outer.x + outer.w + 0.5f &&
-           inner.y + inner.h <= outer.y + outer.h + 0.5f;
+    return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f &&
+           inner.x + inner.w <= outer.x + outer.w + 0.5f && inner.y + inner.h <= outer.y + outer.h + 0.5f;
 }
 bool Overlaps(eng::Rect a, eng::Rect b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -109,7 +113,7 @@ struct Finding {
 
 // Walks the canvases in drawing order and returns, for every shown text, its worst contrast.
 class Reader {
-public:
+  public:
     std::vector<Finding> Read(eng::Scene& scene) {
         std::vector<eng::Canvas*> canvases = scene.FindObjectsOfType<eng::Canvas>();
         std::stable_sort(canvases.begin(), canvases.end(),
@@ -121,7 +125,7 @@ public:
         return out;
     }
 
-private:
+  private:
     struct Drawn {
         const eng::Image* image = nullptr;
         const eng::Text* text = nullptr;
@@ -131,9 +135,11 @@ private:
         if (o.GetComponent<eng::RectTransform>())
             for (const auto& c : o.components()) {
                 if (!c->enabled()) continue;
-                if (auto* img = dynamic_cast<const eng::Image*>(c.get()); img && img->color.a > 0 && img->fillAmount > 0)
+                if (auto* img = dynamic_cast<const eng::Image*>(c.get());
+                    img && img->color.a > 0 && img->fillAmount > 0)
                     drawn_.push_back({img, nullptr});
-                else if (auto* t = dynamic_cast<const eng::Text*>(c.get()); t && !t->text.empty() && t->color.a > 0)
+                else if (auto* t = dynamic_cast<const eng::Text*>(c.get());
+                         t && !t->text.empty() && t->color.a > 0)
                     drawn_.push_back({nullptr, t});
             }
         for (const eng::GameObject* child : o.children()) Walk(*child);
@@ -143,7 +149,8 @@ private:
         eng::Rect box = InkBox(t, t.GetComponent<eng::RectTransform>()->CanvasRect());
         // A text under a modal layer (the settings backdrop) is not being read.
         for (size_t j = at + 1; j < drawn_.size(); ++j)
-            if (const eng::Image* img = drawn_[j].image; img && img->color.a >= 0.5f && Covers(*img, box) == Cover::Whole)
+            if (const eng::Image* img = drawn_[j].image;
+                img && img->color.a >= 0.5f && Covers(*img, box) == Cover::Whole)
                 return;
         std::vector<Rgba> backdrops = {{0, 0, 0, 1}, {1, 1, 1, 1}};
         for (size_t j = 0; j < at; ++j) {
@@ -166,7 +173,7 @@ private:
 };
 
 class LegibilityTest : public test::EngineTest {
-protected:
+  protected:
     void Boot(int level) {
         game_ = scene::BuildStartupScene(engine(), {.testMode = false, .startLevel = level});
         engine().RunStarts();
