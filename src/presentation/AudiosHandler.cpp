@@ -136,6 +136,18 @@ void AudiosHandler::EnabledBgm(bool isEnabled) {
         s->Play();  // music already playing carries on rather than starting over
 }
 
+void AudiosHandler::SetMusicOn(bool on) {
+    if (!on) {
+        EnabledBgm(false);
+        return;
+    }
+    m_bgmEnabled = true;
+    eng::AudioSource* s = MusicSource();
+    if (!s || !BGM) return;
+    if (s->clip() == BGM && s->isPlaying()) return;
+    PlayBgm(BGM, true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Effects
 

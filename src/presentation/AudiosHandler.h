@@ -66,7 +66,8 @@ SfxSettings ReadSfxOptions(const AudioOptions& options, float defaultVolume);
 class AudiosHandler : public eng::Component {
     ENGINE_COMPONENT(AudiosHandler)
   public:
-    // Clips, set in the scene. Nothing in the game plays BGM or ButtonDown.
+    // Clips, set in the scene. BGM plays only while the player has music switched on (see
+    // SetMusicOn); nothing plays ButtonDown.
     eng::AudioClipRef BGM;
     eng::AudioClipRef ButtonDown;
     eng::AudioClipRef FitBattery;
@@ -98,6 +99,9 @@ class AudiosHandler : public eng::Component {
     void SetBGMVolume(float volume);
     void EnabledBgm(bool isEnabled);
     bool isBgmEnabled() const { return m_bgmEnabled; }
+    // The player's music switch: on, the background clip BGM plays looped on the music source
+    // (carrying on if it already does); off, the music stops.
+    void SetMusicOn(bool on);
     float GetBGMVolume() const { return m_bgmVolume; }
 
     // Effects, on sources 1 and up.

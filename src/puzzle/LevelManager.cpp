@@ -183,7 +183,7 @@ eng::Routine LevelManager::DoLevelEndingAnimation() {
 
     ls = levelSaver.Get();
     if (!ls) co_return;
-    eng::Engine::Current().haptics().Play(eng::HapticType::Success);
+    GameHandler::DoHaptic(eng::HapticType::Success);
     GameSaver* gs = Saver();
     if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
         audio->PlaySfx(audio->SuccessLightOn, {{"volume", 0.2}, {"loop", true}});

@@ -30,7 +30,7 @@ inline void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
     if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr) audio->PlaySfx(audio->*clip, {{"volume", volume}});
 }
 
-inline void Haptic(eng::HapticType type) { eng::Engine::Current().haptics().Play(type); }
+inline void Haptic(eng::HapticType type) { GameHandler::DoHaptic(type); }
 
 inline eng::Tweens& Tweens() { return eng::Engine::Current().tweens(); }
 

@@ -1,5 +1,6 @@
 #include "scene/GameScreens.h"
 
+#include <functional>
 #include <string>
 
 #include "platform/CameraRig.h"
@@ -9,6 +10,7 @@
 #include "platform/Ui.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/UIGoalController.h"
@@ -30,6 +32,16 @@ constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kInk{0.13f, 0.14f, 0.20f, 1};
 constexpr Rgba kGold{1.0f, 0.80f, 0.22f, 1};
 constexpr Rgba kShade{0, 0, 0, 0.35f};
+// Secondary text on white panels: quieter than kInk, still well past 4.5:1 on white. Texts are
+// never made quieter with transparency, which would let whatever lies behind decide their contrast.
+constexpr Rgba kMutedInk{0.30f, 0.32f, 0.40f, 1};
+// Buttons that carry white text are dark enough for it.
+constexpr Rgba kGoButton{0.10f, 0.50f, 0.25f, 1};
+constexpr Rgba kStopButton{0.72f, 0.20f, 0.12f, 1};
+constexpr Rgba kGearFace{0.13f, 0.14f, 0.20f, 0.88f};
+// The smallest text a player has to read, in canvas pixels (1125 wide): about 13 pt on a phone
+// 375 pt wide.
+constexpr int kMinTextSize = ScreenLayout::kMinTextSize;
 
 GameObject* Node(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos) {
     GameObject* o = s.CreateObject(name, parent);
@@ -234,7 +246,22 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
 // ---------------------------------------------------------------------------------------------
 // Home
 
-void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, eng::Text*& moneyText) {
+// The gear that opens the settings panel, in the top-left corner of a screen.
+GameObject* SettingsButton(eng::Scene& s, GameObject* parent, const std::string& name, SettingsPanel* panel) {
+    GameObject* o = Node(s, parent, name, ScreenLayout::kSettingsButtonSize, ScreenLayout::kSettingsButton);
+    auto* img = o->AddComponent<eng::Image>();
+    img->sprite = "icon_gear";
+    img->color = kGearFace;
+    eng::Handle<SettingsPanel> h = panel;
+    o->AddComponent<eng::Button>()->onClick = [h] {
+        if (SettingsPanel* p = h.Get()) p->DoOpenPanel();
+    };
+    return o;
+}
+
+void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, SettingsPanel* panel,
+               eng::Text*& moneyText) {
+    auto settingsButton = [&](GameObject* parent, const char* name) { SettingsButton(s, parent, name, panel); };
     GameObject* home = Layer(s, root, "Home UI Group");
     gui->HomeUIGroup = home;
     home->SetActive(false);
@@ -249,6 +276,7 @@ void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* t
     Picture(s, home, "Home Money Background", {250, 78}, {345, 1165, 0}, kShade);
     Picture(s, home, "Home Money Gem", {64, 64}, {GUIHandler::kGemTarget.x, 1165, 0}, {0.35f, 0.85f, 1, 1}, "gem");
     moneyText = Label(s, home, "Home Money Amount Text", {160, 60}, {310, 1165, 0}, "", 40, kWhite);
+    settingsButton(home, "Home Settings Button");
     gui->HomeTapToStartText = Label(s, home, "Home Tap To Start Text", {620, 110}, {0, -800, 0}, "Tap to Start", 66, kWhite);
     gui->HomeLeftGoalAmountText = Label(s, home, "Home Left Goal Amount Text", {400, 60}, {0, 700, 0}, "", 40, kWhite);
     gui->HomeLeftGoalAmountText.Get()->gameObject()->SetActive(false);
@@ -300,16 +328,17 @@ GameObject* BuildGoalCardTemplate(eng::Scene& s) {
     auto* widget = card->AddComponent<UIGoalController>();
     widget->GoalsSpriteList = {"goal_battery_red", "goal_battery_blue", "goal_battery_green",
                                "goal_battery_base", "goal_wooden_box", "goal_golden_base"};
-    Picture(s, card, "Goal Card Background", {150, 170}, {0, 0, 0}, {1, 1, 1, 0.18f});
-    widget->GoalTypeImage = Picture(s, card, "Goal Type Image", {96, 96}, {0, 22, 0}, kWhite, "goal_battery_base");
-    widget->GoalAmountText = Label(s, card, "Goal Amount Text", {150, 60}, {0, -52, 0}, "0", 46, kWhite);
+    Picture(s, card, "Goal Card Background", {150, 170}, {0, 0, 0}, {0, 0, 0, 0.22f});
+    widget->GoalTypeImage = Picture(s, card, "Goal Type Image", {96, 96}, {0, 28, 0}, kWhite, "goal_battery_base");
+    widget->GoalAmountText = Label(s, card, "Goal Amount Text", {150, 56}, {0, -55, 0}, "0", 46, kWhite);
     auto* tick = Picture(s, card, "Goal Tick Image", {56, 56}, {48, 58, 0}, {0.3f, 0.85f, 0.4f, 1}, "tick");
     tick->gameObject()->SetActive(false);
     widget->TickImage = tick;
     return card;
 }
 
-void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, eng::Text*& moneyText) {
+void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, SettingsPanel* panel,
+                 eng::Text*& moneyText) {
     GameObject* gaming = Layer(s, root, "Gaming UI Group");
     gui->GamingUIGroup = gaming;
     gaming->SetActive(false);
@@ -319,9 +348,10 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     auto* feverBack = Picture(s, gaming, "Gaming Fever Background", {1125, 230}, {0, -1103, 0}, {0.2f, 0.2f, 0.3f, 1}, "rect");
     theme->GamingDarkBackgroundImagesList.push_back(feverBack);
 
-    // Top row: level, progress, money.
+    // Top row: the settings gear, level, progress, money.
+    SettingsButton(s, gaming, "Gaming Settings Button", panel);
     gui->GamingNowLevelAmountText =
-        Label(s, gaming, "Gaming Now Level Amount Text", {330, 80}, {-380, 1160, 0}, "Level 1", 50, kWhite);
+        Label(s, gaming, "Gaming Now Level Amount Text", {290, 80}, {-295, 1160, 0}, "Level 1", 50, kWhite);
     Picture(s, gaming, "Gaming Progress Bar Background", {320, 26}, {0, 1160, 0}, kShade, "rect");
     auto* progressFill = Picture(s, gaming, "Gaming Progress Fill Bar", {320, 26}, {0, 1160, 0}, kGold, "rect");
     progressFill->fillAmount = 0;
@@ -334,7 +364,8 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     finished->GetComponent<eng::Image>()->sprite = "star";
     gui->GamingUnfinishImageObj = unfinished;
     gui->GamingFinishedImageObj = finished;
-    gui->GamingProgressText = Label(s, gaming, "Gaming Progress Text", {320, 40}, {0, 1118, 0}, "0 / 1", 26, {1, 1, 1, 0.7f}, false);
+    gui->GamingProgressText =
+        Label(s, gaming, "Gaming Progress Text", {320, 50}, {0, 1112, 0}, "0 / 1", kMinTextSize, kWhite, false);
 
     auto* moneyBack = Picture(s, gaming, "Gaming Money Background Image", {250, 78}, {345, 1165, 0}, kShade);
     gui->GamingMoneyBackgroundImage = moneyBack;
@@ -352,27 +383,31 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     theme->GamingLightBackgroundImagesList.push_back(goalsBack);
     auto* movesBack = Picture(s, bar, "Moves Background", {190, 190}, {-255, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(movesBack);
-    Label(s, bar, "Moves Caption", {190, 40}, {-255, -50, 0}, "MOVES", 28, {1, 1, 1, 0.85f});
+    Label(s, bar, "Moves Caption", {190, 50}, {-255, -48, 0}, "MOVES", kMinTextSize, kWhite);
     gui->GamingNowMoveStepsText = Label(s, bar, "Gaming Now Move Steps Text", {190, 100}, {-255, -130, 0}, "0", 76, kWhite);
     auto* scoreBack = Picture(s, bar, "Score Background", {190, 190}, {605, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(scoreBack);
-    Label(s, bar, "Score Caption", {190, 40}, {605, -50, 0}, "SCORE", 28, {1, 1, 1, 0.85f});
+    Label(s, bar, "Score Caption", {190, 50}, {605, -48, 0}, "SCORE", kMinTextSize, kWhite);
     gui->GamingScoreText = Label(s, bar, "Gaming Score Text", {190, 70}, {605, -112, 0}, "0", 54, kWhite);
     eng::Handle<eng::Image>* stars[3] = {&gui->GamingStar001Image, &gui->GamingStar002Image, &gui->GamingStar003Image};
     for (int i = 0; i < 3; ++i)
         *stars[i] = Picture(s, bar, "Gaming Star 00" + std::to_string(i + 1) + " Image", {44, 44},
                             {605 + 50.0f * static_cast<float>(i - 1), -178, 0}, kGold, "star");
-    gui->GamingLeftGoalAmountText = Label(s, bar, "Gaming Left Goal Amount Text", {300, 40}, {175, 0, 0}, "", 30, kWhite);
+    gui->GamingLeftGoalAmountText =
+        Label(s, bar, "Gaming Left Goal Amount Text", {300, 50}, {175, 0, 0}, "", kMinTextSize, kWhite);
     gui->GamingLeftGoalAmountText.Get()->gameObject()->SetActive(false);
     gui->GamingLeftGoalTemplate = BuildGoalCardTemplate(s);
 
-    // Fever: the bar with its icon, the button that fires the skill when the bar is full.
-    GameObject* fever = Node(s, gaming, "Gaming Fever Bar", {760, 56}, {60, -1060, 0});
-    Picture(s, fever, "Fever Bar Background", {760, 56}, {0, 0, 0}, kShade);
-    auto* feverFill = Picture(s, fever, "Gaming Fever Time Image", {760, 56}, {0, 0, 0}, kWhite);
+    // Fever: the bar with its icon, the button that fires the skill when the bar is full. The
+    // caption stands on the dark band above the bar, not on the fill, whose colour runs through
+    // the whole gradient.
+    GameObject* fever = Node(s, gaming, "Gaming Fever Bar", {760, 40}, {60, -1092, 0});
+    Picture(s, fever, "Fever Bar Background", {760, 40}, {0, 0, 0}, kShade);
+    auto* feverFill = Picture(s, fever, "Gaming Fever Time Image", {760, 40}, {0, 0, 0}, kWhite);
     feverFill->fillAmount = 0;
     gui->GamingFeverTimeImage = feverFill;
-    gui->GamingFeverTimeText = Label(s, fever, "Gaming Fever Time Text", {400, 50}, {0, 0, 0}, "FEVER", 34, kWhite);
+    gui->GamingFeverTimeText =
+        Label(s, fever, "Gaming Fever Time Text", {400, 50}, {0, 60, 0}, "FEVER", kMinTextSize, kWhite);
     gui->GamingFeverGradient.keys = {{0, {0.25f, 0.75f, 1.0f, 1}}, {0.5f, {1.0f, 0.85f, 0.2f, 1}}, {1, {1.0f, 0.3f, 0.25f, 1}}};
     GameObject* iconObj = Node(s, gaming, "Gaming Fever Time Icon", {120, 120}, {-420, -1060, 0});
     GameObject* ghosts = Node(s, gaming, "Gaming Fever Time Icon Ghost Parent", {0, 0}, {-420, -1060, 0});
@@ -392,13 +427,13 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     strip->fillAmount = 0;
     gui->GamingFeverTimeImagesList.push_back(strip);
 
-    GameObject* feverGroup = Node(s, gaming, "Gaming Fever Group Obj", {800, 90}, {60, -1060, 0});
-    Picture(s, feverGroup, "Fever Glow", {800, 90}, {0, 0, 0}, {1.0f, 0.6f, 0.2f, 0.35f});
+    GameObject* feverGroup = Node(s, gaming, "Gaming Fever Group Obj", {800, 64}, {60, -1092, 0});
+    Picture(s, feverGroup, "Fever Glow", {800, 64}, {0, 0, 0}, {1.0f, 0.6f, 0.2f, 0.35f});
     gui->GamingFeverGroupObj = feverGroup;
     GameObject* feverButton = Node(s, gaming, "Gaming Fever Time Button", ScreenLayout::kFeverButtonSize,
                                    ScreenLayout::kFeverButton);
     auto* feverImg = feverButton->AddComponent<eng::Image>();
-    feverImg->color = {1.0f, 0.42f, 0.25f, 1};
+    feverImg->color = kStopButton;
     auto* button = feverButton->AddComponent<eng::Button>();
     button->interactable = false;
     Label(s, feverButton, "Fever Button Text", ScreenLayout::kFeverButtonSize, {0, 0, 0}, "FEVER!", 54, kWhite);
@@ -446,13 +481,13 @@ void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* 
         Picture(s, result, "Result Star Slot", {170, 170}, starPos[i], {0, 0, 0, 0.12f}, "star");
         *stars[i] = Picture(s, result, "Result Star 00" + std::to_string(i + 1) + " Image", {160, 160}, starPos[i], kGold, "star");
     }
-    Label(s, result, "Result Score Caption", {600, 50}, {0, 320, 0}, "SCORE", 36, {kInk.r, kInk.g, kInk.b, 0.6f});
+    Label(s, result, "Result Score Caption", {600, 50}, {0, 320, 0}, "SCORE", kMinTextSize, kMutedInk);
     gui->ResultScoreText = Label(s, result, "Result Score Text", {800, 150}, {0, 215, 0}, "0", 124, kInk);
-    gui->ResultBestText = Label(s, result, "Result Best Text", {800, 70}, {0, 90, 0}, "BEST: 0", 46, {kInk.r, kInk.g, kInk.b, 0.75f});
+    gui->ResultBestText = Label(s, result, "Result Best Text", {800, 70}, {0, 90, 0}, "BEST: 0", 46, kMutedInk);
 
     GameObject* next = Node(s, result, "Result Next Level Button", ScreenLayout::kNextLevelButtonSize,
                             ScreenLayout::kNextLevelButton);
-    next->AddComponent<eng::Image>()->color = {0.26f, 0.78f, 0.42f, 1};
+    next->AddComponent<eng::Image>()->color = kGoButton;
     eng::Handle<GameManager> gm = manager;
     next->AddComponent<eng::Button>()->onClick = [gm] {
         if (GameManager* m = gm.Get()) m->DoFirstGame();
@@ -491,12 +526,12 @@ struct Hint {
 };
 // Hints 0..5, shown at the start of levels 1, 2, 4, 9, 16 and 5.
 constexpr Hint kHints[6] = {
-    {"Swap batteries", "Tap a battery to lift it, then tap another base:\nthey swap. Fill a group with one colour!"},
-    {"Collect colours", "Some goals count batteries of a colour.\nPower up red and blue groups to reach them."},
-    {"Wooden boxes", "A boxed group cannot be touched.\nPower up the groups around it to break it open."},
-    {"Covers", "Matching batteries hide under covers.\nRemember what is underneath!"},
-    {"Golden groups", "Golden groups count for the golden goal.\nPower them up before the moves run out."},
-    {"Longer groups", "Four bases to fill now, and a box to break.\nEvery swap costs a move: plan ahead."},
+    {"Swap batteries", "Tap a battery to lift it, then tap\nanother base: they swap.\nFill a group with one colour!"},
+    {"Collect colours", "Some goals count batteries\nof a colour. Power up red and\nblue groups to reach them."},
+    {"Wooden boxes", "A boxed group cannot be touched.\nPower up the groups around it\nto break it open."},
+    {"Covers", "Matching batteries hide\nunder covers.\nRemember what is underneath!"},
+    {"Golden groups", "Golden groups count for the\ngolden goal. Power them up\nbefore the moves run out."},
+    {"Longer groups", "Four bases to fill now, and a\nbox to break. Every swap\ncosts a move: plan ahead."},
 };
 
 void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* mainCamera) {
@@ -532,12 +567,12 @@ void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* 
     gui->FixedBroadcastText = Label(s, back, "Fixed Broadcast Text", {680, 140}, {0, 0, 0}, "", 86, {0, 0, 0, 0});
 
     for (int i = 0; i < 6; ++i) {
-        GameObject* hint = Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 330}, {0, -720, 0});
-        Picture(s, hint, "Hint Panel", {1000, 330}, {0, 0, 0}, {1, 1, 1, 0.95f});
-        Picture(s, hint, "Hint Icon", {110, 110}, {-400, 60, 0}, {1.0f, 0.8f, 0.22f, 1}, "bolt");
-        Label(s, hint, "Hint Title", {760, 80}, {40, 95, 0}, kHints[i].title, 54, kInk);
-        Label(s, hint, "Hint Body", {940, 150}, {0, -40, 0}, kHints[i].body, 34, {kInk.r, kInk.g, kInk.b, 0.85f}, false);
-        Label(s, hint, "Hint Dismiss", {600, 40}, {0, -135, 0}, "Tap to play", 28, {kInk.r, kInk.g, kInk.b, 0.5f}, false);
+        GameObject* hint = Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 440}, {0, -700, 0});
+        Picture(s, hint, "Hint Panel", {1000, 440}, {0, 0, 0}, {1, 1, 1, 0.95f});
+        Picture(s, hint, "Hint Icon", {110, 110}, {-400, 150, 0}, {1.0f, 0.8f, 0.22f, 1}, "bolt");
+        Label(s, hint, "Hint Title", {760, 80}, {40, 160, 0}, kHints[i].title, 54, kInk);
+        Label(s, hint, "Hint Body", {940, 160}, {0, 30, 0}, kHints[i].body, kMinTextSize, kInk, false);
+        Label(s, hint, "Hint Dismiss", {600, 50}, {0, -150, 0}, "Tap to play", kMinTextSize, kMutedInk);
         hint->SetActive(false);
         gui->FixedTutorialObjsList.push_back(hint);
     }
@@ -555,6 +590,77 @@ void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* 
     gui->FixedGameSuccessParticle002 =
         Confetti(s, mainCamera, "Fixed Game Success Particle 002", {14, -12, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
 }
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+// One row of the panel: its name on the left, an On/Off switch button on the right.
+SettingsPanel::SwitchView SettingsSwitch(eng::Scene& s, GameObject* panel, const std::string& name,
+                                         const std::string& title, float y, std::function<void()> onClick) {
+    using L = ScreenLayout;
+    const float left = -L::kSettingsPanelSize.x / 2 + 60;
+    auto* label = Label(s, panel, "Settings " + name + " Text", {480, 80}, {left + 240, y, 0}, title, 54, kInk);
+    label->alignment = eng::TextAnchor::MiddleLeft;
+    GameObject* button = Node(s, panel, "Settings " + name + " Button", L::kSettingsSwitchSize,
+                              {L::kSettingsPanelSize.x / 2 - 60 - L::kSettingsSwitchSize.x / 2, y, 0});
+    SettingsPanel::SwitchView view;
+    auto* img = button->AddComponent<eng::Image>();
+    img->color = kGoButton;
+    view.Image = img;
+    button->AddComponent<eng::Button>()->onClick = std::move(onClick);
+    view.StateText = Label(s, button, "Settings " + name + " State Text", L::kSettingsSwitchSize, {0, 0, 0},
+                           SettingsPanel::kOnText, 50, kWhite);
+    return view;
+}
+
+GameObject* WideButton(eng::Scene& s, GameObject* parent, const std::string& name, const std::string& text, float y,
+                       Rgba color, std::function<void()> onClick) {
+    GameObject* o = Node(s, parent, name, ScreenLayout::kSettingsWideButtonSize, {0, y, 0});
+    o->AddComponent<eng::Image>()->color = color;
+    o->AddComponent<eng::Button>()->onClick = std::move(onClick);
+    Label(s, o, name + " Text", ScreenLayout::kSettingsWideButtonSize, {0, 0, 0}, text, 58, kWhite);
+    return o;
+}
+
+// The panel over everything else of the screens: a dark backdrop that takes every press (so the
+// game underneath sees none, and a press beside the panel closes it), the switches, the restart
+// button and a close button.
+void BuildSettings(eng::Scene& s, GameObject* root, SettingsPanel* settings) {
+    using L = ScreenLayout;
+    GameObject* layer = Layer(s, root, "Settings UI Group");
+    settings->PanelObj = layer;
+    eng::Handle<SettingsPanel> h = settings;
+    auto act = [h](void (SettingsPanel::*method)()) {
+        return [h, method] {
+            if (SettingsPanel* p = h.Get()) (p->*method)();
+        };
+    };
+
+    GameObject* backdrop = Layer(s, layer, "Settings Backdrop");
+    auto* shade = backdrop->AddComponent<eng::Image>();
+    shade->sprite = "rect";
+    shade->color = {0, 0, 0, 0.62f};
+    backdrop->AddComponent<eng::Button>()->onClick = act(&SettingsPanel::DoClosePanel);
+
+    GameObject* panel = Node(s, layer, "Settings Panel", L::kSettingsPanelSize, {0, L::kSettingsPanelY, 0});
+    // The panel itself takes presses too, so one between its rows does not close it.
+    panel->AddComponent<eng::Image>()->color = {1, 1, 1, 0.97f};
+    panel->AddComponent<eng::Button>();
+    Label(s, panel, "Settings Title Text", {800, 110}, {0, L::kSettingsPanelSize.y / 2 - 100, 0}, "Settings", 74, kInk);
+
+    float y = L::kSettingsFirstRowY;
+    settings->SoundEffectsSwitch = SettingsSwitch(s, panel, "Sound Effects", "Sound effects", y, act(&SettingsPanel::DoToggleSoundEffects));
+    y -= L::kSettingsRowGap;
+    settings->MusicSwitch = SettingsSwitch(s, panel, "Music", "Music", y, act(&SettingsPanel::DoToggleMusic));
+    y -= L::kSettingsRowGap;
+    settings->VibrationSwitch = SettingsSwitch(s, panel, "Vibration", "Vibration", y, act(&SettingsPanel::DoToggleVibration));
+    y -= L::kSettingsRowGap;
+    settings->RestartLevelButtonObj = WideButton(s, panel, "Settings Restart Level Button", "Restart level", y,
+                                                 kStopButton, act(&SettingsPanel::DoRestartLevel));
+    WideButton(s, panel, "Settings Close Button", "Close", -L::kSettingsPanelSize.y / 2 + 110, kInk,
+               act(&SettingsPanel::DoClosePanel));
+    settings->SwitchOnColor = kGoButton;
+    layer->SetActive(false);
+}
 }  // namespace
 
 Screens BuildGameScreens(eng::Scene& s, GameObject* canvas, GameManager* manager) {
@@ -562,17 +668,20 @@ Screens BuildGameScreens(eng::Scene& s, GameObject* canvas, GameManager* manager
     out.gui = s.CreateObject("GUIHandler")->AddComponent<GUIHandler>();
     out.camera = s.CreateObject("CameraHandler")->AddComponent<CameraHandler>();
     out.theme = s.CreateObject("ThemeHandler")->AddComponent<ThemeHandler>();
+    out.settings = s.CreateObject("SettingsPanel")->AddComponent<SettingsPanel>();
 
     World world = BuildWorld(s, out.camera, out.theme, out);
     out.camera->UICamera = world.uiCamera;
     out.camera->UICanvas = canvas->GetComponent<eng::Canvas>();
 
-    // Screens in drawing order: the home, game and result screens, then the overlay on top.
+    // Screens in drawing order: the home, game and result screens, the overlay, and the settings
+    // panel over them all.
     GameObject* screens = Layer(s, canvas, "Screens");
-    BuildHome(s, screens, out.gui, out.theme, out.homeMoneyText);
-    BuildGaming(s, screens, out.gui, out.theme, out.gamingMoneyText);
+    BuildHome(s, screens, out.gui, out.theme, out.settings, out.homeMoneyText);
+    BuildGaming(s, screens, out.gui, out.theme, out.settings, out.gamingMoneyText);
     BuildResult(s, screens, out.gui, manager, world.mainCamera);
     BuildOverlay(s, screens, out.gui, world.mainCamera);
+    BuildSettings(s, screens, out.settings);
     return out;
 }
 

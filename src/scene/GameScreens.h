@@ -13,6 +13,7 @@ class GUIHandler;
 class CameraHandler;
 class ThemeHandler;
 class GameManager;
+class SettingsPanel;
 
 namespace scene {
 
@@ -31,6 +32,19 @@ struct ScreenLayout {
     // The part of the screen the board may use: above the fever bar, below the heads-up display.
     static constexpr float kBoardAreaTop = 830;
     static constexpr float kBoardAreaBottom = -950;
+    // The settings gear, top left on the home and in-game screens.
+    static constexpr eng::Vec3 kSettingsButton{-495, 1160, 0};
+    static constexpr eng::Vec2 kSettingsButtonSize{100, 100};
+    // The settings panel and its rows (switch buttons on the right of each row).
+    static constexpr eng::Vec2 kSettingsPanelSize{900, 1120};
+    static constexpr float kSettingsPanelY = 80;
+    static constexpr float kSettingsFirstRowY = 330;
+    static constexpr float kSettingsRowGap = 180;
+    static constexpr eng::Vec2 kSettingsSwitchSize{200, 110};
+    static constexpr eng::Vec2 kSettingsWideButtonSize{640, 130};
+    // The smallest text a player has to read, in canvas pixels: on a phone 375 pt wide the
+    // canvas's 1125 pixels are 3 to a point, so this is about 13 pt.
+    static constexpr int kMinTextSize = 40;
 };
 
 // Values of the camera rig.
@@ -59,6 +73,7 @@ struct Screens {
     // The money labels of the in-game display (the one that flashes) and of the home screen.
     eng::Text* gamingMoneyText = nullptr;
     eng::Text* homeMoneyText = nullptr;
+    SettingsPanel* settings = nullptr;
 };
 
 // Builds the world, the camera rig and the interface into the canvas `canvas`; the buttons of

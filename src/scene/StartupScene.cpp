@@ -214,6 +214,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     auto* menu = menuObj->AddComponent<BackdoorHandler>();
     saver->BackdoorHandler = menu;
     BuildDebugMenu(s, debugCanvas, menu);
+    menu->IsMenuButtonShown = options.testMode || options.debugMenu;
     return game;
 }
 

@@ -12,6 +12,9 @@ namespace scene {
 struct Options {
     bool testMode = false;
     int startLevel = 0;  // above 0: the game starts at this level and stores it as the progress
+    // The tester's debug menu button is shown to players only when asked for; test mode always
+    // shows it.
+    bool debugMenu = false;
 };
 
 // Designer-set values of the debug menu's screen elements, in one place.

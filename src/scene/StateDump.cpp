@@ -8,6 +8,7 @@
 #include "presentation/AudiosHandler.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
@@ -123,6 +124,45 @@ json Menu(const BackdoorHandler& m) {
     menu["log"] = std::move(log);
     return menu;
 }
+// The settings panel: whether it is out, its three switches, and whether it offers a restart.
+json Settings(const SettingsPanel& p) {
+    json j = json::object();
+    j["isPanelOut"] = p.isPanelOut;
+    j["soundEffects"] = p.IsSoundEffectsOn();
+    j["music"] = p.IsMusicOn();
+    j["vibration"] = p.IsVibrationOn();
+    const eng::GameObject* restart = p.RestartLevelButtonObj.Get();
+    j["restartLevelButton"] = restart && restart->activeInHierarchy();
+    return j;
+}
+
+const char* HapticName(eng::HapticType t) {
+    using H = eng::HapticType;
+    switch (t) {
+        case H::Selection: return "selection";
+        case H::Success: return "success";
+        case H::Warning: return "warning";
+        case H::Failure: return "failure";
+        case H::LightImpact: return "lightImpact";
+        case H::MediumImpact: return "mediumImpact";
+        case H::HeavyImpact: return "heavyImpact";
+    }
+    return "?";
+}
+
+// The haptic pulses played so far, when the haptics service keeps a record (headless and the
+// desktop window do): how many in all and of each kind.
+json Haptics(eng::Haptics& haptics) {
+    auto* recording = dynamic_cast<eng::RecordingHaptics*>(&haptics);
+    if (!recording) return nullptr;
+    json byType = json::object();
+    for (eng::HapticType t : recording->played) {
+        const char* name = HapticName(t);
+        byType[name] = byType.value(name, 0) + 1;
+    }
+    return json{{"played", recording->played.size()}, {"byType", std::move(byType)}};
+}
+
 bool Shown(const eng::Handle<eng::GameObject>& h) {
     eng::GameObject* o = h.Get();
     return o && o->activeInHierarchy();
@@ -273,6 +313,8 @@ json BuildStateDump(const GameHandler* game) {
         if (auto* theme = saver->GetThemeHandler()) d["themeIndex"] = theme->NowThemeIndex();
         if (auto* audio = saver->GetAudiosHandler()) d["audio"] = Audio(*audio);
     }
+    d["haptics"] = Haptics(engine.haptics());
+    if (auto* settings = engine.scene().FindObjectOfType<SettingsPanel>()) d["settings"] = Settings(*settings);
     if (auto* ds = TechHandler::DatastoreHandler())
         d["GameDatabase"] = json::parse(tech::SerializeJson(ds->GameDatabase()));
     if (saver)

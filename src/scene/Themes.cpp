@@ -10,7 +10,8 @@ namespace scene {
 //   - the floor and the walls stand apart from all three battery bodies, for normal vision and
 //     for the two common red-green colour-vision deficiencies;
 //   - UILight (passed level slots) and UIDark (locked slots, dark screens) each stand at least
-//     3:1 in luminance contrast against UIMid, the background they sit on.
+//     3:1 in luminance contrast against UIMid, the background they sit on;
+//   - UIMid and UIDark are dark enough for the white text the screens put on them (4.5:1).
 // The sky gradient runs from the horizon (bottom) up; SkyColor, the camera's plain background,
 // is a colour of the same sky for views that draw no gradient.
 std::vector<ThemeStats> LevelThemes() {
@@ -25,8 +26,8 @@ std::vector<ThemeStats> LevelThemes() {
             .SkyGradientTopColor = {0.42f, 0.70f, 0.96f, 1},
             .SkyGradientBottomColor = {0.88f, 0.96f, 0.98f, 1},
             .WaterColor = {0.36f, 0.72f, 0.90f, 1},
-            .UIDarkColor = {0.09f, 0.22f, 0.26f, 1},
-            .UIMidColor = {0.30f, 0.58f, 0.60f, 1},
+            .UIDarkColor = {0.05f, 0.15f, 0.18f, 1},
+            .UIMidColor = {0.22f, 0.48f, 0.50f, 1},
             .UILightColor = {0.96f, 0.99f, 0.92f, 1},
         },
         // Sunset: a peach floor and coral walls, the sky going from orange glow to violet.
@@ -39,8 +40,8 @@ std::vector<ThemeStats> LevelThemes() {
             .SkyGradientTopColor = {0.44f, 0.30f, 0.62f, 1},
             .SkyGradientBottomColor = {1.00f, 0.72f, 0.52f, 1},
             .WaterColor = {0.60f, 0.50f, 0.80f, 1},
-            .UIDarkColor = {0.22f, 0.12f, 0.26f, 1},
-            .UIMidColor = {0.70f, 0.42f, 0.52f, 1},
+            .UIDarkColor = {0.17f, 0.07f, 0.20f, 1},
+            .UIMidColor = {0.60f, 0.32f, 0.44f, 1},
             .UILightColor = {1.00f, 0.93f, 0.86f, 1},
         },
         // Night: a deep indigo floor and purple walls under a black-blue sky, neon cyan and

@@ -23,9 +23,20 @@ void GameHandler::SendSystemWarningInfo(std::string_view message) const {
 
 ::GameSaver* GameHandler::GetGameSaver() const { return GameSaver.Get(); }
 
+bool GameHandler::IsVibrationOn() {
+    auto* ds = TechHandler::DatastoreHandler();
+    return !ds || ds->GameDatabase().GamingEnableVibrate;
+}
+
+void GameHandler::DoHaptic(eng::HapticType type) {
+    // The record's switch is the player's choice in the settings panel (and off on low-memory
+    // devices): no pulse of the game goes past it.
+    if (IsVibrationOn()) eng::Engine::Current().haptics().Play(type);
+}
+
 void GameHandler::SetVibrate(eng::HapticType) {
-    // Every kind plays as a light impact; the stored vibration switch is not consulted.
-    eng::Engine::Current().haptics().Play(eng::HapticType::LightImpact);
+    // Every kind plays as a light impact.
+    DoHaptic(eng::HapticType::LightImpact);
 }
 
 void GameHandler::DoEnableVibrates() {

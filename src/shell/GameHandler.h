@@ -27,8 +27,12 @@ public:
     void SendSystemWarningInfo(std::string_view message) const;
     ::GameSaver* GetGameSaver() const;
 
-    // One light-impact pulse, whatever kind is asked for.
+    // One light-impact pulse, whatever kind is asked for (when vibration is on).
     void SetVibrate(eng::HapticType vibrateType);
+    // Whether the player's record has vibration switched on (it has when there is no record yet).
+    static bool IsVibrationOn();
+    // The one way the game's haptic pulses go out: `type` plays only while vibration is on.
+    static void DoHaptic(eng::HapticType type);
     void DoEnableVibrates();
     void DoDataPatching();
     void Init() override;

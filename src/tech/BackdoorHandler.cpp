@@ -173,6 +173,7 @@ void BackdoorHandler::DoDefaultPage() {
 }
 
 void BackdoorHandler::Init() {
+    if (eng::GameObject* button = MenuButtonObj.Get()) button->SetActive(IsMenuButtonShown);
     DoDefaultMenu();
     _RegisterEvent();
     BaseGameScript::Init();

@@ -32,6 +32,10 @@ public:
     eng::Handle<eng::GameObject> PagesListObj;
     eng::Handle<eng::Text> LogText;
     std::string DefaultFont = "DejaVuSans";
+    // Whether players see the menu button at all: the menu is for testers, so the scene shows it
+    // only when the game is started for them. A hidden button is neither drawn nor pressable, and
+    // with it the pages and the log it carries.
+    bool IsMenuButtonShown = true;
 
     bool isMenuOut = false;
     float originalMenuButtonPositionX = 500;

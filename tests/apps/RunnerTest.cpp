@@ -84,7 +84,7 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
               "wait 0.3\n"
               "button Video Level Button\n"
               "wait 0.5\n");
-    Result first = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    Result first = RunRunner("--debug-menu --script " + Quote(script.string()) + " " + DataArg());
     ASSERT_EQ(first.status, 0) << first.out;
     auto dump = dir_.path() / "dump.json";
     Result second = RunRunner("--frames 1 --dump " + Quote(dump.string()) + " " + DataArg());
@@ -92,6 +92,46 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
     auto d = nlohmann::json::parse(ReadFile(dump));
     EXPECT_EQ(d["GameDatabase"]["GamingFinalLevel"], 24);
     EXPECT_EQ(d["GameDatabase"]["gameDBDataVersionNum"], 1);
+}
+
+TEST_F(RunnerTest, TheDebugMenuButtonIsForTestersOnly) {
+    auto script = dir_.path() / "menu.txt";
+    WriteFile(script, "wait 0.5\nbutton Backdoor Menu Button\n");
+    Result player = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(player.status, 1) << player.out;
+    EXPECT_NE(player.out.find("no active button named 'Backdoor Menu Button'"), std::string::npos) << player.out;
+    for (const char* opt : {"--debug-menu", "--test-mode"}) {
+        Result tester = RunRunner(std::string(opt) + " --script " + Quote(script.string()) + " --dump - " + DataArg(), false);
+        ASSERT_EQ(tester.status, 0) << opt << tester.out;
+        EXPECT_TRUE(nlohmann::json::parse(tester.out.substr(tester.out.find("{\n")))["debugMenu"]["isMenuOut"]) << opt;
+    }
+    EXPECT_NE(RunRunner("--help").out.find("--debug-menu       show the tester's debug menu button"), std::string::npos);
+}
+
+TEST_F(RunnerTest, SettingsSwitchesShowInTheDumpAndLastIntoTheNextRun) {
+    auto script = dir_.path() / "settings.txt";
+    WriteFile(script,
+              "wait 0.6\n"
+              "button Home Settings Button\n"
+              "button Settings Music Button\n"
+              "button Settings Vibration Button\n"
+              "button Settings Close Button\n");
+    Result first = RunRunner("--script " + Quote(script.string()) + " --dump - " + DataArg(), false);
+    ASSERT_EQ(first.status, 0) << first.out;
+    auto d = nlohmann::json::parse(first.out);
+    EXPECT_EQ(d["settings"]["music"], true);
+    EXPECT_EQ(d["settings"]["vibration"], false);
+    EXPECT_EQ(d["audio"]["sources"][0]["clip"], "BGM");
+    EXPECT_EQ(d["audio"]["sources"][0]["playing"], true);
+    EXPECT_EQ(d["haptics"]["played"], 4) << "the start-up's pulses only";
+    Result second = RunRunner("--frames 1 --dump - " + DataArg(), false);
+    ASSERT_EQ(second.status, 0) << second.out;
+    auto e = nlohmann::json::parse(second.out);
+    EXPECT_EQ(e["settings"]["music"], true);
+    EXPECT_EQ(e["settings"]["vibration"], false);
+    EXPECT_EQ(e["GameDatabase"]["GamingEnableVibrate"], false);
+    EXPECT_EQ(e["audio"]["sources"][0]["playing"], true);
+    EXPECT_EQ(e["haptics"]["played"], 0) << "vibration off: no start-up pulses";
 }
 
 TEST_F(RunnerTest, DumpHoldsFlagsRecordAndMenu) {

@@ -180,7 +180,7 @@ Expected FirstPageButtonWhenOpen(int w, int h) {
     config.dataFolder = folder.path();
     eng::Engine engine(config);
     engine.SetScreenSize(w, h);
-    scene::BuildStartupScene(engine, {});
+    scene::BuildStartupScene(engine, {.debugMenu = true});
     engine.RunStarts();
     for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60.0);
     engine.input().QueueButtonPress("Backdoor Menu Button");
@@ -242,7 +242,7 @@ TEST_F(DesktopAppTest, DebugMenuPageListShowsWhereTheLayoutSays) {
 TEST_F(DesktopAppTest, WithoutADisplayItFallsBackToTheHeadlessRunner) {
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
     WriteFile(At("s.txt"), "wait 0.6\npress 500 600\nmove 520 640\nrelease\nbutton Backdoor Menu Button\nwait 0.2\n");
-    std::string args = " --frames 70 --script " + Quote(At("s.txt").string()) + " --dump -";
+    std::string args = " --debug-menu --frames 70 --script " + Quote(At("s.txt").string()) + " --dump -";
     Result desktop = Shell(noDisplay + Quote(VOLTARO_DESKTOP_BIN) + args + Data("a"), At("err.txt"));
     ASSERT_EQ(desktop.status, 0) << desktop.err;
     EXPECT_NE(desktop.err.find("voltaro: no display"), std::string::npos) << desktop.err;

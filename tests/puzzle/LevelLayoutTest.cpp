@@ -124,9 +124,10 @@ TEST_F(LevelBoardTest, PlayingAndRestartingALevelLeavesTheTableAsItWas) {
     const std::string table = Describe(ls_->GetLevelTemplateContentsList());
     GameManager* gm = gs_->GetGameManager();
     // Level 1 starts with the preset colours; swapping the red of (0,0) with the blue of (1,0)
-    // fits both groups, uses their presets and counts the goal down.
-    engine().input().QueuePointerDown({100, 2330});
-    engine().input().QueuePointerUp({100, 2330});
+    // fits both groups, uses their presets and counts the goal down. Taps go to the top middle,
+    // where no button and no base is.
+    engine().input().QueuePointerDown({562, 2330});
+    engine().input().QueuePointerUp({562, 2330});
     RunSeconds(4.1);
     auto base = [&](int x, int y, int i) {
         for (auto& h : ls_->NowTotalLevelGroupList)
@@ -145,8 +146,8 @@ TEST_F(LevelBoardTest, PlayingAndRestartingALevelLeavesTheTableAsItWas) {
     // Lose it and restart: the table is still the same and the level starts over from it.
     gm->DoEndGame(false);
     RunSeconds(1.6);
-    engine().input().QueuePointerDown({100, 2330});
-    engine().input().QueuePointerUp({100, 2330});
+    engine().input().QueuePointerDown({562, 2330});
+    engine().input().QueuePointerUp({562, 2330});
     RunSeconds(1);
     EXPECT_EQ(Describe(ls_->GetLevelTemplateContentsList()), table);
     EXPECT_EQ(ls_->GetNowLevelContent().goalsList->AmountOf(LevelGoalType::BATTERY_BASE), 12);

@@ -151,3 +151,37 @@ TEST_F(BackdoorTest, ResetReturnsToTheClosedMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// Players do not see the tester's menu: its button (and with it the pages and the log it carries)
+// is there only in test mode or when the game is started with the debug menu asked for.
+TEST(BackdoorVisibilityTest, TheMenuButtonIsShownOnlyToTesters) {
+    struct Case {
+        bool testMode, debugMenu, shown;
+    };
+    for (Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, true}, Case{true, true, true}}) {
+        SCOPED_TRACE("test mode " + std::to_string(c.testMode) + ", debug menu " + std::to_string(c.debugMenu));
+        test::TempFolder folder;
+        eng::Engine::Config config;
+        config.dataFolder = folder.path();
+        eng::Engine engine(config);
+        GameHandler* game = scene::BuildStartupScene(engine, {.testMode = c.testMode, .debugMenu = c.debugMenu});
+        engine.RunStarts();
+        engine.Frame(1.0 / 60.0);
+        BackdoorHandler* menu = game->GetGameSaver()->GetBackdoorHandler();
+        EXPECT_EQ(menu->MenuButtonObj.Get()->activeInHierarchy(), c.shown);
+        EXPECT_EQ(menu->LogText.Get()->gameObject()->activeInHierarchy(), c.shown);
+        // Pressing it by name works exactly when it is shown; a press where it sits reaches the
+        // game instead when it is not.
+        engine.input().QueueButtonPress("Backdoor Menu Button");
+        engine.Frame(1.0 / 60.0);
+        EXPECT_EQ(engine.missingButtons().empty(), c.shown);
+        EXPECT_EQ(menu->isMenuOut, c.shown);
+        // Re-initialising the game keeps it as it was.
+        game->Init();
+        EXPECT_EQ(menu->MenuButtonObj.Get()->activeInHierarchy(), c.shown);
+    }
+}
+
+}  // namespace

@@ -238,6 +238,7 @@ std::string UsageText(const Program& p) {
     text +=
         "  --data-dir DIR     where saves live (default: $XDG_DATA_HOME/voltaro or ~/.local/share/voltaro)\n"
         "  --test-mode        turn on the game's test mode; its trace lines go to standard output\n"
+        "  --debug-menu       show the tester's debug menu button (always shown in test mode)\n"
         "  --seconds S        run for S seconds of game-clock time in all (60 frames a second)\n"
         "  --frames N         run for N frames in all\n"
         "  --seed N           seed of the global random generator (default 1, so runs repeat)\n"
@@ -278,6 +279,8 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             return {std::nullopt, 0};
         } else if (a == "--test-mode") {
             opt.testMode = true;
+        } else if (a == "--debug-menu") {
+            opt.debugMenu = true;
         } else if (a == "--data-dir") {
             auto v = value();
             if (!v || v->empty()) return bad("--data-dir needs a folder");
@@ -388,7 +391,7 @@ int RunGame(const Program& program, const Options& options, const std::vector<Co
         engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
             engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
         frontEnd.Attach(engine);
-        GameHandler* game = scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0)});
+        GameHandler* game = scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu});
         engine.RunStarts();
 
         Session session(engine, game);

@@ -47,6 +47,7 @@ struct WindowSize {
 struct Options {
     std::filesystem::path dataDir;
     bool testMode = false;
+    bool debugMenu = false;    // the tester's debug menu button is shown (test mode shows it too)
     std::optional<double> seconds;
     std::optional<long> frames;
     int seed = kDefaultSeed;
