@@ -7,6 +7,7 @@
 #include "platform/Tween.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
@@ -39,7 +40,12 @@ void LevelManager::OnGameReady(eng::GameObject*) {
 void LevelManager::OnGameReset(eng::GameObject*) {
     GameSaver* gs = Saver();
     if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr) audio->StopAllSfx();
-    if (LevelSaver* ls = levelSaver.Get()) ls->ResetAllObjs();
+    LevelSaver* ls = levelSaver.Get();
+    if (ls) ls->ResetAllObjs();
+    // The level that comes next is built at the ready, half a second on; its theme goes on now,
+    // or the frames in between show the last level's colours (or, at start-up, the first theme's).
+    ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr;
+    if (ls && theme && ls->GetNowLevel() >= 1) theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(ls->GetNowLevel()));
 }
 
 void LevelManager::DoLevelLeftProgress() {
