@@ -153,6 +153,16 @@ class SpriteRenderer : public Component {
     bool faceCamera = false;
 };
 
+// Puts everything an object and its children draw in the 3D view (meshes, sprites, text, arcs,
+// particles) on one draw layer: wherever they overlap on screen, a higher layer shows over a
+// lower one whatever their depth; within a layer the nearer surface hides the farther as usual.
+// The nearest DrawLayer up the hierarchy counts; without one an object is on layer 0.
+class DrawLayer : public Component {
+    ENGINE_COMPONENT(DrawLayer)
+  public:
+    int layer = 0;
+};
+
 // Text standing in the 3D world, centred on the object's origin in its xy plane and read from
 // its -z side. The em is fontSize × characterSize world units across, times the object's scale.
 class TextMesh : public Component {

@@ -51,6 +51,21 @@ void RotateAbout(eng::GameObject* node, int axis, float degrees, float seconds, 
 }
 }  // namespace
 
+bool puzzle::ShakeAside(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds) {
+    if (!obj || running.IsAlive()) return false;
+    const float home = obj->localPosition().x;
+    eng::Handle<eng::GameObject> h = obj;
+    running = Tweens().Value(obj, 0.0f, 1.0f, seconds, [h, home, distance](float t) {
+        eng::GameObject* o = h.Get();
+        if (!o) return;
+        // One and a half swings, dying away, and exactly home at the end.
+        eng::Vec3 p = o->localPosition();
+        p.x = t >= 1 ? home : home - distance * std::sin(3 * 3.14159265f * t) * (1 - t);
+        o->SetLocalPosition(p);
+    });
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // BatteryBaseController
 
@@ -115,6 +130,8 @@ void BatteryBaseController::DoChangeBaseType(int typeIndex) {
 void BatteryBaseController::DoSetNowConnectedBattery(BatteryController* battery) {
     BatteryController* current = NowConnectedBatteryController.Get();
     if (battery && battery != current) {
+        const BatteryBaseController* from = battery->NowConnectedBatteryBaseController.Get();
+        if (from && from != this) DoBowFlightAnimation(battery, from);
         NowConnectedBatteryController = battery;
         battery->NowConnectedBatteryBaseController = this;
         battery->gameObject()->SetParent(gameObject(), true);
@@ -123,6 +140,30 @@ void BatteryBaseController::DoSetNowConnectedBattery(BatteryController* battery)
         if (current->NowConnectedBatteryBaseController.Get() == this)
             current->NowConnectedBatteryBaseController.Reset();
     }
+}
+
+void BatteryBaseController::DoBowFlightAnimation(BatteryController* battery, const BatteryBaseController* from) {
+    // The exchange flies both batteries along straight lines over the same stretch of board, in
+    // opposite directions, so they would meet halfway. The one heading up the board (further
+    // along z, or along x on the same row) bows up and the other dips; an arch over the flight's
+    // own time, so it starts and ends where the straight flight does.
+    eng::GameObject* mesh = battery->BatteryMeshObj.Get();
+    if (!mesh) return;
+    const eng::Vec3 to = gameObject()->position(), at = from->gameObject()->position();
+    const bool upTheBoard = std::abs(to.z - at.z) > 1e-3f ? to.z > at.z : to.x > at.x;
+    const float bow = upTheBoard ? kFlightBow : -kFlightBow;
+    eng::Handle<eng::GameObject> meshH = mesh;
+    eng::Handle<BatteryController> batteryH = battery;
+    const eng::Vec3 rest = battery->MeshRestPosition();
+    Tweens().Cancel(mesh);
+    Tweens().Value(mesh, 0.0f, 1.0f, PlayerManager::kExchangeFlightSeconds, [meshH, batteryH, rest, bow](float t) {
+        eng::GameObject* m = meshH.Get();
+        BatteryController* b = batteryH.Get();
+        if (!m || !b) return;
+        // Straight up in the world, whichever way the battery is turned.
+        const eng::Vec3 up = b->gameObject()->rotation().Inverse().Rotate({0, bow * std::sin(3.14159265f * t), 0});
+        m->SetLocalPosition(t >= 1 ? rest : rest + up);
+    });
 }
 
 void BatteryBaseController::DoChooseBattery() {
@@ -316,6 +357,21 @@ bool BatteryBaseController::CheckIsLocked() const {
     return group->IsFitted || group->IsChanging || group->IsCompleted || group->IsWoodenBoxClosed;
 }
 
+void BatteryBaseController::DoShakeLockedAnimation() {
+    GameSaver* gs = Registry();
+    BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
+    if (!gs || !gs->isGameStart || gs->isGameEnd || !group) return;
+    if (group->IsFitted || group->IsChanging || group->IsCompleted) return;
+    if (group->IsWoodenBoxClosed) {
+        // The box holds the whole group: it is the box that rattles.
+        group->DoShakeLockedAnimation();
+        return;
+    }
+    if (!IsCoverClosed) return;
+    if (puzzle::ShakeAside(gameObject(), lockedShake_, kLockedShakeDistance, kLockedShakeSeconds))
+        PlaySfx(&AudiosHandler::CoverClose, 0.2);
+}
+
 void BatteryBaseController::SetRingAlpha(float alpha) {
     if (eng::SpriteRenderer* ring = ChoiceRingSprite.Get())
         Vesk2Library::ChangeSpriteRendererColor(ring, alpha);
@@ -339,6 +395,9 @@ void BatteryBaseController::OnTriggerEnter(eng::Collider* other) {
 }
 
 void BatteryBaseController::OnTriggerExit(eng::Collider* other) {
+    // The pointer is hidden when the finger lifts, which ends its contact: a lift over a shut base
+    // is a tap on it, and the base answers with a wobble rather than nothing at all.
+    if (IsMouse(other) && !other->gameObject()->activeInHierarchy() && CheckIsLocked()) DoShakeLockedAnimation();
     if (CheckIsLocked()) {
         // The finger leaving a shut base takes its ring away; a base whose battery is in flight
         // keeps its full ring until the battery lands (the pointer is hidden as the finger lifts,
@@ -389,6 +448,7 @@ void BatteryBaseController::RemapReferences(const eng::CloneMap& map) {
 // BatteryController
 
 void BatteryController::Init(int colorIndex) {
+    if (eng::GameObject* mesh = BatteryMeshObj.Get()) meshRestPosition = mesh->localPosition();
     DoChangeBatteryColor(colorIndex);
     // The theme's material is shared by every battery of the colour; the shine sweeps this one only.
     if (eng::MeshRenderer* body = BatteryBodyMesh.Get()) body->OwnMaterial();

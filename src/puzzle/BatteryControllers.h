@@ -24,6 +24,13 @@ class LightController;
 
 using ElectricArc = eng::ElectricArc;
 
+namespace puzzle {
+// Wobbles `obj` along its local x, first towards -x, `distance` at most, and back to where it
+// started, in `seconds`; `running` keeps the wobble so that one under way is not started again
+// (a second start would take the mid-swing place for home). True when it started.
+bool ShakeAside(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds);
+}  // namespace puzzle
+
 class BatteryBaseController : public BaseGameScript {
     ENGINE_COMPONENT(BatteryBaseController)
   public:
@@ -34,6 +41,10 @@ class BatteryBaseController : public BaseGameScript {
     static constexpr const char* kCloseCoverRoutine = "DoCloseCoverAnimation";
     // The ring's alpha: idle or busy, finger over it, chosen.
     static constexpr float kRingIdle = 0, kRingHover = 0.5f, kRingChosen = 1;
+    // How far an exchanged battery's body bows off the straight line of its flight, up or down.
+    static constexpr float kFlightBow = 3.0f;
+    // A tap on a shut base (or a wooden box) wobbles it this far aside and back, in this time.
+    static constexpr float kLockedShakeDistance = 0.6f, kLockedShakeSeconds = 0.3f;
 
     bool IsCoverClosed = false;
     eng::Handle<eng::GameObject> BatteryBaseMeshObj;
@@ -79,6 +90,10 @@ class BatteryBaseController : public BaseGameScript {
     void DoShineBatteryAnimation();
     void DoMoveOverBaseAnimation();
     bool CheckIsLocked() const;
+    // The finger was lifted over this base while it is shut by its cover or a wooden box: a short
+    // wobble (of the whole box, for a box) and, for a cover, the cover's sound. Busy, fitted or
+    // not-yet-started bases do nothing.
+    void DoShakeLockedAnimation();
 
     // The ring's alpha (see kRing*).
     void SetRingAlpha(float alpha);
@@ -92,9 +107,12 @@ class BatteryBaseController : public BaseGameScript {
     eng::Routine FitRoutine();
     eng::Routine CloseCoverRoutine();
     eng::Routine OpenCoverRoutine();
+    // A battery handed over from `from` flies here on an exchange: its body bows off the line.
+    void DoBowFlightAnimation(BatteryController* battery, const BatteryBaseController* from);
 
     eng::Vec3 originalPosition{};
     eng::Vec3 originalBaseMeshScale{1, 1, 1};
+    eng::TweenRef lockedShake_;
 };
 
 class BatteryController : public BaseGameScript {
@@ -114,7 +132,12 @@ class BatteryController : public BaseGameScript {
     void Init() override { Init(NowColorIndex); }
     void DoChangeBatteryColor(int colorIndex);
     void DoMoveBackToBase();
+    // Where BatteryMeshObj sits in the battery when nothing bows it off its flight.
+    eng::Vec3 MeshRestPosition() const { return meshRestPosition; }
     void RemapReferences(const eng::CloneMap& map) override;
+
+  private:
+    eng::Vec3 meshRestPosition{};
 };
 
 class LightController : public BaseGameScript {

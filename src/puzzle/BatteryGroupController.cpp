@@ -200,6 +200,8 @@ eng::Routine BatteryGroupController::FitFailRoutine() {
 void BatteryGroupController::DoFullyFittedBattery() {
     if (IsCompleted) return;
     IsCompleted = true;
+    // It rises, shakes and flies off over the groups behind it: under them, so they stay in view.
+    DoDrawAsLeaving();
     for (const auto& h : batteryBaseControllersList)
         if (BatteryBaseController* base = h.Get()) {
             if (eng::BoxCollider* collider = base->BatteryBaseCollider.Get()) collider->SetEnabled(false);
@@ -300,6 +302,9 @@ void BatteryGroupController::DoCloseWoodenBox() {
         if (BatteryBaseController* base = h.Get()) {
             if (eng::GameObject* box = base->WoodenBoxObj.Get()) box->SetActive(true);
             if (eng::GameObject* cover = base->CoverObj.Get()) cover->SetActive(false);
+            // The bases stay locked while boxed; the finger's touch is only felt so that a tap on
+            // the box can answer (BatteryBaseController::DoShakeLockedAnimation).
+            if (eng::BoxCollider* collider = base->BatteryBaseCollider.Get()) collider->SetEnabled(true);
         }
 
     LevelSaver* ls = Levels();
@@ -339,6 +344,11 @@ void BatteryGroupController::DoOpenWoodenBox() {
     if (NowWoodenBoxCost <= 0) {
         NowWoodenBoxCost = 0;
         IsWoodenBoxClosed = false;
+        // The broken box flies off with its empty bases, which must never be chosen on the way.
+        for (const auto& h : batteryBaseControllersList)
+            if (BatteryBaseController* base = h.Get())
+                if (eng::BoxCollider* collider = base->BatteryBaseCollider.Get()) collider->SetEnabled(false);
+        DoDrawAsLeaving();
         if (sign) sign->DoUnlock();
         if (LevelSaver* ls = Levels()) {
             RemovePosition(ls->NowLevelContentRef().hasWoodenBoxGroupsPositionList.get(),
@@ -397,6 +407,18 @@ eng::Routine BatteryGroupController::BoxShakeRoutine() {
     }
 }
 
+void BatteryGroupController::DoShakeLockedAnimation() {
+    if (!IsWoodenBoxClosed) return;
+    puzzle::ShakeAside(gameObject(), lockedShake_, BatteryBaseController::kLockedShakeDistance,
+                       BatteryBaseController::kLockedShakeSeconds);
+}
+
+void BatteryGroupController::DoDrawAsLeaving() {
+    eng::DrawLayer* layer = gameObject()->GetComponent<eng::DrawLayer>();
+    if (!layer) layer = gameObject()->AddComponent<eng::DrawLayer>();
+    layer->layer = kLeavingDrawLayer;
+}
+
 void BatteryGroupController::RemapReferences(const eng::CloneMap& map) {
     for (auto& base : batteryBaseControllersList) map.Fix(base);
     map.Fix(NowUIBoxLockController);
@@ -451,9 +473,14 @@ void UIBoxLockController::DoUnlock() {
     IsPropRotating = true;
     eng::Handle<eng::SpriteRenderer> lockH = LockSprite;
     eng::Handle<eng::TextMesh> textH = GoalAmountText;
-    tweens.DelayedCall(gameObject(), 1.0f, [lockH, textH] {
+    eng::Handle<eng::GameObject> props[] = {Prop001Obj, Prop002Obj};
+    // The whole sign goes with the lock: its two spinning parts left on their own would hang
+    // over the empty bases as two crosses.
+    tweens.DelayedCall(gameObject(), 1.0f, [lockH, textH, props] {
         if (eng::SpriteRenderer* lock = lockH.Get()) lock->SetEnabled(false);
         if (eng::TextMesh* text = textH.Get()) text->SetEnabled(false);
+        for (const auto& prop : props)
+            if (eng::GameObject* p = prop.Get()) p->SetActive(false);
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/Routine.h"
 #include "platform/Render.h"
+#include "platform/Tween.h"
 #include "platform/Ui.h"
 #include "shell/BaseGameScript.h"
 
@@ -25,6 +26,9 @@ class BatteryGroupController : public BaseGameScript {
     static constexpr const char* kShakeRoutine = "DoShakeGroupAnimation";
     static constexpr const char* kOpenBoxRoutine = "DoOpenWoodenBoxAnimation";
     static constexpr const char* kBoxShakeRoutine = "DoBoxShakeAnimation";
+    // The draw layer of a group on its way off the board (fitted, or out of its broken box): it
+    // shows over the floor but under the groups still in play, whose view it never blocks.
+    static constexpr int kLeavingDrawLayer = -1;
 
     bool IsGoldenBasesGroup = false;
     bool IsWoodenBoxClosed = false;
@@ -43,6 +47,8 @@ class BatteryGroupController : public BaseGameScript {
     void DoTurnGoldenBasesGroup();
     void DoCloseWoodenBox();
     void DoOpenWoodenBox();
+    // A tap on the box: it rattles (see BatteryBaseController::DoShakeLockedAnimation).
+    void DoShakeLockedAnimation();
     void RemapReferences(const eng::CloneMap& map) override;
 
   private:
@@ -51,6 +57,10 @@ class BatteryGroupController : public BaseGameScript {
     eng::Routine ShakeGroupRoutine();
     eng::Routine OpenWoodenBoxRoutine();
     eng::Routine BoxShakeRoutine();
+    // From now on the group draws under the groups in play.
+    void DoDrawAsLeaving();
+
+    eng::TweenRef lockedShake_;
 };
 
 class UIBoxLockController : public BaseGameScript {

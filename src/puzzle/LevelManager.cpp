@@ -7,6 +7,7 @@
 #include "platform/Tween.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
@@ -42,12 +43,17 @@ void LevelManager::OnGameReset(eng::GameObject*) {
     // The light-bulb finale belongs to the play-through being abandoned: its steps and the bulb's
     // flicker would otherwise light the next level's scene.
     StopRoutine(kEndingRoutine);
-    if (LevelSaver* ls = levelSaver.Get()) {
+    LevelSaver* ls = levelSaver.Get();
+    if (ls) {
         auto& tweens = eng::Engine::Current().tweens();
         if (eng::Light* light = ls->EndingGlobalLight.Get()) tweens.Cancel(light->gameObject());
         if (eng::GameObject* on = ls->EndingOnLightBulbObj.Get()) tweens.Cancel(on);
         ls->ResetAllObjs();
     }
+    // The level that comes next is built at the ready, half a second on; its theme goes on now,
+    // or the frames in between show the last level's colours (or, at start-up, the first theme's).
+    ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr;
+    if (ls && theme && ls->GetNowLevel() >= 1) theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(ls->GetNowLevel()));
 }
 
 void LevelManager::DoLevelLeftProgress() {

@@ -159,9 +159,30 @@ GameObject* BuildBase(eng::Scene& s, const BoardMaterials& m, GameObject* lightT
     gearNode->SetLocalPosition({-w / 2 - 0.35f, 1.35f, 0});
     GameObject* gear = Mesh(s, gearNode, "Cover Gear", PrimitiveMesh::Cylinder, {0, 0, 0}, {1.5f, 0.35f, 1.5f}, m.wall);
     gear->SetLocalEulerAngles({0, 0, 90});
+    // Skirts hang from the lid's four edges down to the walls, so nothing of the battery shows
+    // round a shut lid from any side (the first base's front, a middle base next to an open one).
+    const float skirt = 1.6f, t = 0.12f;
+    GameObject* skirts[] = {
+        Mesh(s, lidNode, "Cover Skirt Front", PrimitiveMesh::Box, {w / 2, -skirt / 2, -dz / 2 + t / 2}, {w, skirt, t}, m.wall),
+        Mesh(s, lidNode, "Cover Skirt Back", PrimitiveMesh::Box, {w / 2, -skirt / 2, dz / 2 - t / 2}, {w, skirt, t}, m.wall),
+        Mesh(s, lidNode, "Cover Skirt Plus", PrimitiveMesh::Box, {w - t / 2, -skirt / 2, 0}, {t, skirt, dz}, m.wall),
+        Mesh(s, lidNode, "Cover Skirt Minus", PrimitiveMesh::Box, {t / 2, -skirt / 2, 0}, {t, skirt, dz}, m.wall)};
+    // A dark plate with a padlock on the lid's top: a shut base reads as locked at a glance, never
+    // as an empty tray in the wall colour.
+    auto slate = NewMaterial("Cover Plate", {0.17f, 0.18f, 0.22f, 1}, 0.4f);
+    Mesh(s, lidNode, "Cover Plate", PrimitiveMesh::RoundedBox, {w / 2, 0.2f, 0}, {w - 1.2f, 0.08f, dz - 0.6f}, slate);
+    GameObject* padlockObj = s.CreateObject("Cover Padlock", lidNode);
+    padlockObj->SetLocalPosition({w / 2, 0.26f, 0});
+    padlockObj->SetLocalEulerAngles({90, 0, 0});
+    padlockObj->SetLocalScale({1.9f, 1.9f, 1});
+    auto* padlock = padlockObj->AddComponent<eng::SpriteRenderer>();
+    padlock->sprite = "padlock";
+    padlock->color = {0.96f, 0.96f, 0.98f, 1};
+    padlock->sortingOrder = 5;
     base->GearRotateNodeObj = gearNode;
     base->CoverRotateNodeObj = lidNode;
     base->CoverMeshsList = {lid->GetComponent<eng::MeshRenderer>(), gear->GetComponent<eng::MeshRenderer>()};
+    for (GameObject* side : skirts) base->CoverMeshsList.push_back(side->GetComponent<eng::MeshRenderer>());
     cover->SetActive(false);
 
     // The wooden shell of a boxed group, with its end caps (shown on the group's first and last base).

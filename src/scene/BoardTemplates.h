@@ -23,6 +23,9 @@ struct BoardLayout {
     // The floor's top, under the bases (a base's origin is its battery's middle).
     static constexpr float kFloorTop = -2.1f;
     static constexpr float kPointerRadius = 0.3f;
+    // The floor's draw layer: under everything else, even a group on its way off the board
+    // (BatteryGroupController::kLeavingDrawLayer), which in turn shows under the groups in play.
+    static constexpr int kFloorDrawLayer = -2;
 };
 
 struct BoardMaterials {

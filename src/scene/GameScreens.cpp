@@ -173,6 +173,8 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
     // The finger's ray lands on the floor.
     floor->SetLayer(BoardLayout::kGroundLayer);
     floor->AddComponent<eng::BoxCollider>();
+    // Under everything on it, even a group flying off the board.
+    floor->AddComponent<eng::DrawLayer>()->layer = BoardLayout::kFloorDrawLayer;
     // A low rim around it in the wall colour, scaling with it.
     for (int side = 0; side < 4; ++side) {
         bool alongX = side < 2;

@@ -18,7 +18,10 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
+#include "presentation/ThemeHandler.h"
+#include "scene/BoardTemplates.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
@@ -794,5 +797,248 @@ TEST_F(BoardPiecesTest, ChoosingLiftsTheBatteryWithAPopAndHaptic) {
     EXPECT_NEAR(battery->localPosition().x, 2, 1e-4);
     EXPECT_NEAR(battery->localEulerAngles().z, 20, 1e-3);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Taps on shut bases and boxes, the exchange's flight, leaving groups, the broken box's sign
+
+class LockedTapTest : public BoardPiecesTest {
+  protected:
+    // A finger object like the player's pointer: tagged "Mouse", over `base`, then lifted (the
+    // pointer is hidden as the finger comes up, which ends the contact).
+    void LiftOver(BatteryBaseController* base) {
+        if (!finger_) {
+            eng::GameObject* o = scene().CreateObject("Finger");
+            o->SetTag("Mouse");
+            finger_ = o->AddComponent<eng::SphereCollider>();
+            finger_->isTrigger = true;
+        }
+        finger_->gameObject()->SetActive(true);
+        base->OnTriggerEnter(finger_);
+        finger_->gameObject()->SetActive(false);
+        base->OnTriggerExit(finger_);
+    }
+    // The largest distance `obj` strays from `home` along local x over `seconds`, and where it ends.
+    std::pair<float, float> Wobble(eng::GameObject* obj, float home, double seconds) {
+        float far = 0;
+        for (int i = 0; i < FramesIn(seconds); ++i) {
+            Frames(1);
+            far = std::max(far, std::abs(obj->localPosition().x - home));
+        }
+        return {far, obj->localPosition().x};
+    }
+    eng::SphereCollider* finger_ = nullptr;
+};
+
+TEST_F(LockedTapTest, LiftingOverAShutCoverWobblesTheBaseWithTheCoversSoundAndComesBackHome) {
+    Open(9);  // a cover level: the first bases of most groups shut over their batteries
+    Settle();
+    StartPlaying();
+    BatteryBaseController* shut = nullptr;
+    for (BatteryBaseController* b : Bases(Group(0, 0)))
+        if (b->IsCoverClosed) shut = b;
+    ASSERT_NE(shut, nullptr);
+    ASSERT_TRUE(shut->CheckIsLocked());
+    eng::GameObject* obj = shut->gameObject();
+    const float home = obj->localPosition().x;
+    const size_t coverSounds = Played("CoverClose");
+
+    LiftOver(shut);
+    EXPECT_EQ(Played("CoverClose"), coverSounds + 1);
+    // A second tap while it still wobbles neither restarts it nor sounds again.
+    Frames(2);
+    LiftOver(shut);
+    EXPECT_EQ(Played("CoverClose"), coverSounds + 1);
+    auto [far, end] = Wobble(obj, home, BatteryBaseController::kLockedShakeSeconds + 0.1);
+    EXPECT_GT(far, 0.3f);
+    EXPECT_LE(far, BatteryBaseController::kLockedShakeDistance + 1e-4f);
+    EXPECT_FLOAT_EQ(end, home);
+    EXPECT_TRUE(shut->IsCoverClosed);
+    EXPECT_EQ(gs_->GetPlayerSaver()->NowClickedBatteryBase.Get(), nullptr) << "a shut base is never reported";
+
+    // Over again once it has settled: another wobble.
+    LiftOver(shut);
+    EXPECT_EQ(Played("CoverClose"), coverSounds + 2);
+}
+
+TEST_F(LockedTapTest, LiftingOverAWoodenBoxRattlesTheWholeBoxSilently) {
+    Open(4);  // (0, 0) and (1, 0) boxed
+    Settle();
+    StartPlaying();
+    BatteryGroupController* box = Group(0, 0);
+    ASSERT_TRUE(box->IsWoodenBoxClosed);
+    // A boxed base feels the finger (to answer a tap) but stays locked.
+    for (BatteryBaseController* b : Bases(box)) {
+        EXPECT_TRUE(b->BatteryBaseCollider->enabled());
+        EXPECT_TRUE(b->CheckIsLocked());
+    }
+    eng::GameObject* obj = box->gameObject();
+    const float home = obj->localPosition().x;
+    const float baseHome = Bases(box)[1]->gameObject()->localPosition().x;
+    const size_t before = eng::AudioRecording()->Count(eng::AudioAction::Play);
+
+    LiftOver(Bases(box)[1]);
+    auto [far, end] = Wobble(obj, home, BatteryBaseController::kLockedShakeSeconds + 0.1);
+    EXPECT_GT(far, 0.3f);
+    EXPECT_FLOAT_EQ(end, home);
+    EXPECT_FLOAT_EQ(Bases(box)[1]->gameObject()->localPosition().x, baseHome) << "the box moves as one";
+    EXPECT_EQ(eng::AudioRecording()->Count(eng::AudioAction::Play), before) << "no box sound says 'locked'";
+}
+
+TEST_F(LockedTapTest, NoWobbleWhenTheFingerSlidesOffOrTheBaseIsBusyOrPlayHasNotBegun) {
+    Open(9);
+    Settle();
+    BatteryBaseController* shut = nullptr;
+    for (BatteryBaseController* b : Bases(Group(0, 0)))
+        if (b->IsCoverClosed) shut = b;
+    ASSERT_NE(shut, nullptr);
+    eng::GameObject* obj = shut->gameObject();
+    const float home = obj->localPosition().x;
+    const size_t coverSounds = Played("CoverClose");
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"before play begins", [&] { LiftOver(shut); }},
+        {"the finger slides off, still down",
+         [&] {
+             StartPlaying();
+             LiftOver(shut);  // makes the finger
+             Frames(FramesIn(0.5));
+             finger_->gameObject()->SetActive(true);
+             shut->OnTriggerEnter(finger_);
+             shut->OnTriggerExit(finger_);
+         }},
+        {"its group is busy",
+         [&] {
+             Group(0, 0)->IsChanging = true;
+             LiftOver(shut);
+             Group(0, 0)->IsChanging = false;
+         }},
+    };
+    size_t expectedSounds = coverSounds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t soundsBefore = Played("CoverClose");
+        c.act();
+        // The second case's set-up tap is a real one; only what follows it must stay still.
+        if (soundsBefore != Played("CoverClose")) {
+            expectedSounds = Played("CoverClose");
+            Frames(FramesIn(0.5));
+        }
+        auto [far, end] = Wobble(obj, home, 0.2);
+        EXPECT_FLOAT_EQ(far, 0);
+        EXPECT_FLOAT_EQ(end, home);
+        EXPECT_EQ(Played("CoverClose"), expectedSounds);
+    }
+}
+
+TEST_F(BoardPiecesTest, ExchangedBatteriesBowApartAndLandOnTheFlightsOwnTimes) {
+    using B = scene::BoardLayout;
+    Open(1);  // 2 x 2 groups of two
+    Settle();
+    StartPlaying();
+    Settle();
+    struct Pair {
+        const char* name;
+        int lx, ly, li, nx, ny, ni;
+    };
+    const Pair pairs[] = {
+        {"across columns", 0, 0, 0, 1, 0, 0},
+        {"in one group", 1, 1, 0, 1, 1, 1},
+        {"across rows", 0, 1, 1, 0, 0, 0},
+        {"diagonally", 1, 0, 1, 0, 1, 0},
+    };
+    PlayerManager* manager = gs_->GetPlayerSaver()->GetPlayerManager();
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.name);
+        BatteryBaseController* last = Bases(Group(p.lx, p.ly))[static_cast<size_t>(p.li)];
+        BatteryBaseController* now = Bases(Group(p.nx, p.ny))[static_cast<size_t>(p.ni)];
+        ASSERT_FALSE(last->CheckIsLocked());
+        ASSERT_FALSE(now->CheckIsLocked());
+        BatteryController* a = last->NowConnectedBatteryController.Get();
+        BatteryController* b = now->NowConnectedBatteryController.Get();
+        ASSERT_TRUE(a && b);
+        last->DoChooseBattery();
+        Frames(3);
+        manager->DoExchangeBattery(last, now);
+        float closest = 1e9f;
+        for (int i = 0; i < FramesIn(PlayerManager::kExchangeFlightSeconds); ++i) {
+            Frames(1);
+            closest = std::min(closest, eng::Length(a->BatteryMeshObj->position() - b->BatteryMeshObj->position()));
+        }
+        // The bodies never come within a battery's thickness of each other.
+        EXPECT_GE(closest, B::kBatteryDiameter);
+        // Same timing as the straight flight: each battery is over its new base when it ends, its
+        // body back in its place in the battery.
+        EXPECT_LT(eng::Length(a->gameObject()->position() - (now->gameObject()->position() + eng::Vec3(3, 10, 0))), 1e-3f);
+        EXPECT_LT(eng::Length(b->gameObject()->position() - (last->gameObject()->position() + eng::Vec3(3, 10, 0))), 1e-3f);
+        EXPECT_LT(eng::Length(a->BatteryMeshObj->localPosition() - a->MeshRestPosition()), 1e-4f);
+        EXPECT_LT(eng::Length(b->BatteryMeshObj->localPosition() - b->MeshRestPosition()), 1e-4f);
+        RunSeconds(3);  // both land and open again
+    }
+}
+
+TEST_F(BoardPiecesTest, LeavingGroupsDrawUnderTheGroupsInPlayAndTheirReplacementsDoNot) {
+    Open(4);
+    Settle();
+    BatteryGroupController* fitted = Group(0, 1);
+    ASSERT_EQ(fitted->gameObject()->GetComponent<eng::DrawLayer>(), nullptr);
+    Fit(fitted, kRed);
+    ASSERT_TRUE(RunUntil([&] { return fitted->IsCompleted; }, 2));
+    eng::DrawLayer* layer = fitted->gameObject()->GetComponent<eng::DrawLayer>();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->layer, BatteryGroupController::kLeavingDrawLayer);
+    EXPECT_LT(layer->layer, 0) << "under layer 0, where the groups in play draw";
+    ASSERT_TRUE(RunUntil([&] { return Group(0, 1) && Group(0, 1) != fitted; }, 5));
+    EXPECT_EQ(Group(0, 1)->gameObject()->GetComponent<eng::DrawLayer>(), nullptr);
+}
+
+TEST_F(BoardPiecesTest, ABrokenBoxTakesItsWholeSignAwayAndItsBasesCannotBeTouched) {
+    Open(4);  // (0, 0) boxed, cost 3
+    Settle();
+    BatteryGroupController* box = Group(0, 0);
+    UIBoxLockController* sign = box->NowUIBoxLockController.Get();
+    ASSERT_NE(sign, nullptr);
+    for (int i = 0; i < 3; ++i) box->DoOpenWoodenBox();
+    ASSERT_FALSE(box->IsWoodenBoxClosed);
+    for (BatteryBaseController* b : Bases(box)) EXPECT_FALSE(b->BatteryBaseCollider->enabled());
+    ASSERT_NE(box->gameObject()->GetComponent<eng::DrawLayer>(), nullptr);
+    EXPECT_EQ(box->gameObject()->GetComponent<eng::DrawLayer>()->layer, BatteryGroupController::kLeavingDrawLayer);
+    // Right after the break the sign still celebrates, spinning.
+    EXPECT_TRUE(sign->Prop001Obj->activeInHierarchy());
+    EXPECT_TRUE(sign->IsPropRotating);
+    RunSeconds(1.05);
+    EXPECT_FALSE(sign->LockSprite->enabled());
+    EXPECT_FALSE(sign->GoalAmountText->enabled());
+    EXPECT_FALSE(sign->ForbiddenSprite->enabled());
+    EXPECT_FALSE(sign->Prop001Obj->activeSelf());
+    EXPECT_FALSE(sign->Prop002Obj->activeSelf());
+}
+
+class FirstFrameThemeTest : public BoardPiecesTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(FirstFrameThemeTest, TheLevelsThemeIsOnFromTheFirstFrame) {
+    const auto [level, themeIndex] = GetParam();
+    game_ = scene::BuildStartupScene(engine(), {false, level});
+    engine().RunStarts();
+    Frames(1);
+    gs_ = game_->GetGameSaver();
+    ThemeHandler* theme = gs_->GetThemeHandler();
+    ASSERT_NE(theme, nullptr);
+    ASSERT_TRUE(gs_->GetLevelSaver()->NowTotalLevelGroupList.empty()) << "before the level is built";
+    EXPECT_EQ(theme->NowThemeIndex(), themeIndex);
+    eng::Camera* camera = nullptr;
+    for (eng::Camera* c : scene().FindObjectsOfType<eng::Camera>())
+        if (c->gameObject()->tag() == "MainCamera") camera = c;
+    ASSERT_NE(camera, nullptr);
+    const ThemeStats& want = theme->LevelsThemeStatsList[static_cast<size_t>(themeIndex)];
+    EXPECT_EQ(camera->backgroundColor, want.SkyColor);
+    EXPECT_EQ(theme->FloorMaterial->color, want.FloorColor);
+    EXPECT_EQ(theme->SkyGradientMaterial->GetColor("_TopColor"), want.SkyGradientTopColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FirstFrameThemeTest,
+                         ::testing::Values(std::pair{1, 0}, std::pair{7, 1}, std::pair{13, 2}, std::pair{16, 0}));
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -609,6 +610,7 @@ struct MeshDraw {
     Vec3 emission;
     float gloss;
     float depth;  // view-space distance of the object's origin, for sorting transparent ones
+    int layer = 0;  // its DrawLayer
 };
 
 struct WorldVertex {
@@ -626,6 +628,7 @@ struct BlendedDraw {
     bool isMesh;
     bool additive;
     uint32_t first, count;  // a mesh: its index in transparent_; quads: the first and how many
+    int layer = 0;          // its DrawLayer
 };
 
 struct UiVertex {
@@ -677,7 +680,16 @@ private:
     void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne);
     void PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0 = 0,
                        float v0 = 0, float u1 = 0, float v1 = 0);
-    void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive);
+    void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer);
+    // Draw layers: which objects carry one, the layer an object draws on, and the slice of the
+    // depth range each layer present this frame gets (higher layers nearer, so they show over
+    // lower ones whatever their depth).
+    void CollectDrawLayers(const Scene& scene);
+    int LayerOf(const GameObject& o) const;
+    void UseDepthSlice(int layer);
+    std::unordered_map<const GameObject*, int> drawLayerOf_;
+    std::vector<int> layersInUse_;
+    int depthSliceLayer_ = 0;
 
     GLuint uiProgram_ = 0, worldProgram_ = 0;
     GLint worldViewProj_ = -1, worldAtlas_ = -1;
@@ -1184,6 +1196,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     opaque_.clear();
     transparent_.clear();
     blended_.clear();
+    CollectDrawLayers(scene);
     for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         const GameObject& o = *r->gameObject();
@@ -1199,8 +1212,9 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         MeshDraw d{mesh,    WorldMatrix(o), tex.id, opaque && tex.cutout ? 0.5f : -1.0f, m.color, {e.r, e.g, e.b},
                    std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f), 0};
         d.depth = depthOf(d.model.Translation());
+        d.layer = LayerOf(o);
         if (!opaque) {
-            blended_.push_back({d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1});
+            blended_.push_back({d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1, d.layer});
             transparent_.push_back(d);
         } else {
             opaque_.push_back(d);
@@ -1210,9 +1224,10 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     float pixelsPerUnit = static_cast<float>(vp.h) * 0.5f / std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
     CollectWorld(scene, view, camObj, pixelsPerUnit);
     if (opaque_.empty() && blended_.empty()) return;
-    // Far to near, so nearer glass blends over what is behind it; at one depth the higher sorting
-    // order goes on top; ties keep scene order.
+    // Layer by layer from the lowest; in each, far to near, so nearer glass blends over what is
+    // behind it; at one depth the higher sorting order goes on top; ties keep scene order.
     std::stable_sort(blended_.begin(), blended_.end(), [](const BlendedDraw& a, const BlendedDraw& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
         if (std::abs(a.depth - b.depth) > 1e-4f) return a.depth > b.depth;
         return a.sortingOrder < b.sortingOrder;
     });
@@ -1249,7 +1264,11 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
 
     const GpuMesh* bound = nullptr;
     GLuint boundTexture = 0;
+    // Start on layer 0's slice: with no DrawLayer in the scene that is the whole range.
+    depthSliceLayer_ = std::numeric_limits<int>::min();
+    UseDepthSlice(0);
     auto draw = [&](const MeshDraw& d) {
+        UseDepthSlice(d.layer);
         float det = 0;
         std::array<float, 9> normal = NormalMatrix(d.model, det);
         if (det == 0) return;  // squashed flat: nothing to see
@@ -1300,6 +1319,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 draw(transparent_[b.first]);
                 continue;
             }
+            UseDepthSlice(b.layer);
             if (meshProgram) {
                 glUseProgram(worldProgram_);
                 glUniformMatrix4fv(worldViewProj_, 1, GL_FALSE, viewProj.m.data());
@@ -1321,6 +1341,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
+    glDepthRangef(0, 1);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -1338,9 +1359,36 @@ void GlRenderer::PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kin
                                   half.x, half.y, radius, us[i], vs[i]});
 }
 
-void GlRenderer::AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive) {
+void GlRenderer::CollectDrawLayers(const Scene& scene) {
+    drawLayerOf_.clear();
+    layersInUse_.assign(1, 0);
+    for (DrawLayer* d : scene.FindObjectsOfType<DrawLayer>()) {
+        if (!d->enabled()) continue;
+        drawLayerOf_[d->gameObject()] = d->layer;
+        layersInUse_.push_back(d->layer);
+    }
+    std::sort(layersInUse_.begin(), layersInUse_.end());
+    layersInUse_.erase(std::unique(layersInUse_.begin(), layersInUse_.end()), layersInUse_.end());
+}
+
+int GlRenderer::LayerOf(const GameObject& o) const {
+    if (drawLayerOf_.empty()) return 0;
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (auto it = drawLayerOf_.find(p); it != drawLayerOf_.end()) return it->second;
+    return 0;
+}
+
+void GlRenderer::UseDepthSlice(int layer) {
+    if (layer == depthSliceLayer_) return;
+    depthSliceLayer_ = layer;
+    const auto n = static_cast<float>(layersInUse_.size());
+    auto rank = static_cast<float>(std::lower_bound(layersInUse_.begin(), layersInUse_.end(), layer) - layersInUse_.begin());
+    glDepthRangef((n - 1 - rank) / n, (n - rank) / n);
+}
+
+void GlRenderer::AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer) {
     auto end = static_cast<uint32_t>(worldVertices_.size() / 4);
-    if (end > firstQuad) blended_.push_back({depth, sortingOrder, false, additive, firstQuad, end - firstQuad});
+    if (end > firstQuad) blended_.push_back({depth, sortingOrder, false, additive, firstQuad, end - firstQuad, layer});
 }
 
 void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne) {
@@ -1382,7 +1430,7 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
         float radius = 0.15f * 2 * std::min(half.x, half.y);
         PushWorldQuad(corners, half, PictureFor(s->sprite), radius, s->color);
-        AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false);
+        AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false, LayerOf(o));
     }
 
     for (TextMesh* t : scene.FindObjectsOfType<TextMesh>()) {
@@ -1415,7 +1463,7 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
                                point(m, g.x1 * k, g.y1 * k)};
             PushWorldQuad(corners, {0, 0}, kGlyph, 0, t->color, g.u0, g.v0, g.u1, g.v1);
         }
-        AddWorldRun(first, depth, t->sortingOrder, false);
+        AddWorldRun(first, depth, t->sortingOrder, false, LayerOf(o));
     }
 
     // Electric arcs: a fresh jagged line each frame, drawn as ribbons turned to the camera, a
@@ -1462,7 +1510,7 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
                 PushWorldQuad(corners, {half, Length(along) * 0.5f}, kPlain, 0, c);
             }
         }
-        AddWorldRun(first, depthOf((a + b) * 0.5f), 20, true);
+        AddWorldRun(first, depthOf((a + b) * 0.5f), 20, true, LayerOf(o));
     }
 
     for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>()) {
@@ -1477,7 +1525,7 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
             Vec3 corners[4] = {p.position - rx - uy, p.position + rx - uy, p.position - rx + uy, p.position + rx + uy};
             PushWorldQuad(corners, {half, half}, kSoftSpot, 0, c);
         }
-        AddWorldRun(first, depthOf(ps->gameObject()->position()), 0, ps->additive);
+        AddWorldRun(first, depthOf(ps->gameObject()->position()), 0, ps->additive, LayerOf(*ps->gameObject()));
     }
 }
 

@@ -8,6 +8,8 @@
 //      ones first, lit by the first directional light and the ambient colour; then, far to near
 //      and depth-tested against them, transparent meshes (main colour alpha below 1), world
 //      sprites, 3D text and particles (soft round spots, added or blended);
+//      objects under a DrawLayer get a slice of the depth range of their own, nearer for higher
+//      layers, so a higher layer shows over a lower one whatever their depth;
 //      with a BlurEffect or ColorAdjustEffect on the camera's object, this view is drawn into a
 //      texture first and brought to the screen through a separable blur and the colour grading;
 //   3. every active canvas in sortingOrder, each in hierarchy order: images (colour × picture,
