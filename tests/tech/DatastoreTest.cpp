@@ -423,8 +423,9 @@ TEST_F(DatastoreTest, ARecordThatWouldNotReadBackIsNotWritten) {
     ds_->SaveGameDbToDiskIfOk();
     ds_->_OnApplicationPause(true);
     // The old text stays, in memory and on disk, and the failure is said once.
-    EXPECT_EQ(store().GetString("GameDatabase"), tech::SerializeJson(stored));
-    EXPECT_EQ(FileOnDisk()["GameDatabase"], tech::SerializeJson(stored));
+    // (Compared as booleans: a failure must not print megabytes of text.)
+    EXPECT_TRUE(store().GetString("GameDatabase") == tech::SerializeJson(stored));
+    EXPECT_TRUE(FileOnDisk()["GameDatabase"] == tech::SerializeJson(stored));
     const std::vector<std::string> errors = Messages(eng::LogType::Error);
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     EXPECT_EQ(
