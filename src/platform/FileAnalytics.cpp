@@ -1,5 +1,9 @@
 #include "platform/FileAnalytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,27 +20,49 @@ double Millis(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 }  // namespace
 
 FileAnalytics::FileAnalytics(std::filesystem::path folder, std::function<double()> clock)
-    : folder_(std::move(folder)), clock_(std::move(clock)) {}
+    : folder_(std::move(folder)), clock_(std::move(clock)), warnings_(clock_) {}
 
 FileAnalytics::~FileAnalytics() {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void FileAnalytics::Append(const std::string& line) {
-    if (!file_ && !failed_) {
+    const std::string path = FilePath().string();
+    if (fd_ < 0) {
+        // Tried again with every report: the folder or the space may be back.
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
-        file_ = std::fopen(FilePath().c_str(), "ab");
-        if (!file_) {
-            // Reports are not worth stopping the game for; say so once.
-            failed_ = true;
-            Log::Warning("[Analytics] cannot write " + FilePath().string() + ": " + std::strerror(errno));
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            // Reports are not worth stopping the game for; the warning says what went wrong.
+            warnings_.Warning("[Analytics] cannot open " + path + ": " + std::strerror(errno));
+            return;
         }
     }
-    if (!file_) return;
-    std::fputs(line.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    const std::string text = line + "\n";
+    struct stat before {};
+    const bool sized = ::fstat(fd_, &before) == 0;
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            // A line cut short would spoil the one after it as well; take it back.
+            if (left < text.size() && sized && S_ISREG(before.st_mode)) {
+                if (::ftruncate(fd_, before.st_size) != 0) {
+                    // Should that fail too, there is nothing more to be done here.
+                }
+            }
+            warnings_.Warning("[Analytics] cannot write " + path + ": " + std::strerror(error) +
+                              "; the report is lost");
+            return;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    warnings_.ForgetAll();
 }
 
 void FileAnalytics::GameStarted(const std::string& level) {

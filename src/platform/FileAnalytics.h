@@ -7,18 +7,22 @@
 //
 // "time" is the app's running time in seconds (real time since start). The reports are also kept
 // in memory, like the recording backend's.
+//
+// A report that cannot be written (a full disk, a folder in the way) is lost, never half-written:
+// a partly written line is cut off again, so the file stays one whole report per line. The
+// failure is logged as a warning with the path and the reason, once, then at most once a minute.
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 
+#include "platform/Log.h"
 #include "platform/Services.h"
 
 namespace eng {
 
 class FileAnalytics : public RecordingAnalytics {
 public:
-    // `clock` gives the app's running time for each report.
+    // `clock` gives the app's running time for each report, and spaces out repeated warnings.
     FileAnalytics(std::filesystem::path folder, std::function<double()> clock);
     ~FileAnalytics() override;
     FileAnalytics(const FileAnalytics&) = delete;
@@ -32,8 +36,8 @@ private:
     void Append(const std::string& line);
     std::filesystem::path folder_;
     std::function<double()> clock_;
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    int fd_ = -1;
+    LogThrottle warnings_;
 };
 
 }  // namespace eng

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/Engine.h"
+
 namespace eng {
 
 namespace {
@@ -51,6 +53,48 @@ void Log::RemoveListener(int token) {
 }
 
 void Log::RemoveAllListeners() { Listeners().clear(); }
+
+double AppClockSeconds() {
+    return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0;
+}
+
+LogThrottle::LogThrottle(Clock clock, double intervalSeconds)
+    : clock_(std::move(clock)), interval_(intervalSeconds) {}
+
+bool LogThrottle::Write(LogType type, std::string_view key, std::string_view message) {
+    const double now = clock_ ? clock_() : 0.0;
+    auto it = said_.find(key);
+    if (it != said_.end()) {
+        Said& said = it->second;
+        // A clock that went back belongs to a new run of the app: that counts as time gone by.
+        if (now >= said.at && now - said.at < interval_) {
+            ++said.heldBack;
+            return false;
+        }
+        const int heldBack = said.heldBack;
+        said = {now, 0};
+        if (heldBack == 0) {
+            Log::Write(type, message);
+        } else {
+            Log::Write(type, std::string(message) + " (" + std::to_string(heldBack) +
+                                 (heldBack == 1 ? " more time" : " more times") + " since it was last said)");
+        }
+        return true;
+    }
+    if (said_.size() >= kMaxKeys) {
+        auto oldest = std::min_element(said_.begin(), said_.end(), [](const auto& a, const auto& b) {
+            return a.second.at < b.second.at;
+        });
+        said_.erase(oldest);
+    }
+    said_.emplace(std::string(key), Said{now, 0});
+    Log::Write(type, message);
+    return true;
+}
+
+void LogThrottle::Forget(std::string_view key) {
+    if (auto it = said_.find(key); it != said_.end()) said_.erase(it);
+}
 
 LogRecorder::LogRecorder() {
     token_ = Log::AddListener([this](const std::string& m, const std::string& s, LogType t) {

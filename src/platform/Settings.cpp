@@ -310,23 +310,39 @@ void SettingsStore::DeleteAll() {
 }
 
 std::string SettingsStore::Serialize() const {
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : values_) doc[EncodeForFile(key)] = EncodeForFile(value);
-    // One entry per line keeps the file easy to read and to compare by hand.
-    return doc.dump(1, '\t') + "\n";
+    // Written entry by entry rather than through a JSON document: the entries are already in
+    // order and unique, and building an ordered document would search its keys on every insert.
+    // The layout is the one a JSON library's indented dump gives (one entry per line, a tab
+    // before each), which keeps the file easy to read and to compare by hand.
+    if (values_.empty()) return "{}\n";
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [key, value] : values_) {
+        out += first ? "\n\t" : ",\n\t";
+        first = false;
+        out += nlohmann::json(EncodeForFile(key)).dump();
+        out += ": ";
+        out += nlohmann::json(EncodeForFile(value)).dump();
+    }
+    out += "\n}\n";
+    return out;
 }
 
 bool SettingsStore::Flush() {
     ++flushCount_;
     const fs::path file = FilePath();
+    auto fail = [this](std::string reason) {
+        lastFlushError_ = std::move(reason);
+        flushErrors_.Error("Settings: " + lastFlushError_);
+        return false;
+    };
     if (unreadFileInTheWay_) {
         if (auto aside = KeepAside(file)) {
             damagedCopy_ = aside;
             unreadFileInTheWay_ = false;
         } else {
-            Log::Error("Settings: not writing " + file.string() +
-                       ": the unread file there could still not be moved aside");
-            return false;
+            return fail("not writing " + file.string() +
+                        ": the unread file there could still not be moved aside");
         }
     }
     std::string text;
@@ -334,14 +350,13 @@ bool SettingsStore::Flush() {
         text = Serialize();
     } catch (const std::exception& e) {
         // Cannot happen with the encoding above; kept so a surprise is a logged failure, not a crash.
-        Log::Error(std::string("Settings: cannot write the store: ") + e.what());
-        return false;
+        return fail(std::string("cannot write the store: ") + e.what());
     }
     std::string error = WriteFileAtomically(file, text);
-    if (!error.empty()) {
-        Log::Error("Settings: cannot write the store file " + file.string() + ": " + error);
-        return false;
-    }
+    if (!error.empty()) return fail("cannot write the store file " + file.string() + ": " + error);
+    lastFlushError_.clear();
+    // The trouble is over; should it come back, it is news again.
+    flushErrors_.ForgetAll();
     return true;
 }
 

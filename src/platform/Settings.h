@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Log.h"
+
 namespace eng {
 
 // The user's data folder for the game: $XDG_DATA_HOME/voltaro when that is an absolute path, else
@@ -32,8 +34,12 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
     // Commits the in-memory contents to disk. Returns false (and logs) when that failed; the
-    // in-memory contents are kept either way.
+    // in-memory contents are kept either way. A failure that repeats is logged once, then at most
+    // once a minute of the app's clock.
     bool Flush();
+    // Why the last flush failed (what could not be done, with the path and the system's reason);
+    // empty after a flush that succeeded.
+    const std::string& LastFlushError() const { return lastFlushError_; }
 
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path FilePath() const { return folder_ / kFileName; }
@@ -54,6 +60,8 @@ private:
     int flushCount_ = 0;
     // An unreadable store file could not be moved aside at start: never write over it.
     bool unreadFileInTheWay_ = false;
+    std::string lastFlushError_;
+    LogThrottle flushErrors_;
 };
 
 // Writes `text` to `path` atomically (temporary file, fsync, rename, fsync of the folder).

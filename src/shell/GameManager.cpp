@@ -177,6 +177,9 @@ void GameManager::EndCompletion(bool succeed) {
         if (ds) ds->GameDatabase().GamingBestScore = gs->GetNowBestScore();
     }
     if (GUIHandler* gui = Gui()) gui->SetResultScore(gs->GetNowGamingScore(), gs->GetNowBestScore());
+    // The level, best score and money just earned reach the disk now: a phone may end the app
+    // at any moment without warning.
+    if (ds) ds->SaveGameDbToDiskIfOk();
     eng::Engine::Current().analytics().GameFinished(succeed, static_cast<double>(gs->GetNowGamingScore()),
                                                     std::to_string(NowLevel()));
     EventHandler::DoGameEndEvent(gameObject());

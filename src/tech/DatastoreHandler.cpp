@@ -1,5 +1,6 @@
 #include "tech/DatastoreHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -123,14 +124,22 @@ DatastoreHandler::StoredText DatastoreHandler::ReadStoredText(const std::string&
 
 void DatastoreHandler::ReportUnparsable(const std::string& name, const std::string& text,
                                         const std::string& error) {
-    eng::Log::Error(
-        "Failed to deserialize DB. Probably db XML contains type that cannot be cast to type in Model.\n"
-        "Check if you have changed your data type for your db schema. Error:\n" +
-        error);
-    KeepUnreadableText(name, text);
+    eng::Log::Error(std::string("Failed to deserialize DB [ ") + name + " ]. Probably db " +
+                    (ZulKey::DatastoreSaveAsXml ? "XML" : "JSON") +
+                    " contains type that cannot be cast to type in Model.\n"
+                    "Check if you have changed your data type for your db schema. Error:\n" +
+                    error);
+    std::erase(unkeptDamagedTexts_, name);
+    if (std::optional<std::string> failure = KeepUnreadableText(name, text)) {
+        unkeptDamagedTexts_.push_back(name);
+        eng::Log::Error(
+            "[Datastore] Could not keep a copy of the unreadable " + name + " text: " + *failure +
+            ". It stays in the store, and the record is not written over it until a copy is kept.");
+    }
 }
 
-void DatastoreHandler::KeepUnreadableText(const std::string& name, const std::string& text) {
+std::optional<std::string> DatastoreHandler::KeepUnreadableText(const std::string& name,
+                                                                const std::string& text) {
     // The fresh record that replaces it will be written under the same key sooner or later, so
     // this copy is the only way back to the player's data. Never overwrite an earlier copy.
     const fs::path folder = RecoveredFolder();
@@ -138,22 +147,32 @@ void DatastoreHandler::KeepUnreadableText(const std::string& name, const std::st
         fs::path path = folder / (name + ".damaged-" + std::to_string(n) + ".txt");
         std::error_code ec;
         bool taken = fs::exists(fs::symlink_status(path, ec));
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            eng::Log::Error("[Datastore] Could not keep a copy of the unreadable " + name +
-                            " text: " + ec.message());
-            return;
-        }
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return "cannot look at " + path.string() + ": " + ec.message();
         if (taken) continue;
         std::string failure = eng::WriteFileAtomically(path, text);
-        if (failure.empty())
-            eng::Log::Warning("[Datastore] The unreadable " + name + " text was kept in " + path.string());
-        else
-            eng::Log::Error("[Datastore] Could not keep a copy of the unreadable " + name +
-                            " text: " + failure);
-        return;
+        if (!failure.empty()) return failure;
+        eng::Log::Warning("[Datastore] The unreadable " + name + " text was kept in " + path.string());
+        return std::nullopt;
     }
-    eng::Log::Error("[Datastore] Could not keep a copy of the unreadable " + name +
-                    " text: no free file name in " + folder.string());
+    return "no free file name in " + folder.string();
+}
+
+bool DatastoreHandler::DamagedTextIsKept(const std::string& name) {
+    auto it = std::find(unkeptDamagedTexts_.begin(), unkeptDamagedTexts_.end(), name);
+    if (it == unkeptDamagedTexts_.end()) return true;
+    std::optional<std::string> failure;
+    if (Store().HasKey(name)) failure = KeepUnreadableText(name, Store().GetString(name));
+    if (failure) {
+        writeErrors_.Write(eng::LogType::Error, "damaged " + name,
+                           "[Datastore] SaveModelToDisk() :: Not writing model [ " + name +
+                               " ]: a copy of its unreadable stored text could still not be kept (" +
+                               *failure + "); the stored text stays as it is");
+        return false;
+    }
+    unkeptDamagedTexts_.erase(it);
+    writeErrors_.Forget("damaged " + name);
+    return true;
 }
 
 void DatastoreHandler::ProveStorable(const DataModel& model) {
@@ -179,45 +198,70 @@ void DatastoreHandler::SaveDataModelToDisk(const DataModelPtr& datamodel) {
     Stopwatch watch = StartStopwatch();
     const std::string name = datamodel->TypeName();
     CountAccess(name, true);
+    Write(*datamodel, name);
+    StopStopwatch(watch, name, true);
+}
+
+void DatastoreHandler::Write(const DataModel& datamodel, const std::string& name) {
+    if (!DamagedTextIsKept(name)) return;
 
     std::error_code ec;
     fs::create_directories(DatastoreFolder(), ec);
     if (ec)
-        eng::Log::Error("[Datastore] Unable to create " + DatastoreFolder().string() + ": " + ec.message());
+        writeErrors_.Error("[Datastore] Unable to create " + DatastoreFolder().string() + ": " +
+                           ec.message());
 
+    std::string text;
     try {
-        std::string text = datamodel->ToStoredText();
-        Store().SetString(name, text);
-        storeHasUnflushedWrites_ = true;
-        FlushIfDue();
-        if (LogEnabled())
-            eng::Log::Info("--- SetString Succed ---  StringLength = " +
-                           std::to_string(tech::Utf16Length(text)));
-        ++m_writeToDiskCount;
+        text = datamodel.ToStoredText();
     } catch (const std::exception& e) {
-        eng::Log::Error("[Datastore] SaveModelToDisk() :: Unable to serialize model [ " + name +
-                        " ], error=" + e.what());
+        writeErrors_.Write(
+            eng::LogType::Error, "serialize " + name,
+            "[Datastore] SaveModelToDisk() :: Unable to serialize model [ " + name + " ], error=" + e.what());
+        return;
     }
-    StopStopwatch(watch, name, true);
+    // Storing a text the reader refuses would reset the record on the next start; the text
+    // stored before is the better one to keep.
+    if (std::optional<std::string> problem = tech::CheckStoredText(text, ZulKey::DatastoreSaveAsXml)) {
+        writeErrors_.Write(eng::LogType::Error, "unreadable " + name,
+                           "[Datastore] SaveModelToDisk() :: Not writing model [ " + name +
+                               " ]: its text would not read back (" + *problem +
+                               "); the stored text stays as it is");
+        return;
+    }
+    Store().SetString(name, text);
+    storeHasUnflushedWrites_ = true;
+    const bool committed = name == ::GameDatabase::kTypeName ? CommitNow() : FlushIfDue();
+    if (!committed) {
+        writeErrors_.Write(eng::LogType::Error, "commit",
+                           "[Datastore] SaveModelToDisk() :: Unable to write model [ " + name +
+                               " ] to disk, it is kept in memory: " + Store().LastFlushError());
+        return;
+    }
+    if (LogEnabled())
+        eng::Log::Info("--- SetString Succed ---  StringLength = " + std::to_string(tech::Utf16Length(text)));
+    ++m_writeToDiskCount;
 }
 
-void DatastoreHandler::FlushIfDue() {
+bool DatastoreHandler::FlushIfDue() {
     const double appTime = AppTimeInSeconds();
     if (saveDataLastTimeInSeconds >= 0 &&
         !(appTime - saveDataLastTimeInSeconds > saveDataIntervalTimeInSeconds))
-        return;
-    const int previous = saveDataLastTimeInSeconds;
-    saveDataLastTimeInSeconds = TruncateToInt(appTime);
-    if (!CommitStore()) {
-        // Not committed: the next write tries again instead of waiting out another interval.
-        saveDataLastTimeInSeconds = previous;
-        throw std::runtime_error("the settings store could not be committed to permanent storage");
-    }
+        return true;
+    return CommitNow();
+}
+
+bool DatastoreHandler::CommitNow() {
+    // Not committed: the next write tries again instead of waiting out another interval.
+    if (!CommitStore()) return false;
+    saveDataLastTimeInSeconds = TruncateToInt(AppTimeInSeconds());
+    return true;
 }
 
 bool DatastoreHandler::CommitStore() {
     if (!Store().Flush()) return false;
     storeHasUnflushedWrites_ = false;
+    writeErrors_.Forget("commit");
     return true;
 }
 
@@ -339,6 +383,8 @@ void DatastoreHandler::__DeleteAllModelsFromDisk() {
     isStartSave_ = false;
     waitToSaveDataModels.clear();
     datamodels.clear();
+    // Deleting everything is the player's own choice: nothing damaged is held back any more.
+    unkeptDamagedTexts_.clear();
     gameDatabase_.reset();
     Store().DeleteAll();
     // Committed at once: otherwise the deleted data would come back if the app ended before the
@@ -356,8 +402,7 @@ void DatastoreHandler::_OnApplicationPause(bool pauseStatus) {
     SaveAllModelsToDisk();
     // The system may end a paused app without another word, so what was just written is
     // committed now, whatever the flush interval says.
-    if (storeHasUnflushedWrites_ && CommitStore())
-        saveDataLastTimeInSeconds = TruncateToInt(AppTimeInSeconds());
+    if (storeHasUnflushedWrites_) CommitNow();
     if (!LogEnabled()) return;
     if (m_writeToDiskCount > 50) {
         char ms[32];

@@ -10,6 +10,14 @@
 // A stored text that cannot be read is never thrown away: a copy is kept in the data folder's
 // "Recovered" folder before anything can write over it, the problem is logged, and a fresh record
 // takes its place. That folder is outside "Datastores", so deleting all records keeps the copies.
+// When no copy can be kept (a file where the folder belongs, a full disk), the record is not
+// written over the damaged text; each later write tries the copy again first.
+//
+// The player's record is committed to disk with every write of it (a won level, a purchase): the
+// system may end the app at any moment without a word, and progress must not go back. Other
+// records ride along with the next commit, or with the flush at most once a minute of app time.
+// A text that the reader would refuse (too long, too deeply nested) is never stored: the old
+// stored text stays rather than be replaced by one that would reset the record on the next start.
 
 #include <chrono>
 #include <filesystem>
@@ -238,14 +246,18 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     // The one place every write goes through, and its delayed form.
     void SaveDataModelToDisk(const DataModelPtr& datamodel);
     void SaveDataModelToDisk(const DataModelPtr& datamodel, float waitSecond);
+    void Write(const DataModel& datamodel, const std::string& name);
     eng::Routine SaveModelToDiskDelay(float waitSecond);
-    void FlushIfDue();
+    bool FlushIfDue();
+    bool CommitNow();
     bool CommitStore();
+    bool DamagedTextIsKept(const std::string& name);
     double AppTimeInSeconds() const;
 
     StoredText ReadStoredText(const std::string& name);
     void ReportUnparsable(const std::string& name, const std::string& text, const std::string& error);
-    void KeepUnreadableText(const std::string& name, const std::string& text);
+    // Nothing when the copy was kept, else why not.
+    std::optional<std::string> KeepUnreadableText(const std::string& name, const std::string& text);
     void ProveStorable(const DataModel& model);
     void PutInCache(const DataModelPtr& model);
     void RemoveFromCache(std::string_view typeName);
@@ -264,4 +276,8 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     bool isStartSave_ = false;
     int m_writeToDiskCount = 0;
     bool storeHasUnflushedWrites_ = false;
+    // Records whose unreadable stored text has no copy yet: they are not written over it.
+    std::vector<std::string> unkeptDamagedTexts_;
+    // Write failures repeat with every save; each is said once, then at most once a minute.
+    eng::LogThrottle writeErrors_;
 };

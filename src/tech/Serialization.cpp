@@ -1,5 +1,6 @@
 #include "tech/Serialization.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -423,6 +424,58 @@ std::u16string ToUtf16(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+bool CheckSize(std::string_view text, std::string& error) {
+    if (text.size() <= kMaxRecordTextBytes) return true;
+    error = "the text is " + std::to_string(text.size()) + " bytes long, more than the " +
+            std::to_string(kMaxRecordTextBytes) + " a record may take";
+    return false;
+}
+
+// The deepest nesting of arrays and objects, counted in one pass; brackets inside strings do not
+// count. Stops as soon as `limit` is passed. For a text that is not valid JSON the figure may be
+// off, but the parser refuses such a text anyway.
+int JsonDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+bool CheckJsonLimits(std::string_view text, std::string& error) {
+    if (!CheckSize(text, error)) return false;
+    if (JsonDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+        error = "the text nests arrays or objects deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> CheckStoredText(std::string_view text, bool isXml) {
+    std::string error;
+    if (isXml ? !CheckSize(text, error) : !CheckJsonLimits(text, error)) return error;
+    if (!IsValidUtf8(text)) return std::string("the text is not valid UTF-8");
+    return std::nullopt;
+}
+
 namespace detail {
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -541,25 +594,12 @@ std::string IndexPath(const std::string& path, size_t index) {
 }
 
 std::optional<nlohmann::json> ParseJsonDocument(std::string_view text, std::string& error) {
-    if (text.size() > kMaxRecordTextBytes) {
-        error = "the text is " + std::to_string(text.size()) + " bytes long, more than the " +
-                std::to_string(kMaxRecordTextBytes) + " a record may take";
-        return std::nullopt;
-    }
-    struct TooDeep {};
-    // nlohmann's parser keeps its own stack, so depth cannot overflow ours; the limit bounds the
-    // work and memory a hostile text can cause and stops at the first level too many.
-    auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth)
-            throw TooDeep{};
-        return true;
-    };
+    if (!CheckJsonLimits(text, error)) return std::nullopt;
     try {
-        return nlohmann::json::parse(text.begin(), text.end(), limitDepth, true, false);
-    } catch (const TooDeep&) {
-        error = "the text nests arrays or objects deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        // No parser callback: the depth is known to be within bounds already, and the library's
+        // callback parser rescans a container's members each time a nested object ends, which
+        // makes a long list of small objects quadratic.
+        return nlohmann::json::parse(text.begin(), text.end(), nullptr, true, false);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -717,11 +757,7 @@ bool ReadXmlText(std::string_view text, DateTime& out, const std::string& path, 
 
 bool ParseXmlDocument(std::string_view text, pugi::xml_document& doc, const char* rootName,
                       std::string& error) {
-    if (text.size() > kMaxRecordTextBytes) {
-        error = "the text is " + std::to_string(text.size()) + " bytes long, more than the " +
-                std::to_string(kMaxRecordTextBytes) + " a record may take";
-        return false;
-    }
+    if (!CheckSize(text, error)) return false;
     // The declaration names UTF-16 (the form the text had as a string in memory); what is stored
     // is UTF-8, so the reader is told so rather than left to guess from the declaration.
     pugi::xml_parse_result res = doc.load_buffer(

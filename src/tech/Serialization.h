@@ -85,6 +85,12 @@ std::string FormatRoundTripFloat(float value);
 // `text` with every sequence that is not well-formed UTF-8 replaced by U+FFFD.
 std::string ToValidUtf8(std::string_view text);
 bool IsValidUtf8(std::string_view text);
+// Whether a record's text would pass the reader's limits (size, nesting depth of the JSON form,
+// UTF-8): nothing when it would, else the reason. A writer checks with this before storing a text,
+// so what it stores always reads back.
+std::optional<std::string> CheckStoredText(std::string_view text, bool isXml);
+// The size and depth limits of JSON reading alone, in one pass over the text.
+bool CheckJsonLimits(std::string_view text, std::string& error);
 // Length in UTF-16 code units, the unit string lengths are reported in.
 size_t Utf16Length(std::string_view utf8);
 // The UTF-16 code units of a UTF-8 text; a broken sequence becomes one U+FFFD.

@@ -266,7 +266,8 @@ TEST_F(RunnerTest, DamagedRecordIsReportedReplacedAndKept) {
     WriteFile(dir_.path() / "data" / "settings.json", store.dump());
     Result r = RunRunner("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("[Error] Failed to deserialize DB. Probably db XML contains type that cannot be cast"),
+    EXPECT_NE(r.out.find("[Error] Failed to deserialize DB [ GameDatabase ]. Probably db JSON contains type "
+                         "that cannot be cast"),
               std::string::npos)
         << r.out;
     auto d = nlohmann::json::parse(ReadFile(dir_.path() / "d.json"));

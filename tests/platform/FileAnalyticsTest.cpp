@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/FileAnalytics.h"
@@ -47,6 +51,62 @@ TEST(FileAnalyticsTest, UnwritableFolderWarnsOnceAndKeepsRecording) {
     int warnings = 0;
     for (auto& e : log.Entries()) warnings += e.type == eng::LogType::Warning;
     EXPECT_EQ(warnings, 1);
+}
+
+std::vector<std::string> Warnings(const eng::LogRecorder& log) {
+    std::vector<std::string> out;
+    for (auto& e : log.Entries())
+        if (e.type == eng::LogType::Warning) out.push_back(e.message);
+    return out;
+}
+
+TEST(FileAnalyticsTest, AFullDiskIsSaidWithThePathOnceThenOnceAMinute) {
+    test::TempFolder dir;
+    // Every write to this device fails as a full disk does.
+    std::filesystem::create_symlink("/dev/full", dir.path() / "analytics.jsonl");
+    double now = 5;
+    eng::LogRecorder log;
+    eng::FileAnalytics a(dir.path(), [&] { return now; });
+    a.GameStarted("1");
+    a.GameFinished(true, 10, "2");
+    a.GameStarted("2");
+    EXPECT_EQ(a.reports.size(), 3u);
+    const std::string said =
+        "[Analytics] cannot write " + a.FilePath().string() + ": No space left on device; the report is lost";
+    EXPECT_EQ(Warnings(log), std::vector<std::string>{said});
+    now = 66;
+    a.GameFinished(false, 0, "2");
+    EXPECT_EQ(Warnings(log),
+              (std::vector<std::string>{said, said + " (2 more times since it was last said)"}));
+}
+
+TEST(FileAnalyticsTest, AReportCutShortIsTakenBackSoEveryLineIsWhole) {
+    test::TempFolder dir;
+    eng::LogRecorder log;
+    eng::FileAnalytics a(dir.path(), [] { return 1.0; });
+    a.GameStarted("1");
+    const std::string first = Read(a.FilePath());
+    ASSERT_FALSE(first.empty());
+    // Room for a few bytes more only: the next report is written in part, then refused.
+    struct sigaction ignore = {};
+    struct sigaction previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = first.size() + 10;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    a.GameFinished(true, 120, "2");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(Read(a.FilePath()), first);
+    ASSERT_EQ(Warnings(log).size(), 1u);
+    EXPECT_NE(Warnings(log)[0].find("File too large"), std::string::npos) << Warnings(log)[0];
+    // With room again the reports go on, each on its own line.
+    a.GameStarted("2");
+    EXPECT_EQ(Read(a.FilePath()), first + "{\"event\":\"game_started\",\"level\":\"2\",\"time\":1.0}\n");
 }
 
 }  // namespace

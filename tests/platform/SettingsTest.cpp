@@ -237,6 +237,78 @@ TEST(SettingsStoreTest, FailedFlushIsLoggedAndKeepsMemory) {
     EXPECT_EQ(ReadBytes(blocker), "x");
 }
 
+TEST(SettingsStoreTest, RepeatedFailedFlushIsSaidOnceThenAtMostOnceAMinute) {
+    test::TempFolder folder;
+    eng::Engine::Config config;
+    config.dataFolder = folder.path() / "data";
+    eng::Engine engine(config);
+    eng::SettingsStore& store = engine.settings();
+    // A folder where the store's file belongs: every flush fails the same way.
+    fs::create_directories(store.FilePath() / "in the way");
+    store.SetString("k", "v");
+    eng::LogRecorder log;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(store.Flush());
+    const std::string said = "Settings: cannot write the store file " + store.FilePath().string() +
+                             ": cannot rename " + store.FilePath().string() + ".tmp: Is a directory";
+    EXPECT_EQ(store.LastFlushError(), said.substr(std::string("Settings: ").size()));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{said});
+    engine.Frame(61);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{said, said + " (4 more times since it was last said)"}));
+
+    // Once a flush works the trouble is over: its return is said at once.
+    fs::remove_all(store.FilePath());
+    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(store.LastFlushError().empty());
+    fs::remove(store.FilePath());
+    fs::create_directories(store.FilePath() / "in the way");
+    log.Clear();
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{said});
+}
+
+TEST(SettingsStoreTest, FileIsTheIndentedJsonObjectOfItsEntries) {
+    // Texts that need no encoding are stored as they are, in the layout of a JSON library's
+    // indented dump, so people and tools read the file as they always did.
+    const Entries entries = {
+        {"plain", "hello"},
+        {"empty", ""},
+        {"unicode",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x9A\xA1"},
+        {"controls", "tab\tnl\ncr\r nul\0 bell\a quote\" backslash\\"s},
+        {"record", R"({"GamingFinalLevel":7,"name":"x\"y"})"},
+    };
+    test::TempFolder folder;
+    eng::SettingsStore store(folder.path());
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(ReadBytes(store.FilePath()), "{}\n");
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    for (const auto& [k, v] : entries) {
+        store.SetString(k, v);
+        expected[k] = v;
+    }
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(ReadBytes(store.FilePath()), expected.dump(1, '\t') + "\n");
+}
+
+TEST(SettingsStoreTest, AHundredThousandKeysAreCommittedAndReadBack) {
+    // Committing used to search the keys written so far for every key; this many took minutes.
+    test::TempFolder folder;
+    constexpr int kKeys = 100000;
+    {
+        eng::SettingsStore store(folder.path());
+        for (int i = 0; i < kKeys; ++i) store.SetString("key " + std::to_string(i), std::to_string(i * 7));
+        ASSERT_TRUE(store.Flush());
+    }
+    eng::SettingsStore again(folder.path());
+    ASSERT_EQ(again.Entries().size(), static_cast<size_t>(kKeys));
+    EXPECT_EQ(again.GetString("key 0"), "0");
+    EXPECT_EQ(again.GetString("key 99999"), std::to_string(99999 * 7));
+    EXPECT_FALSE(again.DamagedCopy());
+}
+
 TEST(WriteFileAtomicallyTest, CreatesFoldersReplacesContentsAndLeavesNoTemporaryFile) {
     test::TempFolder folder;
     const fs::path path = folder.path() / "a" / "b" / "file.txt";

@@ -37,7 +37,8 @@ const std::string kDefaultGameJson =
     R"("GamingMoney":10,"UpgradesNowLevelList":[],"ShopItemsUnlockedList":[],"ShopNowChooseItemIndex":0,)"
     R"("GamingPredebutsList":[],"gameDBDataVersionNum":0,"isVirginDb":true})";
 const std::string kParseErrorHead =
-    "Failed to deserialize DB. Probably db XML contains type that cannot be cast to type in Model.\n"
+    "Failed to deserialize DB [ GameDatabase ]. Probably db JSON contains type that cannot be cast to type "
+    "in Model.\n"
     "Check if you have changed your data type for your db schema. Error:\n";
 
 std::string ReadFile(const fs::path& p) {
@@ -259,7 +260,6 @@ TEST_F(DatastoreTest, NullRecordsAreIgnoredAndOnlyReportedWithLogsOn) {
 TEST_F(DatastoreTest, FlushesOnTheFirstWriteAndThenOncePerMinuteOfAppTime) {
     MakeDatastore();
     StatsDatabase& stats = ds_->GetModel<StatsDatabase>();
-    GameDatabase& game = ds_->GameDatabase();
     struct Step {
         float appTime;
         bool flushed;
@@ -275,15 +275,39 @@ TEST_F(DatastoreTest, FlushesOnTheFirstWriteAndThenOncePerMinuteOfAppTime) {
     int flushes = store().FlushCount();
     for (const Step& s : steps) {
         stats.appTimeInSeconds = s.appTime;
-        game.GamingMoney = static_cast<int>(s.appTime * 10);
-        ds_->SaveGameDbToDiskIfOk();
+        stats.numOfSessions = static_cast<int>(s.appTime * 10);
+        ds_->SaveModelToDisk<StatsDatabase>(0);
         if (s.flushed) ++flushes;
         EXPECT_EQ(store().FlushCount(), flushes) << s.appTime;
         EXPECT_EQ(ds_->saveDataLastTimeInSeconds, s.lastFlush) << s.appTime;
         // The store always has the new text; the disk only after a flush.
-        EXPECT_EQ(store().GetString("GameDatabase"), tech::SerializeJson(game));
-        EXPECT_EQ(FileOnDisk()["GameDatabase"] == tech::SerializeJson(game), s.flushed) << s.appTime;
+        EXPECT_EQ(store().GetString("StatsDatabase"), tech::SerializeJson(stats));
+        EXPECT_EQ(FileOnDisk()["StatsDatabase"] == tech::SerializeJson(stats), s.flushed) << s.appTime;
     }
+}
+
+TEST_F(DatastoreTest, EveryWriteOfThePlayersRecordIsCommittedAtOnceAndTakesTheOthersAlong) {
+    MakeDatastore();
+    StatsDatabase& stats = ds_->GetModel<StatsDatabase>();
+    GameDatabase& game = ds_->GameDatabase();
+    stats.appTimeInSeconds = 100.5f;
+    ds_->SaveModelToDisk<StatsDatabase>(0);  // the run's first write: flushed, the minute starts
+    for (float appTime : {110.f, 130.5f, 140.f}) {
+        stats.appTimeInSeconds = appTime;
+        stats.numOfSessions = static_cast<int>(appTime);
+        ds_->SaveModelToDisk<StatsDatabase>(0);  // within the minute: in memory only
+        EXPECT_NE(FileOnDisk()["StatsDatabase"], tech::SerializeJson(stats)) << appTime;
+        game.GamingFinalLevel = static_cast<int>(appTime);
+        const int flushes = store().FlushCount();
+        ds_->SaveGameDbToDiskIfOk();
+        EXPECT_EQ(store().FlushCount(), flushes + 1) << appTime;
+        EXPECT_EQ(FileOnDisk()["GameDatabase"], tech::SerializeJson(game)) << appTime;
+        // The whole store is committed, so the statistics written before are on disk too, and the
+        // minute counts from this commit.
+        EXPECT_EQ(FileOnDisk()["StatsDatabase"], tech::SerializeJson(stats)) << appTime;
+        EXPECT_EQ(ds_->saveDataLastTimeInSeconds, static_cast<int>(appTime));
+    }
+    EXPECT_EQ(ds_->writeToDiskCount(), 7);
 }
 
 TEST_F(DatastoreTest, AWriteThatCannotBeCommittedIsReportedAndRetried) {
@@ -291,11 +315,14 @@ TEST_F(DatastoreTest, AWriteThatCannotBeCommittedIsReportedAndRetried) {
     // A folder where the store's file belongs makes committing it fail.
     fs::create_directories(store().FilePath() / "in the way");
     ds_->SaveGameDbToDiskIfOk();
-    const std::vector<std::string> errors = Messages(eng::LogType::Error);
-    EXPECT_NE(std::find(errors.begin(), errors.end(),
-                        "[Datastore] SaveModelToDisk() :: Unable to serialize model [ GameDatabase ], "
-                        "error=the settings store could not be committed to permanent storage"),
-              errors.end());
+    // Said as what it is, a failed disk write, with the path and the system's reason.
+    const std::string expected =
+        "[Datastore] SaveModelToDisk() :: Unable to write model [ GameDatabase ] to disk, "
+        "it is kept in memory: cannot write the store file " +
+        store().FilePath().string() + ": cannot rename " + store().FilePath().string() +
+        ".tmp: Is a directory";
+    EXPECT_EQ(Messages(eng::LogType::Error),
+              (std::vector<std::string>{"Settings: " + store().LastFlushError(), expected}));
     EXPECT_EQ(ds_->writeToDiskCount(), 0);
     EXPECT_EQ(ds_->saveDataLastTimeInSeconds, -1);
 
@@ -303,6 +330,125 @@ TEST_F(DatastoreTest, AWriteThatCannotBeCommittedIsReportedAndRetried) {
     ds_->SaveGameDbToDiskIfOk();
     EXPECT_EQ(ds_->writeToDiskCount(), 1);
     EXPECT_EQ(FileOnDisk()["GameDatabase"], kDefaultGameJson);
+}
+
+TEST_F(DatastoreTest, AFailingDiskIsSaidOnceThenAtMostOnceAMinute) {
+    MakeDatastore();
+    ds_->GetModel<StatsDatabase>();
+    fs::create_directories(store().FilePath() / "in the way");
+    // A burst of saves, as going to the background and the statistics make.
+    for (int i = 0; i < 4; ++i) ds_->SaveAllModelsToDisk();
+    ds_->_OnApplicationPause(true);
+    std::vector<std::string> errors = Messages(eng::LogType::Error);
+    ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "Settings: " + store().LastFlushError());
+    EXPECT_NE(errors[1].find("Unable to write model [ GameDatabase ] to disk"), std::string::npos)
+        << errors[1];
+    EXPECT_EQ(ds_->writeToDiskCount(), 0);
+
+    engine().Frame(61);  // a minute of the app's clock
+    ds_->SaveGameDbToDiskIfOk();
+    errors = Messages(eng::LogType::Error);
+    ASSERT_EQ(errors.size(), 4u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[3].find("more times since it was last said"), std::string::npos) << errors[3];
+
+    // Fixed: the next write goes through, and a new failure is news again.
+    fs::remove_all(store().FilePath());
+    ds_->SaveGameDbToDiskIfOk();
+    EXPECT_EQ(FileOnDisk()["GameDatabase"], kDefaultGameJson);
+    fs::remove(store().FilePath());
+    fs::create_directories(store().FilePath() / "in the way");
+    log_.Clear();
+    ds_->SaveGameDbToDiskIfOk();
+    EXPECT_EQ(Messages(eng::LogType::Error).size(), 2u);
+}
+
+TEST_F(DatastoreTest, ADamagedRecordWhoseCopyCannotBeKeptIsNeverWrittenOver) {
+    const std::string damaged = R"({"GamingFinalLevel":31,"GamingMoney":)";
+    store().SetString("GameDatabase", damaged);
+    ASSERT_TRUE(store().Flush());
+    // A file where the folder for copies belongs.
+    std::ofstream(DatastoreHandler::RecoveredFolder()) << "in the way";
+    MakeDatastore();
+    EXPECT_EQ(ds_->GameDatabase(), GameDatabase{});
+    const std::vector<std::string> atLoad = Messages(eng::LogType::Error);
+    ASSERT_EQ(atLoad.size(), 2u) << ::testing::PrintToString(atLoad);
+    // What failed, where and why.
+    const std::string reason = "cannot look at " +
+                               (DatastoreHandler::RecoveredFolder() / "GameDatabase.damaged-1.txt").string() +
+                               ": Not a directory";
+    EXPECT_EQ(atLoad[1],
+              "[Datastore] Could not keep a copy of the unreadable GameDatabase text: " + reason +
+                  ". It stays in the store, and the record is not written over it until a copy is kept.");
+
+    // Every way of writing leaves the damaged text where it is, on disk too, and says why once.
+    log_.Clear();
+    ds_->GameDatabase().GamingFinalLevel = 2;
+    ds_->SaveGameDbToDiskIfOk();
+    ds_->SaveAllModelsToDisk();
+    ds_->SaveModelToDisk<GameDatabase>();
+    Frames(3);
+    ds_->_OnApplicationPause(true);
+    EXPECT_TRUE(store().GetString("GameDatabase") == damaged);
+    EXPECT_TRUE(FileOnDisk()["GameDatabase"] == damaged);
+    const std::vector<std::string> errors = Messages(eng::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0],
+              "[Datastore] SaveModelToDisk() :: Not writing model [ GameDatabase ]: a copy of its "
+              "unreadable stored text could still not be kept (" +
+                  reason + "); the stored text stays as it is");
+    EXPECT_EQ(ds_->writeToDiskCount(), 0);
+
+    // Once the copy can be made, it is made first and then the record is written.
+    fs::remove(DatastoreHandler::RecoveredFolder());
+    ds_->SaveGameDbToDiskIfOk();
+    EXPECT_EQ(ReadFile(DatastoreHandler::RecoveredFolder() / "GameDatabase.damaged-1.txt"), damaged);
+    EXPECT_EQ(nlohmann::json::parse(FileOnDisk()["GameDatabase"].get<std::string>())["GamingFinalLevel"], 2);
+}
+
+TEST_F(DatastoreTest, ARecordThatWouldNotReadBackIsNotWritten) {
+    GameDatabase stored;
+    stored.GamingFinalLevel = 7;
+    store().SetString("GameDatabase", tech::SerializeJson(stored));
+    ASSERT_TRUE(store().Flush());
+    MakeDatastore();
+    ASSERT_EQ(ds_->GameDatabase(), stored);
+
+    // The record grows past what the reader takes: a win and an absurd list of upgrades.
+    GameDatabase& game = ds_->GameDatabase();
+    game.GamingFinalLevel = 8;
+    game.UpgradesNowLevelList.assign(tech::kMaxRecordTextBytes / 8 + 1, 1000000);
+    ASSERT_GT(tech::SerializeJson(game).size(), tech::kMaxRecordTextBytes);
+    log_.Clear();
+    ds_->SaveGameDbToDiskIfOk();
+    ds_->_OnApplicationPause(true);
+    // The old text stays, in memory and on disk, and the failure is said once.
+    // (Compared as booleans: a failure must not print megabytes of text.)
+    EXPECT_TRUE(store().GetString("GameDatabase") == tech::SerializeJson(stored));
+    EXPECT_TRUE(FileOnDisk()["GameDatabase"] == tech::SerializeJson(stored));
+    const std::vector<std::string> errors = Messages(eng::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(
+        errors[0].rfind("[Datastore] SaveModelToDisk() :: Not writing model [ GameDatabase ]: its text would "
+                        "not read back (the text is ",
+                        0),
+        0u)
+        << errors[0];
+    EXPECT_NE(errors[0].find("more than the 8388608 a record may take); the stored text stays as it is"),
+              std::string::npos);
+    EXPECT_EQ(ds_->writeToDiskCount(), 0);
+
+    // The next start reads the last good text, not a fresh record.
+    eng::SettingsStore next(store().folder());
+    std::string error;
+    auto back = tech::DeserializeJson<GameDatabase>(next.GetString("GameDatabase"), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->GamingFinalLevel, 7);
+
+    // Back within bounds, it is written again.
+    game.UpgradesNowLevelList.clear();
+    ds_->SaveGameDbToDiskIfOk();
+    EXPECT_EQ(FileOnDisk()["GameDatabase"], tech::SerializeJson(game));
 }
 
 // ---------------------------------------------------------------------------------------------

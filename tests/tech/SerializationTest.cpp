@@ -429,6 +429,68 @@ TEST(SerializationRead, LimitsLeaveRoomForGenuineRecords) {
     EXPECT_EQ(t->lastCallbackSecond, std::numeric_limits<int64_t>::max());
 }
 
+TEST(SerializationRead, LongListsOfSmallEntriesReadInOnePass) {
+    // Each entry keeps its defaults. The parser's depth check used to rescan the list whenever an
+    // entry ended, so this took seconds.
+    constexpr size_t kEntries = 100000;
+    std::string text = "{\"GamingPredebutsList\":[{}";
+    for (size_t i = 1; i < kEntries; ++i) text += i == kEntries - 1 ? ",{\"slotIndex\":9}" : ",{}";
+    text += "]}";
+    std::string error;
+    auto g = tech::DeserializeJson<GameDatabase>(text, &error);
+    ASSERT_TRUE(g) << error;
+    ASSERT_EQ(g->GamingPredebutsList.size(), kEntries);
+    EXPECT_EQ(g->GamingPredebutsList.front(), GamingPredebutData{});
+    EXPECT_EQ(g->GamingPredebutsList.back().slotIndex, 9);
+}
+
+TEST(SerializationRead, BracketsInsideStringsAreNotNesting) {
+    std::string error;
+    StatsDatabase s = FixedStats();
+    s.appVersionsOpened = std::string(1000, '[') + "\"\\" + std::string(1000, '{');
+    auto back = tech::DeserializeJson<StatsDatabase>(tech::SerializeJson(s), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->appVersionsOpened, s.appVersionsOpened);
+}
+
+TEST(SerializationCheck, StoredTextsMustPassTheReadersLimits) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool isXml;
+        const char* problem;  // a fragment of the reason, or null when the text passes
+    };
+    const Case cases[] = {
+        {"a record", tech::SerializeJson(FilledGame()), false, nullptr},
+        {"at the size limit", std::string(tech::kMaxRecordTextBytes, ' '), false, nullptr},
+        {"one byte over", std::string(tech::kMaxRecordTextBytes + 1, ' '), false, "more than the 8388608"},
+        {"XML one byte over", std::string(tech::kMaxRecordTextBytes + 1, ' '), true, "more than the 8388608"},
+        {"nesting at the limit", Nested(64), false, nullptr},
+        {"nesting over the limit", Nested(65), false, "deeper than 64 levels"},
+        {"XML is not JSON", "<a>" + Nested(65) + "</a>", true, nullptr},
+        {"brackets in a string", "{\"x\":\"" + std::string(100, '[') + "\"}", false, nullptr},
+        {"broken UTF-8", "{\"x\":\"\xC3\x28\"}", false, "not valid UTF-8"},
+        {"broken UTF-8 in XML", "<a>\xFF</a>", true, "not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> problem = tech::CheckStoredText(c.text, c.isXml);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << c.name << ": " << problem.value_or("");
+        } else {
+            ASSERT_TRUE(problem) << c.name;
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << c.name << ": " << *problem;
+        }
+    }
+    // What passes the check is what the reader takes: the same limits, the same verdict.
+    for (int depth : {63, 64, 65}) {
+        const std::string text = "{\"x\":" + Nested(depth - 1) + "}";
+        std::string error;
+        EXPECT_EQ(!tech::CheckStoredText(text, false),
+                  tech::DeserializeJson<GameDatabase>(text, &error).has_value())
+            << depth << ": " << error;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // XML
 
