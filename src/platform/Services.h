@@ -24,7 +24,8 @@ constexpr size_t kRecentRequests = 1024;
 template <class T>
 void KeepRecent(std::vector<T>& recent, T item, size_t keep = kRecentRequests) {
     if (keep == 0) return;
-    if (recent.size() >= 2 * keep) recent.erase(recent.begin(), recent.end() - static_cast<std::ptrdiff_t>(keep - 1));
+    if (recent.size() >= 2 * keep)
+        recent.erase(recent.begin(), recent.end() - static_cast<std::ptrdiff_t>(keep - 1));
     recent.push_back(std::move(item));
 }
 

@@ -10,7 +10,9 @@ namespace headless {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The first words of a line and how many it has in all; no command takes more than three.
 struct Words {
@@ -110,15 +112,18 @@ bool ScriptParser::AddLine(std::string_view raw) {
         if (!want(1) || !ParseLong(w[1], c.frames) || c.frames < 0 || c.frames > 100000000)
             return Fail("frames takes one whole number (0 to 100000000)");
     } else if (op == "press" || op == "move" || op == "tap") {
-        c.kind = op == "press" ? Command::Kind::Press : op == "move" ? Command::Kind::Move : Command::Kind::Tap;
+        c.kind = op == "press"  ? Command::Kind::Press
+                 : op == "move" ? Command::Kind::Move
+                                : Command::Kind::Tap;
         double x, y;
         // Points are finite and near the screen: a huge value is a typing mistake, and as a float
         // it would turn into an infinite point.
-        if (!want(2) || !ParseDouble(w[1], x) || !ParseDouble(w[2], y) || x < kMinScriptX || x > kMaxScriptX ||
-            y < kMinScriptY || y > kMaxScriptY)
+        if (!want(2) || !ParseDouble(w[1], x) || !ParseDouble(w[2], y) || x < kMinScriptX ||
+            x > kMaxScriptX || y < kMinScriptY || y > kMaxScriptY)
             return Fail(std::string(op) + " takes two numbers: X Y, X from " + Number(kMinScriptX) + " to " +
-                        Number(kMaxScriptX) + " and Y from " + Number(kMinScriptY) + " to " + Number(kMaxScriptY) +
-                        " (the screen is " + Number(kScriptScreenWidth) + " x " + Number(kScriptScreenHeight) + ")");
+                        Number(kMaxScriptX) + " and Y from " + Number(kMinScriptY) + " to " +
+                        Number(kMaxScriptY) + " (the screen is " + Number(kScriptScreenWidth) + " x " +
+                        Number(kScriptScreenHeight) + ")");
         c.point = {static_cast<float>(x), static_cast<float>(y)};
     } else if (op == "release") {
         c.kind = Command::Kind::Release;
@@ -150,12 +155,14 @@ bool ScriptParser::AddLine(std::string_view raw) {
     return true;
 }
 
-std::optional<Script> ParseScript(std::string_view source, ParseError* error, const ScriptFeatures& features) {
+std::optional<Script> ParseScript(std::string_view source, ParseError* error,
+                                  const ScriptFeatures& features) {
     ScriptParser parser(features);
     size_t pos = 0;
     while (pos <= source.size()) {
         size_t nl = source.find('\n', pos);
-        std::string_view raw = source.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        std::string_view raw =
+            source.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? source.size() + 1 : nl + 1;
         if (!parser.AddLine(raw)) {
             if (error) *error = parser.error();

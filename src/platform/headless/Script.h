@@ -33,7 +33,19 @@ constexpr float kMinScriptX = -kScriptScreenWidth, kMaxScriptX = 2 * kScriptScre
 constexpr float kMinScriptY = -kScriptScreenHeight, kMaxScriptY = 2 * kScriptScreenHeight;
 
 struct Command {
-    enum class Kind : uint8_t { Wait, Frames, Press, Move, Release, Tap, Button, Pause, Resume, Dump, Screenshot };
+    enum class Kind : uint8_t {
+        Wait,
+        Frames,
+        Press,
+        Move,
+        Release,
+        Tap,
+        Button,
+        Pause,
+        Resume,
+        Dump,
+        Screenshot
+    };
     struct Point {
         float x, y;
     };
@@ -56,7 +68,7 @@ static_assert(sizeof(Command) <= 16, "scripts of millions of lines are held whol
 
 // A parsed script: its commands in order, and the texts they name.
 class Script {
-public:
+  public:
     using const_iterator = std::deque<Command>::const_iterator;
     const_iterator begin() const { return commands_.begin(); }
     const_iterator end() const { return commands_.end(); }
@@ -65,9 +77,11 @@ public:
     const Command& operator[](size_t i) const { return commands_[i]; }
 
     // The button name or file of a Button, Dump or Screenshot command.
-    std::string_view Text(const Command& c) const { return std::string_view(texts_).substr(c.text.offset, c.text.size); }
+    std::string_view Text(const Command& c) const {
+        return std::string_view(texts_).substr(c.text.offset, c.text.size);
+    }
 
-private:
+  private:
     friend class ScriptParser;
     // A deque grows without moving what it holds, so a long script never needs twice its room.
     std::deque<Command> commands_;
@@ -86,7 +100,7 @@ struct ScriptFeatures {
 
 // Reads a script one line at a time, so a file can be streamed through it.
 class ScriptParser {
-public:
+  public:
     explicit ScriptParser(const ScriptFeatures& features = {}) : features_(features) {}
     // One line without its newline. False on a bad line (see error()); later lines are ignored.
     bool AddLine(std::string_view line);
@@ -95,7 +109,7 @@ public:
     // The script so far; the parser is spent afterwards.
     Script Take() { return std::move(script_); }
 
-private:
+  private:
     bool Fail(const std::string& message);
     ScriptFeatures features_;
     Script script_;
@@ -105,7 +119,8 @@ private:
 };
 
 // Parses a whole script; the first bad line stops it with a message naming the line.
-std::optional<Script> ParseScript(std::string_view source, ParseError* error, const ScriptFeatures& features = {});
+std::optional<Script> ParseScript(std::string_view source, ParseError* error,
+                                  const ScriptFeatures& features = {});
 
 // `text` as a message may quote it: at most `max` characters (cut with "..." where longer, never
 // inside a UTF-8 character) and control characters shown as \xNN, so one bad line of input makes

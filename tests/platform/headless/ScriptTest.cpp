@@ -128,7 +128,7 @@ TEST(ScriptTest, CommandsKeepTheirTextsArgumentsAndLines) {
 // ---- Reading a file ----------------------------------------------------------------------------
 
 class ScriptFileTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path Write(const std::string& name, const std::string& text) {
         auto p = dir_.path() / name;
         std::ofstream(p, std::ios::binary) << text;
@@ -151,11 +151,23 @@ std::string LongScript() {
     std::string text;
     for (int i = 0; i < 6000; ++i) {
         switch (i % 5) {
-            case 0: text += "tap " + std::to_string(i % 1000) + " " + std::to_string(i % 2000) + "\n"; break;
-            case 1: text += "button " + std::string(static_cast<size_t>(i % 97 + 1), static_cast<char>('a' + i % 26)) + " Button\r\n"; break;
-            case 2: text += "# " + std::string(static_cast<size_t>(i % 300), '#') + "\n"; break;
-            case 3: text += "wait 0." + std::to_string(i % 10) + "\n"; break;
-            case 4: text += "dump d" + std::to_string(i) + ".json\n"; break;
+            case 0:
+                text += "tap " + std::to_string(i % 1000) + " " + std::to_string(i % 2000) + "\n";
+                break;
+            case 1:
+                text += "button " +
+                        std::string(static_cast<size_t>(i % 97 + 1), static_cast<char>('a' + i % 26)) +
+                        " Button\r\n";
+                break;
+            case 2:
+                text += "# " + std::string(static_cast<size_t>(i % 300), '#') + "\n";
+                break;
+            case 3:
+                text += "wait 0." + std::to_string(i % 10) + "\n";
+                break;
+            case 4:
+                text += "dump d" + std::to_string(i) + ".json\n";
+                break;
         }
     }
     return text + "frames 3";
@@ -176,10 +188,19 @@ TEST_F(ScriptFileTest, StreamedFileGivesWhatTheWholeTextGives) {
         ASSERT_EQ(a.kind, b.kind) << i;
         ASSERT_EQ(a.line, b.line) << i;
         switch (a.kind) {
-            case K::Tap: ASSERT_EQ(a.point.x, b.point.x) << i; ASSERT_EQ(a.point.y, b.point.y) << i; break;
-            case K::Wait: ASSERT_EQ(a.seconds, b.seconds) << i; break;
-            case K::Frames: ASSERT_EQ(a.frames, b.frames) << i; break;
-            default: ASSERT_EQ(loaded->Text(a), parsed->Text(b)) << i; break;
+            case K::Tap:
+                ASSERT_EQ(a.point.x, b.point.x) << i;
+                ASSERT_EQ(a.point.y, b.point.y) << i;
+                break;
+            case K::Wait:
+                ASSERT_EQ(a.seconds, b.seconds) << i;
+                break;
+            case K::Frames:
+                ASSERT_EQ(a.frames, b.frames) << i;
+                break;
+            default:
+                ASSERT_EQ(loaded->Text(a), parsed->Text(b)) << i;
+                break;
         }
     }
     EXPECT_EQ(loaded->Text((*loaded)[1]), "bb Button");
@@ -194,7 +215,8 @@ TEST_F(ScriptFileTest, StreamedFileGivesWhatTheWholeTextGives) {
 TEST_F(ScriptFileTest, FilesThatAreNoScriptAreRefused) {
     // A folder reads as nothing at all; it must not pass for an empty script.
     EXPECT_FALSE(Load(dir_.path()));
-    EXPECT_EQ(err_, "prog: cannot read script '" + dir_.path().string() + "': it is a folder, not a file\n(try --help)\n");
+    EXPECT_EQ(err_, "prog: cannot read script '" + dir_.path().string() +
+                        "': it is a folder, not a file\n(try --help)\n");
 
     EXPECT_FALSE(Load(dir_.path() / "missing.txt"));
     EXPECT_NE(err_.find("cannot read script"), std::string::npos) << err_;
