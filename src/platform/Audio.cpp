@@ -60,11 +60,36 @@ const char* AudioActionName(AudioAction action) {
     return "?";
 }
 
+void RecordingAudioBackend::Submit(const AudioRequest& request) {
+    const auto action = static_cast<size_t>(request.action);
+    ++total_;
+    ++counts_[action];
+    const std::string_view name = request.clip ? std::string_view(request.clip->name) : std::string_view();
+    auto it = clipCounts_.find(name);
+    if (it == clipCounts_.end()) it = clipCounts_.emplace(std::string(name), Counts{}).first;
+    ++it->second[action];
+    KeepRecent(requests, request);
+}
+
 std::vector<AudioRequest> RecordingAudioBackend::Of(AudioAction action, std::string_view clip) const {
     std::vector<AudioRequest> out;
     for (const AudioRequest& r : requests)
         if (r.action == action && (clip.empty() || r.ClipName() == clip)) out.push_back(r);
     return out;
+}
+
+size_t RecordingAudioBackend::Count(AudioAction action, std::string_view clip) const {
+    const auto a = static_cast<size_t>(action);
+    if (clip.empty()) return counts_[a];
+    auto it = clipCounts_.find(clip);
+    return it == clipCounts_.end() ? 0 : it->second[a];
+}
+
+void RecordingAudioBackend::Clear() {
+    requests.clear();
+    total_ = 0;
+    counts_ = {};
+    clipCounts_.clear();
 }
 
 AudioBackend& Audio() {

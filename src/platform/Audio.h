@@ -12,13 +12,16 @@
 // with a fresh RecordingAudioBackend, so tests begin with an empty log. A front end installs its
 // own backend with SetAudioBackend after it has created its engine.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/Services.h"
 
 namespace eng {
 
@@ -66,17 +69,31 @@ class AudioBackend {
     virtual void Submit(const AudioRequest& request) = 0;
 };
 
-// The headless backend: keeps every request so a test or a trace can see what was played.
+// The headless backend: counts every request and keeps the latest ones, so a test or a trace can
+// see what was played without a long run's log growing with it.
 class RecordingAudioBackend : public AudioBackend {
   public:
-    void Submit(const AudioRequest& request) override { requests.push_back(request); }
+    void Submit(const AudioRequest& request) override;
 
-    // The requests of one action, in order; with a clip name, only those for that clip.
+    // The kept requests of one action, in order; with a clip name, only those for that clip.
     std::vector<AudioRequest> Of(AudioAction action, std::string_view clip = {}) const;
-    size_t Count(AudioAction action, std::string_view clip = {}) const { return Of(action, clip).size(); }
-    void Clear() { requests.clear(); }
+    // Requests of one action since the start (or Clear), kept or not; with a clip name, only
+    // those for that clip.
+    size_t Count(AudioAction action, std::string_view clip = {}) const;
+    // Every request since the start (or Clear).
+    uint64_t Total() const { return total_; }
+    void Clear();
 
-    std::vector<AudioRequest> requests;
+    std::vector<AudioRequest> requests;  // the latest (see kRecentRequests), oldest first
+
+  private:
+    static constexpr size_t kActions = 6;
+    static_assert(static_cast<size_t>(AudioAction::Change) + 1 == kActions, "one counter per action");
+    using Counts = std::array<uint64_t, kActions>;
+    uint64_t total_ = 0;
+    Counts counts_{};
+    // Per clip name; a game has a fixed set of clips, so this stays small.
+    std::map<std::string, Counts, std::less<>> clipCounts_;
 };
 
 // The backend of the current engine (a fresh recording one until a front end installs another).

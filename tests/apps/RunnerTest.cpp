@@ -26,9 +26,15 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-// Standard error joins the output unless only standard output is wanted.
-Result RunRunner(const std::string& args, bool withStderr = true) {
-    std::string cmd = std::string(VOLTARO_HEADLESS_BIN) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
+// Standard error joins the output unless only standard output is wanted; `cwd` is the folder it
+// runs in (the test's own when empty).
+Result RunRunner(const std::string& args, bool withStderr = true, const std::filesystem::path& cwd = {});
+
+std::string Quote(const std::string& s);
+
+Result RunRunner(const std::string& args, bool withStderr, const std::filesystem::path& cwd) {
+    std::string cmd = (cwd.empty() ? std::string() : "cd " + Quote(cwd.string()) + " && ") +
+                      std::string(VOLTARO_HEADLESS_BIN) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -175,6 +181,13 @@ TEST_F(RunnerTest, SameSeedAndInputGiveTheSameDump) {
 TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
     auto bad = dir_.path() / "bad.txt";
     WriteFile(bad, "wait 1\n# fine so far\njump 3 4\n");
+    auto far = dir_.path() / "far.txt";
+    WriteFile(far, "wait 0.5\ntap 1e39 0\n");
+    auto noisy = dir_.path() / "noisy.txt";
+    WriteFile(noisy, std::string(2 << 20, 'y') + "\n");
+    auto huge = dir_.path() / "huge.txt";
+    WriteFile(huge, "");
+    std::filesystem::resize_file(huge, (128u << 20) + 1);  // sparse: takes no disk
     struct Case {
         std::string args;
         std::string message;
@@ -185,14 +198,22 @@ TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
         {"--seconds 1 --frames 2", "not both"},
         {"--bogus", "unknown option '--bogus'"},
         {"--script " + Quote((dir_.path() / "missing.txt").string()), "cannot read script"},
+        {"--script " + Quote(dir_.path().string()), "cannot read script '" + dir_.path().string() + "': it is a folder, not a file"},
+        {"--script " + Quote(far.string()), "line 2: tap takes two numbers: X Y, X from -1125 to 2250"},
+        {"--script " + Quote(noisy.string()), "line 1: unknown command '" + std::string(60, 'y') + "...'\n"},
+        {"--script " + Quote(huge.string()), "it is larger than 128 MiB, the most a script may be"},
+        {"--data-dir --autoplay", "--data-dir needs a folder; '--autoplay' is an option, not a value"},
+        {"--levels 3", "--levels counts the levels --autoplay plays; give --autoplay too"},
     };
     for (const Case& c : cases) {
         auto dump = dir_.path() / "never.json";
-        Result r = RunRunner(c.args + " --dump " + Quote(dump.string()) + " " + DataArg());
-        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+        Result r = RunRunner(c.args + " --dump " + Quote(dump.string()) + " " + DataArg(), true, dir_.path());
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out.substr(0, 500);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out.substr(0, 500);
+        EXPECT_LT(r.out.size(), 400u) << c.args;  // one readable message, not the input echoed
         EXPECT_FALSE(std::filesystem::exists(dump)) << c.args;
         EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data")) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "--autoplay")) << c.args;
     }
     // Script lines with wrong arguments name their line too.
     WriteFile(bad, "tap 1\n");
@@ -205,6 +226,37 @@ TEST_F(RunnerTest, MissingButtonFailsTheRun) {
     Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("line 1: no active button named 'No Such Thing'"), std::string::npos) << r.out;
+
+    // A name as long as a line can be is quoted only in part.
+    WriteFile(script, "button " + std::string(100000, 'q') + "\n");
+    r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("line 1: no active button named '" + std::string(60, 'q') + "...'\n"), std::string::npos)
+        << r.out.substr(0, 500);
+    EXPECT_LT(r.out.size(), 400u);
+}
+
+// A dump goes where it is asked to, folders and all, from the option and from a script line
+// alike (as screenshots do); where a folder cannot be made, the run says why and fails.
+TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
+    auto script = dir_.path() / "d.txt";
+    auto mid = dir_.path() / "new" / "mid" / "x.json";
+    auto end = dir_.path() / "other" / "end.json";
+    WriteFile(script, "frames 2\ndump " + mid.string() + "\n");
+    Result r = RunRunner("--script " + Quote(script.string()) + " --dump " + Quote(end.string()) + " " + DataArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(mid))["frame"], 2);
+    EXPECT_TRUE(nlohmann::json::parse(ReadFile(end)).contains("GameDatabase"));
+
+    // A file stands where the folder would go.
+    WriteFile(dir_.path() / "blocker", "x");
+    auto blocked = dir_.path() / "blocker" / "y.json";
+    r = RunRunner("--frames 1 --dump " + Quote(blocked.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("cannot write dump '" + blocked.string() + "': cannot make the folder '" +
+                         (dir_.path() / "blocker").string() + "'"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {

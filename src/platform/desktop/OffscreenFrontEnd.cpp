@@ -45,7 +45,7 @@ std::string OffscreenFrontEnd::Screenshot(headless::Session& session, const std:
 }
 
 int RunHeadless(const headless::Program& program, const headless::Options& options,
-                const std::vector<headless::Command>& script) {
+                const headless::Script& script) {
     OffscreenFrontEnd frontEnd;
     if (headless::WantsScreenshots(options, script)) {
         if (std::string error = frontEnd.PrepareScreenshots(); !error.empty()) {

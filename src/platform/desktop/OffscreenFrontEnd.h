@@ -36,6 +36,6 @@ private:
 // The whole headless run: the offscreen context is prepared first when the run wants pictures
 // (a failure is reported and gives status 1 before anything runs), then the game runs.
 int RunHeadless(const headless::Program& program, const headless::Options& options,
-                const std::vector<headless::Command>& script);
+                const headless::Script& script);
 
 }  // namespace desktop

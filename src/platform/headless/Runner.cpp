@@ -8,7 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/FileAnalytics.h"
@@ -45,16 +46,8 @@ bool ParseWindowSize(const std::string& text, WindowSize& out) {
     return true;
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
-    if (path == "-") {
-        std::cout << text << std::flush;
-        return true;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    return static_cast<bool>(out.flush());
-}
+// File names in messages: long enough for any real path, short enough to read.
+std::string ShownPath(std::string_view path) { return Excerpt(path, 200); }
 
 // Trace lines: in test mode everything goes to standard output in order; otherwise only warnings
 // and errors are shown, on standard error. Removed with the object.
@@ -88,12 +81,12 @@ public:
     int status() const { return status_; }
     bool quit() const { return quit_; }
 
-    void RunScript(const std::vector<Command>& script) {
+    void RunScript(const Script& script) {
         for (const Command& c : script) {
-            Execute(c);
+            Execute(c, script);
             for (auto& name : std::exchange(missing_, {})) {
-                std::cerr << program_.name << ": " << options_.scriptPath << ": line " << c.line
-                          << ": no active button named '" << name << "'\n";
+                std::cerr << program_.name << ": " << ShownPath(options_.scriptPath) << ": line " << c.line
+                          << ": no active button named '" << Excerpt(name) << "'\n";
                 status_ = 1;
             }
             if (status_ || quit_) return;
@@ -154,8 +147,8 @@ public:
     }
 
     void Dump(const std::string& path) {
-        if (!WriteText(path, scene::StateDumpText(session_.game()))) {
-            std::cerr << program_.name << ": cannot write dump '" << path << "'\n";
+        if (std::string error = WriteTextFile(path, scene::StateDumpText(session_.game())); !error.empty()) {
+            std::cerr << program_.name << ": cannot write dump '" << ShownPath(path) << "': " << error << "\n";
             status_ = 1;
         }
     }
@@ -163,31 +156,35 @@ public:
     void Screenshot(const std::string& path, const std::string& where) {
         std::string error = frontEnd_.Screenshot(session_, path);
         if (!error.empty()) {
-            std::cerr << program_.name << ": " << where << "cannot take screenshot '" << path << "': " << error << "\n";
+            std::cerr << program_.name << ": " << where << "cannot take screenshot '" << ShownPath(path) << "': " << error
+                      << "\n";
             status_ = 1;
         }
     }
 
 private:
-    void Execute(const Command& c) {
+    void Execute(const Command& c, const Script& script) {
         using K = Command::Kind;
         auto& input = session_.engine().input();
         switch (c.kind) {
             case K::Wait: Wait(c.seconds); break;
             case K::Frames: Frames(c.frames); break;
-            case K::Press: input.QueuePointerDown({c.x, c.y}); Frames(1); break;
-            case K::Move: input.QueuePointerMove({c.x, c.y}); Frames(1); break;
+            case K::Press: input.QueuePointerDown({c.point.x, c.point.y}); Frames(1); break;
+            case K::Move: input.QueuePointerMove({c.point.x, c.point.y}); Frames(1); break;
             case K::Release: input.QueuePointerUp(input.pointerPosition()); Frames(1); break;
             case K::Tap:
-                input.QueuePointerDown({c.x, c.y});
-                input.QueuePointerUp({c.x, c.y});
+                input.QueuePointerDown({c.point.x, c.point.y});
+                input.QueuePointerUp({c.point.x, c.point.y});
                 Frames(1);
                 break;
-            case K::Button: input.QueueButtonPress(c.text); Frames(1); break;
+            case K::Button: input.QueueButtonPress(std::string(script.Text(c))); Frames(1); break;
             case K::Pause: session_.SetBackground(true); break;
             case K::Resume: session_.SetBackground(false); break;
-            case K::Dump: Dump(c.text); break;
-            case K::Screenshot: Screenshot(c.text, options_.scriptPath + ": line " + std::to_string(c.line) + ": "); break;
+            case K::Dump: Dump(std::string(script.Text(c))); break;
+            case K::Screenshot:
+                Screenshot(std::string(script.Text(c)),
+                           ShownPath(options_.scriptPath) + ": line " + std::to_string(c.line) + ": ");
+                break;
         }
     }
 
@@ -247,7 +244,8 @@ std::string UsageText(const Program& p) {
         "  --levels N         how many levels --autoplay plays (default 1; a lost level is retried)\n"
         "  --script FILE      scripted input, one command per line (see README)\n"
         "  --dump FILE        write a JSON state dump at the end ('-' for standard output)\n"
-        "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n";
+        "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n"
+        "  --debug-menu       show the tester's debug menu button (always shown in test mode)\n";
     if (p.windowOptions) text += "  --window-size WxH  open the window at W x H pixels instead of fitting the display\n";
     text += "  --help             show this text\n";
     text += p.runsUntilClosed ? "\nWithout --script, --seconds or --frames the game runs until the window is closed.\n"
@@ -263,15 +261,31 @@ std::string UsageText(const Program& p) {
 ParsedOptions ParseOptions(const Program& program, const std::vector<std::string>& args, std::ostream& out,
                            std::ostream& err) {
     Options opt;
+    bool levelsGiven = false;
+    // Set when an option's value was missing because the next argument is an option itself.
+    std::string optionAsValue;
+    bool pathOption = false;
     auto bad = [&](const std::string& message) {
-        err << program.name << ": " << message << "\n(try --help)\n";
+        err << program.name << ": " << message;
+        if (!optionAsValue.empty()) {
+            const std::string shown = Excerpt(optionAsValue);
+            err << "; '" << shown << "' is an option, not a value";
+            if (pathOption) err << " (for a name that starts with '--', write ./" << shown << ")";
+        }
+        err << "\n(try --help)\n";
         return ParsedOptions{std::nullopt, 2};
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        // The option's value, or nothing when the option is last.
-        auto value = [&]() -> std::optional<std::string> {
+        // The option's value, or nothing when the option is last or the next argument is another
+        // option: "--data-dir --autoplay" forgot the folder, it does not mean a folder "--autoplay".
+        auto value = [&](bool path = false) -> std::optional<std::string> {
+            pathOption = path;
             if (i + 1 >= args.size()) return std::nullopt;
+            if (args[i + 1].rfind("--", 0) == 0) {
+                optionAsValue = args[i + 1];
+                return std::nullopt;
+            }
             return args[++i];
         };
         if (a == "--help" || a == "-h") {
@@ -282,7 +296,7 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
         } else if (a == "--debug-menu") {
             opt.debugMenu = true;
         } else if (a == "--data-dir") {
-            auto v = value();
+            auto v = value(true);
             if (!v || v->empty()) return bad("--data-dir needs a folder");
             opt.dataDir = *v;
         } else if (a == "--seconds") {
@@ -313,16 +327,17 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             int n = 0;
             if (!v || !ParseNumber(*v, n) || n < 1 || n > 100000) return bad("--levels needs a whole number from 1 to 100000");
             opt.autoplayLevels = n;
+            levelsGiven = true;
         } else if (a == "--script") {
-            auto v = value();
+            auto v = value(true);
             if (!v || v->empty()) return bad("--script needs a file");
             opt.scriptPath = *v;
         } else if (a == "--dump") {
-            auto v = value();
+            auto v = value(true);
             if (!v || v->empty()) return bad("--dump needs a file or '-'");
             opt.dumpPath = *v;
         } else if (a == "--screenshot") {
-            auto v = value();
+            auto v = value(true);
             if (!v || v->empty() || *v == "-") return bad("--screenshot needs a file");
             opt.screenshotPath = *v;
         } else if (a == "--window-size" && program.windowOptions) {
@@ -331,34 +346,96 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             if (!v || !ParseWindowSize(*v, size))
                 return bad("--window-size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxWindowSide));
             opt.windowSize = size;
+        } else if (a == "--debug-menu") {
+            opt.debugMenu = true;
         } else {
-            return bad("unknown option '" + a + "'");
+            return bad("unknown option '" + Excerpt(a) + "'");
         }
     }
     if (opt.seconds && opt.frames) return bad("give --seconds or --frames, not both");
+    if (levelsGiven && !opt.autoplay) return bad("--levels counts the levels --autoplay plays; give --autoplay too");
     return {std::move(opt), 0};
 }
 
-std::optional<std::vector<Command>> LoadScript(const Program& program, const std::string& path,
-                                               const ScriptFeatures& features, std::ostream& err) {
-    if (path.empty()) return std::vector<Command>{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err << program.name << ": cannot read script '" << path << "': " << std::strerror(errno) << "\n(try --help)\n";
+std::optional<Script> LoadScript(const Program& program, const std::string& path, const ScriptFeatures& features,
+                                 std::ostream& err) {
+    if (path.empty()) return Script{};
+    auto unreadable = [&](const std::string& reason) -> std::optional<Script> {
+        err << program.name << ": cannot read script '" << ShownPath(path) << "': " << reason << "\n(try --help)\n";
         return std::nullopt;
+    };
+    const std::string tooLarge = "it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, the most a script may be";
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    // A folder opens as a stream that reads nothing: it would run as an empty script.
+    if (std::filesystem::is_directory(status)) return unreadable("it is a folder, not a file");
+    if (std::filesystem::is_regular_file(status)) {
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec && size > kMaxScriptBytes) return unreadable(tooLarge);
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ParseError error{};
-    auto parsed = ParseScript(ss.str(), &error, features);
-    if (!parsed) err << program.name << ": " << path << ": " << error.message << "\n";
-    return parsed;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return unreadable(std::strerror(errno));
+
+    // Streamed in blocks, so neither a huge file nor a pipe without newlines is ever held twice.
+    ScriptParser parser(features);
+    std::string pending;  // the start of a line that goes on into the next block
+    std::vector<char> block(64 * 1024);
+    uint64_t total = 0;
+    auto parseLine = [&](std::string_view line) {
+        if (parser.AddLine(line)) return true;
+        err << program.name << ": " << ShownPath(path) << ": " << parser.error().message << "\n";
+        return false;
+    };
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        if (got == 0) break;
+        total += got;
+        if (total > kMaxScriptBytes) return unreadable(tooLarge);
+        std::string_view chunk(block.data(), got);
+        size_t start = 0;
+        for (size_t nl = chunk.find('\n'); nl != std::string_view::npos; nl = chunk.find('\n', start)) {
+            std::string_view piece = chunk.substr(start, nl - start);
+            bool ok;
+            if (pending.empty()) {
+                ok = parseLine(piece);
+            } else {
+                pending.append(piece);
+                ok = parseLine(pending);
+                pending.clear();
+            }
+            if (!ok) return std::nullopt;
+            start = nl + 1;
+        }
+        pending.append(chunk.substr(start));
+    }
+    if (in.bad()) return unreadable(std::strerror(errno));
+    if (!pending.empty() && !parseLine(pending)) return std::nullopt;
+    return parser.Take();
 }
 
-bool WantsScreenshots(const Options& options, const std::vector<Command>& script) {
+bool WantsScreenshots(const Options& options, const Script& script) {
     if (!options.screenshotPath.empty()) return true;
     return std::any_of(script.begin(), script.end(),
                        [](const Command& c) { return c.kind == Command::Kind::Screenshot; });
+}
+
+std::string WriteTextFile(const std::string& path, const std::string& text) {
+    if (path == "-") {
+        std::cout << text << std::flush;
+        return {};
+    }
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) return "cannot make the folder '" + ShownPath(file.parent_path().string()) + "': " + ec.message();
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return std::strerror(errno);
+    out << text;
+    if (!out.flush()) return "the write failed";
+    return {};
 }
 
 std::string FrontEnd::Screenshot(Session&, const std::filesystem::path&) { return "this front end does not draw"; }
@@ -378,8 +455,7 @@ void Session::SetBackground(bool background) {
     engine_.ApplicationPause(background);
 }
 
-int RunGame(const Program& program, const Options& options, const std::vector<Command>& script,
-            FrontEnd& frontEnd) {
+int RunGame(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd) {
     TraceToConsole trace(options.testMode);
     int status = 0;
     {

@@ -7,6 +7,7 @@
 //   voltaro-headless   frames on a simulated clock, screenshots through an offscreen context
 //   voltaro            frames in a window at the display's pace, screenshots of the window
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -58,6 +59,7 @@ struct Options {
     std::string dumpPath;
     std::string screenshotPath;
     std::optional<WindowSize> windowSize;
+    bool debugMenu = false;    // the tester's debug menu button is shown (test mode shows it anyway)
 
     // Whether the run has an end of its own (a script or a length), rather than the user's quit.
     bool Timed() const { return seconds || frames || !scriptPath.empty() || autoplay; }
@@ -75,13 +77,21 @@ std::string UsageText(const Program& program);
 ParsedOptions ParseOptions(const Program& program, const std::vector<std::string>& args, std::ostream& out,
                            std::ostream& err);
 
-// Reads and checks the whole script (empty path: no script). On a bad file or line it prints the
-// reason on `err` and returns nothing; the caller exits with status 2.
-std::optional<std::vector<Command>> LoadScript(const Program& program, const std::string& path,
-                                               const ScriptFeatures& features, std::ostream& err);
+// The largest script file read; far more than any run plays (a command runs a frame or more).
+constexpr uint64_t kMaxScriptBytes = 128ull << 20;
+
+// Reads and checks the whole script (empty path: no script), streaming the file line by line. On
+// a bad file or line it prints the reason on `err` and returns nothing; the caller exits with
+// status 2.
+std::optional<Script> LoadScript(const Program& program, const std::string& path, const ScriptFeatures& features,
+                                 std::ostream& err);
 
 // Whether the run will ever take a screenshot (option or script line).
-bool WantsScreenshots(const Options& options, const std::vector<Command>& script);
+bool WantsScreenshots(const Options& options, const Script& script);
+
+// Writes `text` to `path` ('-' is standard output), making the folders it needs as a screenshot
+// does. An error text, empty on success.
+std::string WriteTextFile(const std::string& path, const std::string& text);
 
 class Session;
 
@@ -135,7 +145,6 @@ private:
 // until --seconds/--frames (or the one-second default, or the user's quit), then the screenshot
 // asked for, the exit-time pause and flush, and the dump. Returns the exit status: 0 done, 1 a
 // problem while running.
-int RunGame(const Program& program, const Options& options, const std::vector<Command>& script,
-            FrontEnd& frontEnd);
+int RunGame(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
 
 }  // namespace headless

@@ -12,8 +12,14 @@
 //   dump FILE         write the state dump to FILE ('-' for standard output)
 //   screenshot FILE   write a PNG of the screen as it is now (only where the front end can draw)
 //
-// Screen points are pixels with the origin at the bottom-left, y up.
+// Screen points are pixels with the origin at the bottom-left, y up, on the 1125 x 2436 screen;
+// a point may lie up to one screen beyond each edge (a drag that leaves the screen), no further.
+//
+// A script is checked whole before anything runs, so it is held in memory whole: a command is 16
+// bytes, and the few texts (button names, file names) sit together in one pool.
 
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +27,65 @@
 
 namespace headless {
 
+// The screen script points refer to, and how far beyond it they may lie.
+constexpr float kScriptScreenWidth = 1125, kScriptScreenHeight = 2436;
+constexpr float kMinScriptX = -kScriptScreenWidth, kMaxScriptX = 2 * kScriptScreenWidth;
+constexpr float kMinScriptY = -kScriptScreenHeight, kMaxScriptY = 2 * kScriptScreenHeight;
+
 struct Command {
-    enum class Kind { Wait, Frames, Press, Move, Release, Tap, Button, Pause, Resume, Dump, Screenshot };
-    Kind kind;
-    double seconds = 0;
-    long frames = 0;
-    float x = 0, y = 0;
-    std::string text;  // button name or file
+    enum class Kind : uint8_t {
+        Wait,
+        Frames,
+        Press,
+        Move,
+        Release,
+        Tap,
+        Button,
+        Pause,
+        Resume,
+        Dump,
+        Screenshot
+    };
+    struct Point {
+        float x, y;
+    };
+    // Where a command's text lies in its script's pool (Script::Text).
+    struct TextRef {
+        uint32_t offset, size;
+    };
+
+    Kind kind = Kind::Wait;
     int line = 0;
+    // The one argument, by kind; the others are not set.
+    union {
+        double seconds = 0;  // Wait
+        long frames;         // Frames
+        Point point;         // Press, Move, Tap
+        TextRef text;        // Button, Dump, Screenshot: the button name or the file
+    };
+};
+static_assert(sizeof(Command) <= 16, "scripts of millions of lines are held whole; keep a command small");
+
+// A parsed script: its commands in order, and the texts they name.
+class Script {
+  public:
+    using const_iterator = std::deque<Command>::const_iterator;
+    const_iterator begin() const { return commands_.begin(); }
+    const_iterator end() const { return commands_.end(); }
+    size_t size() const { return commands_.size(); }
+    bool empty() const { return commands_.empty(); }
+    const Command& operator[](size_t i) const { return commands_[i]; }
+
+    // The button name or file of a Button, Dump or Screenshot command.
+    std::string_view Text(const Command& c) const {
+        return std::string_view(texts_).substr(c.text.offset, c.text.size);
+    }
+
+  private:
+    friend class ScriptParser;
+    // A deque grows without moving what it holds, so a long script never needs twice its room.
+    std::deque<Command> commands_;
+    std::string texts_;
 };
 
 struct ParseError {
@@ -41,8 +98,33 @@ struct ScriptFeatures {
     bool screenshots = false;  // `screenshot FILE` lines are accepted
 };
 
+// Reads a script one line at a time, so a file can be streamed through it.
+class ScriptParser {
+  public:
+    explicit ScriptParser(const ScriptFeatures& features = {}) : features_(features) {}
+    // One line without its newline. False on a bad line (see error()); later lines are ignored.
+    bool AddLine(std::string_view line);
+    const ParseError& error() const { return error_; }
+    bool failed() const { return failed_; }
+    // The script so far; the parser is spent afterwards.
+    Script Take() { return std::move(script_); }
+
+  private:
+    bool Fail(const std::string& message);
+    ScriptFeatures features_;
+    Script script_;
+    int lineNo_ = 0;
+    bool failed_ = false;
+    ParseError error_{0, {}};
+};
+
 // Parses a whole script; the first bad line stops it with a message naming the line.
-std::optional<std::vector<Command>> ParseScript(std::string_view source, ParseError* error,
-                                                const ScriptFeatures& features = {});
+std::optional<Script> ParseScript(std::string_view source, ParseError* error,
+                                  const ScriptFeatures& features = {});
+
+// `text` as a message may quote it: at most `max` characters (cut with "..." where longer, never
+// inside a UTF-8 character) and control characters shown as \xNN, so one bad line of input makes
+// one readable line of output.
+std::string Excerpt(std::string_view text, size_t max = 60);
 
 }  // namespace headless

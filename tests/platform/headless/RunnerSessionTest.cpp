@@ -44,7 +44,7 @@ Parsed Parse(const Program& program, std::vector<std::string> args) {
 TEST(RunnerOptionsTest, EveryOptionLandsInItsField) {
     Parsed p = Parse(MakeProgram(true), {"--data-dir", "/x/y", "--test-mode", "--frames", "12", "--seed", "-7",
                                          "--script", "s.txt", "--dump", "-", "--screenshot", "a.png",
-                                         "--window-size", "400x866"});
+                                         "--window-size", "400x866", "--debug-menu", "--levels", "5", "--autoplay"});
     ASSERT_TRUE(p.result.options) << p.err;
     const Options& o = *p.result.options;
     EXPECT_EQ(o.dataDir, "/x/y");
@@ -58,11 +58,21 @@ TEST(RunnerOptionsTest, EveryOptionLandsInItsField) {
     ASSERT_TRUE(o.windowSize);
     EXPECT_EQ(o.windowSize->width, 400);
     EXPECT_EQ(o.windowSize->height, 866);
+    EXPECT_TRUE(o.debugMenu);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.autoplayLevels, 5);
     EXPECT_TRUE(o.Timed());
+
+    // A name that starts with "--" is given as a path of its own.
+    Parsed dashed = Parse(MakeProgram(), {"--data-dir", "./--autoplay", "--dump", "./--x.json"});
+    ASSERT_TRUE(dashed.result.options) << dashed.err;
+    EXPECT_EQ(dashed.result.options->dataDir, "./--autoplay");
+    EXPECT_EQ(dashed.result.options->dumpPath, "./--x.json");
 
     Parsed plain = Parse(MakeProgram(), {});
     ASSERT_TRUE(plain.result.options);
     EXPECT_FALSE(plain.result.options->Timed());
+    EXPECT_FALSE(plain.result.options->debugMenu);
     EXPECT_EQ(plain.result.options->seed, headless::kDefaultSeed);
     EXPECT_TRUE(Parse(MakeProgram(), {"--seconds", "0.5"}).result.options->Timed());
 }
@@ -86,12 +96,28 @@ TEST(RunnerOptionsTest, BadOptionsAreNamedAndGiveStatusTwo) {
         {false, {"--seconds", "inf"}, "--seconds needs a number"},
         {false, {"--seed", "x"}, "--seed needs a whole number"},
         {false, {"--frames", "2", "--seconds", "1"}, "give --seconds or --frames, not both"},
+        // An option where a value belongs is a forgotten value, never a file named like an option.
+        {false, {"--data-dir", "--autoplay"},
+         "--data-dir needs a folder; '--autoplay' is an option, not a value (for a name that starts with '--', "
+         "write ./--autoplay)\n"},
+        {false, {"--dump", "--seconds", "1"}, "--dump needs a file or '-'; '--seconds' is an option, not a value ("},
+        {false, {"--script", "--test-mode"}, "--script needs a file; '--test-mode' is an option"},
+        {false, {"--screenshot", "--dump", "-"}, "--screenshot needs a file; '--dump' is an option"},
+        {false, {"--seconds", "--frames", "3"}, "--seconds needs a number of seconds from 0 to 1000000; '--frames' is an option, not a value\n"},
+        {false, {"--levels", "--autoplay"}, "--levels needs a whole number from 1 to 100000; '--autoplay' is an option"},
+        // --levels means nothing without the player it counts for.
+        {false, {"--levels", "3"}, "--levels counts the levels --autoplay plays; give --autoplay too"},
+        {false, {"--levels", "3", "--frames", "9"}, "--levels counts the levels --autoplay plays"},
+        // An unknown option is quoted only as far as one can read.
+        {false, {"--" + std::string(1 << 20, 'z')}, "unknown option '--" + std::string(58, 'z') + "...'\n"},
     };
     for (const Case& c : cases) {
         Parsed p = Parse(MakeProgram(c.window), c.args);
-        EXPECT_FALSE(p.result.options) << c.args[0];
-        EXPECT_EQ(p.result.exitStatus, 2) << c.args[0];
-        EXPECT_EQ(p.err.rfind("prog: " + c.message, 0), 0u) << p.err;
+        const std::string shown = c.args[0].substr(0, 40);
+        EXPECT_FALSE(p.result.options) << shown;
+        EXPECT_EQ(p.result.exitStatus, 2) << shown;
+        EXPECT_EQ(p.err.rfind("prog: " + c.message, 0), 0u) << p.err.substr(0, 400);
+        EXPECT_LT(p.err.size(), 300u) << shown;
         EXPECT_TRUE(p.out.empty());
     }
 }
@@ -103,6 +129,8 @@ TEST(RunnerOptionsTest, HelpListsWhatTheProgramTakes) {
     EXPECT_NE(window.out.find("--window-size"), std::string::npos);
     EXPECT_NE(window.out.find("--screenshot FILE"), std::string::npos);
     EXPECT_NE(window.out.find("until the window is closed"), std::string::npos);
+    EXPECT_NE(window.out.find("  --debug-menu       show the tester's debug menu button (always shown in test mode)\n"),
+              std::string::npos);
     Parsed plain = Parse(MakeProgram(), {"-h"});
     EXPECT_EQ(plain.out.find("--window-size"), std::string::npos);
     EXPECT_NE(plain.out.find("runs for one second"), std::string::npos);
@@ -121,7 +149,7 @@ TEST(RunnerScriptTest, ScreenshotLinesNeedAFrontEndThatDraws) {
     ASSERT_TRUE(parsed) << err.message;
     ASSERT_EQ(parsed->size(), 2u);
     EXPECT_EQ((*parsed)[1].kind, Command::Kind::Screenshot);
-    EXPECT_EQ((*parsed)[1].text, "out/a.png");
+    EXPECT_EQ(parsed->Text((*parsed)[1]), "out/a.png");
     EXPECT_EQ((*parsed)[1].line, 2);
 
     for (const char* bad : {"screenshot\n", "screenshot a.png b.png\n"}) {
@@ -173,7 +201,7 @@ class RunnerSessionTest : public ::testing::Test {
 protected:
     int Run(const std::string& scriptText, Options options, const Program& program = MakeProgram()) {
         options.dataDir = dir_.path() / "data";
-        std::vector<Command> script;
+        headless::Script script;
         if (!scriptText.empty()) {
             options.scriptPath = "s.txt";
             headless::ParseError err{};
