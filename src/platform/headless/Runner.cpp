@@ -244,8 +244,7 @@ std::string UsageText(const Program& p) {
         "  --levels N         how many levels --autoplay plays (default 1; a lost level is retried)\n"
         "  --script FILE      scripted input, one command per line (see README)\n"
         "  --dump FILE        write a JSON state dump at the end ('-' for standard output)\n"
-        "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n"
-        "  --debug-menu       show the tester's debug menu button (always shown in test mode)\n";
+        "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n";
     if (p.windowOptions) text += "  --window-size WxH  open the window at W x H pixels instead of fitting the display\n";
     text += "  --help             show this text\n";
     text += p.runsUntilClosed ? "\nWithout --script, --seconds or --frames the game runs until the window is closed.\n"
@@ -346,8 +345,6 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             if (!v || !ParseWindowSize(*v, size))
                 return bad("--window-size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxWindowSide));
             opt.windowSize = size;
-        } else if (a == "--debug-menu") {
-            opt.debugMenu = true;
         } else {
             return bad("unknown option '" + Excerpt(a) + "'");
         }

@@ -59,7 +59,6 @@ struct Options {
     std::string dumpPath;
     std::string screenshotPath;
     std::optional<WindowSize> windowSize;
-    bool debugMenu = false;    // the tester's debug menu button is shown (test mode shows it anyway)
 
     // Whether the run has an end of its own (a script or a length), rather than the user's quit.
     bool Timed() const { return seconds || frames || !scriptPath.empty() || autoplay; }
