@@ -439,17 +439,21 @@ void GUIHandler::DoRewardingGemAnimation(eng::Vec2 anchoredPos) {
     gem->SetActive(true);
     gem->SetLocalRotation(eng::Quat::Identity());
     gem->SetLocalScale(eng::Vec3::Zero());
+    const eng::Vec2 start = anchoredPos + GamingGemStartOffset;
     if (auto* rt = gem->GetComponent<eng::RectTransform>())
-        rt->SetAnchoredPosition3D({anchoredPos.x, anchoredPos.y, 0});
+        rt->SetAnchoredPosition3D({start.x, start.y, 0});
     else
-        gem->SetLocalPosition({anchoredPos.x, anchoredPos.y, 0});
+        gem->SetLocalPosition({start.x, start.y, 0});
     Tw().Cancel(gem);
     Tw().Scale(gem, eng::Vec3::One(), 0.25f).SetEase(eng::Ease::OutBack);
     eng::Handle<eng::GameObject> h = gem;
     Tw().DelayedCall(gem, 0.5f, [h] {
         eng::GameObject* g = h.Get();
         if (!g) return;
-        Tw().MoveLocal(g, kGemTarget, 0.5f).SetEase(eng::Ease::InOutSine).SetOnComplete([h] {
+        // It rises first and turns towards the counter late, so it passes above the score rather
+        // than across it.
+        Tw().MoveLocalX(g, kGemTarget.x, 0.5f).SetEase(eng::Ease::InCubic);
+        Tw().MoveLocalY(g, kGemTarget.y, 0.5f).SetEase(eng::Ease::OutCubic).SetOnComplete([h] {
             if (eng::GameObject* done = h.Get()) done->scene().Destroy(done);
         });
     });

@@ -96,6 +96,9 @@ class GUIHandler : public BaseGameScript {
     std::vector<Obj> FixedTutorialObjsList;
     H<eng::Text> GamingScoringText;  // not used by the game flow
     H<eng::Image> GamingGemImageTemplate;
+    // Added to where a flying gem appears (in the gem parent's space), so the layout can keep it
+    // off the score it is counted into.
+    eng::Vec2 GamingGemStartOffset{};
     Obj GamingLeftGoalTemplate;  // an object template
     std::map<LevelGoalType, H<UIGoalController>> NowUIGoalControllersList;
 

@@ -448,6 +448,7 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     auto* gem = Picture(s, gems, "Gaming Gem Image", {70, 70}, {0, 0, 0}, {0.35f, 0.85f, 1, 1}, "gem");
     gem->gameObject()->SetActive(false);
     gui->GamingGemImageTemplate = gem;
+    gui->GamingGemStartOffset = ScreenLayout::kGemStartOffset;
     auto* scoring = Label(s, gems, "Gaming Scoring Text", {200, 60}, {0, 0, 0}, "+1", 44, kWhite);
     scoring->gameObject()->SetActive(false);
     gui->GamingScoringText = scoring;
@@ -560,13 +561,17 @@ void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* 
     gui->FixedLeftLevelText = Label(s, progress, "Fixed Left Level Text", {110, 70}, {-300, 0, 0}, "1", 48, kInk);
     gui->FixedRightLevelText = Label(s, progress, "Fixed Right Level Text", {110, 70}, {300, 0, 0}, "2", 48, kInk);
 
-    // Broadcast: a tilted backdrop carrying the message.
-    GameObject* back = Node(s, fixed, "Fixed Broadcast Background Image", {720, 180}, {0, 460, 0});
+    // Broadcast: a tilted backdrop carrying the message, in the band between the header and the
+    // board, so praise never hides the groups the player is about to play (even the tallest board,
+    // level 6's, leaves the band clear at the steepest tilt).
+    GameObject* back = Node(s, fixed, "Fixed Broadcast Background Image", ScreenLayout::kBroadcastSize,
+                            ScreenLayout::kBroadcast);
     auto* backImg = back->AddComponent<eng::Image>();
     backImg->color = {0.12f, 0.12f, 0.18f, 0};
     gui->FixedBroadcastBackgroundImage = backImg;
-    gui->FixedBroadcastImage = Picture(s, back, "Fixed Broadcast Image", {680, 140}, {0, 0, 0}, {1.0f, 0.86f, 0.3f, 0});
-    gui->FixedBroadcastText = Label(s, back, "Fixed Broadcast Text", {680, 140}, {0, 0, 0}, "", 86, {0, 0, 0, 0});
+    const eng::Vec2 inner = ScreenLayout::kBroadcastSize - eng::Vec2{24, 24};
+    gui->FixedBroadcastImage = Picture(s, back, "Fixed Broadcast Image", inner, {0, 0, 0}, {1.0f, 0.86f, 0.3f, 0});
+    gui->FixedBroadcastText = Label(s, back, "Fixed Broadcast Text", inner, {0, 0, 0}, "", 42, {0, 0, 0, 0});
 
     for (int i = 0; i < 6; ++i) {
         GameObject* hint = Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 440}, {0, -700, 0});

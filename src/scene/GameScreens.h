@@ -32,6 +32,12 @@ struct ScreenLayout {
     // The part of the screen the board may use: above the fever bar, below the heads-up display.
     static constexpr float kBoardAreaTop = 830;
     static constexpr float kBoardAreaBottom = -950;
+    // The praise banner sits in the band between the heads-up display and the board.
+    static constexpr eng::Vec3 kBroadcast{0, 760, 0};
+    static constexpr eng::Vec2 kBroadcastSize{340, 90};
+    // Flying gems appear in that band too, right of the banner and under the score card, instead of
+    // on the score itself.
+    static constexpr eng::Vec2 kGemStartOffset{-172, -252};
     // The settings gear, top left on the home and in-game screens.
     static constexpr eng::Vec3 kSettingsButton{-495, 1160, 0};
     static constexpr eng::Vec2 kSettingsButtonSize{100, 100};

@@ -12,6 +12,8 @@
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/StartupScene.h"
@@ -239,21 +241,48 @@ TEST_F(ScreensTest, GoalCardsAreMadePerGoalAndRebuiltEachLevel) {
     EXPECT_EQ(engine().scene().FindObjectsOfType<UIGoalController>(true).size(), 1u);
 }
 
-TEST_F(ScreensTest, AGemFliesToTheMoneyCounterAndGoes) {
+TEST_F(ScreensTest, AGemRisesPastTheScoreToTheMoneyCounterAndGoes) {
     ReadyLevel(3);
     Tap();
     RunSeconds(4);
-    size_t before = engine().scene().FindObjectsOfType<eng::Image>().size();
-    gui_->DoRewardingGemAnimation({400, 1000});
-    eng::GameObject* gem = gui_->GamingAnimationGemParentObj.Get()->children().back();
-    EXPECT_EQ(gem->localScale().x, 0);
-    RunSeconds(0.5);
-    EXPECT_NEAR(gem->localScale().x, 1, 1e-4);
-    RunSeconds(0.25);  // halfway along its flight
-    EXPECT_NEAR(gem->localPosition().x, (400 + 405) / 2.0, 3);
-    EXPECT_NEAR(gem->localPosition().y, (1000 + 1165) / 2.0, 10);
-    RunSeconds(0.3);
-    EXPECT_EQ(engine().scene().FindObjectsOfType<eng::Image>().size(), before);
+    const eng::Rect score = gui_->GamingScoreText.Get()->GetComponent<eng::RectTransform>()->CanvasRect();
+    auto overlaps = [](eng::Rect a, eng::Rect b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    // The corners of the area the game draws a gem's start from.
+    for (eng::Vec2 from : {eng::Vec2{350, 950}, eng::Vec2{450, 950}, eng::Vec2{350, 1050}, eng::Vec2{450, 1050}}) {
+        SCOPED_TRACE(testing::Message() << from.x << "," << from.y);
+        size_t before = engine().scene().FindObjectsOfType<eng::Image>().size();
+        gui_->DoRewardingGemAnimation(from);
+        eng::GameObject* gem = gui_->GamingAnimationGemParentObj.Get()->children().back();
+        const eng::Vec2 start = from + gui_->GamingGemStartOffset;
+        EXPECT_EQ(gem->localScale().x, 0);
+        EXPECT_EQ(gem->localPosition().x, start.x);
+        EXPECT_EQ(gem->localPosition().y, start.y);
+        eng::Handle<eng::GameObject> h = gem;
+        int framesOverScore = 0;
+        eng::Vec3 last = gem->localPosition();
+        for (int f = 0; f < 60; ++f) {
+            Frames(1);
+            eng::GameObject* g = h.Get();
+            if (!g || g->IsDestroyed()) break;
+            last = g->localPosition();
+            if (f == 29) {
+                EXPECT_NEAR(g->localScale().x, 1, 1e-4);
+            }
+            if (f == 44) {  // halfway along its flight: most of the rise done, little of the way across
+                EXPECT_GT(last.y - start.y, 0.75f * (GUIHandler::kGemTarget.y - start.y));
+                EXPECT_LT(last.x - start.x, 0.25f * (GUIHandler::kGemTarget.x - start.x));
+            }
+            if (overlaps(g->GetComponent<eng::RectTransform>()->CanvasRect(), score)) ++framesOverScore;
+        }
+        // Seen last a frame before it lands (it goes in the frame it arrives).
+        EXPECT_NEAR(last.x, GUIHandler::kGemTarget.x, 0.12f * std::fabs(GUIHandler::kGemTarget.x - start.x));
+        EXPECT_NEAR(last.y, GUIHandler::kGemTarget.y, 1.0f);
+        EXPECT_EQ(framesOverScore, 0);
+        RunSeconds(0.1);
+        EXPECT_EQ(engine().scene().FindObjectsOfType<eng::Image>().size(), before);
+    }
 }
 
 TEST_F(ScreensTest, DistanceRequestsRestartFromWhereTheyAre) {
@@ -325,3 +354,56 @@ TEST_F(ScreensTest, ThemesChangeEveryFiveLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a world point shows on the canvas (origin at the centre, y up, as the layout's values).
+eng::Vec2 CanvasPointOf(eng::Scene& scene, eng::Vec3 world) {
+    for (eng::Camera* c : scene.FindObjectsOfType<eng::Camera>()) {
+        if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
+        eng::Vec3 vp = eng::WorldToViewportPoint(*c, world);
+        return {(vp.x - 0.5f) * eng::Canvas::kReferenceResolution.x, (vp.y - 0.5f) * eng::Canvas::kReferenceResolution.y};
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(ScreensTest, PraiseBannersLeaveEveryLevelsBatteriesInSight) {
+    // About half of a battery as drawn on the canvas, around its centre.
+    constexpr eng::Vec2 kBatteryHalf{105, 32};
+    eng::GameObject* banner = gui_->FixedBroadcastBackgroundImage.Get()->gameObject();
+    const eng::Rect box = banner->GetComponent<eng::RectTransform>()->CanvasRect();
+    const eng::Vec2 centre{box.x + box.w / 2 - eng::Canvas::kReferenceResolution.x / 2,
+                           box.y + box.h / 2 - eng::Canvas::kReferenceResolution.y / 2};
+    for (int level = 1; level <= 30; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        ReadyLevel(level);
+        Tap();
+        RunSeconds(4.5);
+        int batteries = 0;
+        for (const auto& g : ls_->NowTotalLevelGroupList)
+            for (const auto& b : g.Get()->batteryBaseControllersList) {
+                BatteryController* battery = b.Get()->NowConnectedBatteryController.Get();
+                if (!battery) continue;
+                ++batteries;
+                eng::Vec2 p = CanvasPointOf(scene(), battery->gameObject()->position()) - centre;
+                // The banner tilts by 20 to 30 degrees; check both ends of that range.
+                for (float tilt : {20.0f, 30.0f}) {
+                    // Two rectangles meet unless some axis of either separates their projections.
+                    const float r = tilt * 3.14159265f / 180;
+                    const eng::Vec2 along{std::cos(r), -std::sin(r)}, across{std::sin(r), std::cos(r)};
+                    bool separated = false;
+                    for (eng::Vec2 u : {eng::Vec2{1, 0}, eng::Vec2{0, 1}, along, across}) {
+                        const float reachBattery = kBatteryHalf.x * std::fabs(u.x) + kBatteryHalf.y * std::fabs(u.y);
+                        const float reachBanner = box.w / 2 * std::fabs(u.x * along.x + u.y * along.y) +
+                                                  box.h / 2 * std::fabs(u.x * across.x + u.y * across.y);
+                        if (std::fabs(p.x * u.x + p.y * u.y) > reachBattery + reachBanner) separated = true;
+                    }
+                    EXPECT_TRUE(separated) << "a battery at " << p.x + centre.x << "," << p.y + centre.y
+                                           << " under the banner at tilt " << tilt;
+                }
+            }
+        EXPECT_GT(batteries, 0);
+    }
+}
