@@ -20,6 +20,7 @@
 #include "scene/Autoplay.h"
 #include "scene/EconomyScreens.h"
 #include "scene/StartupScene.h"
+#include "scene/StateDump.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
@@ -217,6 +218,28 @@ TEST_F(EconomyTest, StoredLevelsOutsideTheSaneRangeAreMendedWithOneWarningEach) 
         for (int i = 0; i < 3; ++i) money_->DoUpgrade(i);
         for (int32_t level : Db().UpgradesNowLevelList) EXPECT_LE(level, UpgradeHandler::kMaxUpgradeLevel);
     }
+}
+
+TEST_F(EconomyTest, TheDumpShowsThePagesAsThePlayerSeesThem) {
+    SetMoney(1020);
+    Press("Home Upgrade Button");
+    Press("Upgrade Buy Button 2");
+    nlohmann::ordered_json e = scene::BuildStateDump(game_)["economy"];
+    EXPECT_EQ(e["NowMoneyText"], "1K");
+    EXPECT_EQ(e["HomeMoneyAmountText"], "1K");
+    EXPECT_EQ(e["upgradePage"]["shown"], true);
+    EXPECT_EQ(e["upgradePage"]["rows"][1],
+              (nlohmann::ordered_json{
+                  {"level", "Lvl. 2"}, {"price", "28"}, {"banner", true}, {"interactable", true}}));
+    EXPECT_EQ(e["ExtraGemAmount"], 1);
+    EXPECT_EQ(e["shopPage"]["shown"], false);
+    EXPECT_EQ(
+        e["shopPage"]["skins"][0],
+        (nlohmann::ordered_json{{"owned", true}, {"buyable", false}, {"choosable", true}, {"marker", true}}));
+    EXPECT_EQ(e["shopPage"]["skins"][1]["buyable"], true);
+    EXPECT_EQ(e["reward"]["bar"], false);
+    EXPECT_EQ(e["reward"]["nowMultiple"], 1.0);
+    EXPECT_EQ(e["interstitial"]["nowInterstitialInterval"], 40.0);
 }
 
 // ---------------------------------------------------------------------------------------------
