@@ -82,6 +82,10 @@ std::optional<std::vector<Command>> ParseScript(std::string_view source, ParseEr
             size_t b = rest.find_first_not_of(" \t");
             size_t e = rest.find_last_not_of(" \t\r");
             c.text = std::string(rest.substr(b, e - b + 1));
+        } else if (op == "autoplay") {
+            c.kind = Command::Kind::Autoplay;
+            if (!want(1) || !ParseLong(w[1], c.frames) || c.frames < 1 || c.frames > 100000)
+                return fail("autoplay takes one whole number of levels (1 to 100000)");
         } else if (op == "pause" || op == "resume") {
             c.kind = op == "pause" ? Command::Kind::Pause : Command::Kind::Resume;
             if (!want(0)) return fail(op + " takes no arguments");

@@ -8,6 +8,7 @@
 //   release           pointer up where it is, then one frame
 //   tap X Y           press and release at (X, Y) within one frame
 //   button NAME       press the active UI button whose scene object is NAME, then one frame
+//   autoplay N        the built-in player plays N levels from here, up to the last one's result
 //   pause / resume    the app goes to the background / comes back
 //   dump FILE         write the state dump to FILE ('-' for standard output)
 //   screenshot FILE   write a PNG of the screen as it is now (only where the front end can draw)
@@ -22,10 +23,10 @@
 namespace headless {
 
 struct Command {
-    enum class Kind { Wait, Frames, Press, Move, Release, Tap, Button, Pause, Resume, Dump, Screenshot };
+    enum class Kind { Wait, Frames, Press, Move, Release, Tap, Button, Pause, Resume, Dump, Screenshot, Autoplay };
     Kind kind;
     double seconds = 0;
-    long frames = 0;
+    long frames = 0;  // frames to run, or levels to autoplay
     float x = 0, y = 0;
     std::string text;  // button name or file
     int line = 0;
