@@ -1,27 +1,85 @@
 #include "economy/AdHandler.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
 
+#include "economy/UpgradeHandler.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "presentation/GUIHandler.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/UpdateHandler.h"
 
+namespace {
+GameSaver* Saver() {
+    GameHandler* gh = GameHandler::Instance();
+    return gh ? gh->GetGameSaver() : nullptr;
+}
+
+// Equal within a millionth of the larger size, and never closer than a few float steps.
+bool Approximately(float a, float b) {
+    float tolerance =
+        std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::min() * 8);
+    return std::fabs(b - a) < tolerance;
+}
+}  // namespace
+
 void AdHandler::Init() {
     DoResetInterstitial();
-    EventHandler::GameResetEvent.Add(EventHandler::Bind<EventHandler::GameDelegate>(this, &AdHandler::OnResetGame));
+    using EH = EventHandler;
+    EH::GameResetEvent.Add(EH::Bind<EH::GameDelegate>(this, &AdHandler::OnResetGame));
+    EH::GameEndEvent.Add(EH::Bind<EH::GameDelegate>(this, &AdHandler::OnGameEnd));
 }
 
 void AdHandler::UpdateThis() {
-    GameHandler* gh = GameHandler::Instance();
-    GameSaver* gs = gh ? gh->GetGameSaver() : nullptr;
+    GameSaver* gs = Saver();
     if (!gs) return;
+    if (gs->isGameEnd) DoCursorMove();
     if (gs->isGameStart) DoInterstitialCount();
+}
+
+double AdHandler::GameTimeNow() const {
+    const eng::Time& t = eng::Engine::Current().time();
+    GameSaver* gs = Saver();
+    UpdateHandler* uh = gs ? gs->GetUpdateHandler() : nullptr;
+    // Inside a physics step the clock is that step's.
+    return uh && uh->isFixedUpdate ? t.fixedTime : t.time;
+}
+
+float AdHandler::PingPong(float t, float length) {
+    if (length <= 0) return 0;
+    float period = length * 2;
+    float repeated = std::clamp(t - std::floor(t / period) * period, 0.0f, period);
+    return length - std::fabs(repeated - length);
+}
+
+void AdHandler::DoCursorMove() {
+    if (isStopCursor) return;
+    eng::RectTransform* cursor = RewardCursorRectTrans.Get();
+    const float width = maxX - minX;
+    const float t = static_cast<float>(GameTimeNow()) * moveSpeed;
+    const float x = minX + PingPong(t, width);
+    float s = 0;
+    if (edgeSlowdownRange != 0)
+        s = std::clamp(std::min(std::fabs(x - minX), std::fabs(x - maxX)) / edgeSlowdownRange, 0.0f, 1.0f);
+    const float k = std::clamp(slowdownCurve.Evaluate(s), 0.0f, 1.0f);
+    if (cursor) {
+        eng::Vec2 now = cursor->anchoredPosition();
+        eng::Vec2 target{startPosition.x + x, startPosition.y};
+        cursor->SetAnchoredPosition({now.x + (target.x - now.x) * k, now.y + (target.y - now.y) * k});
+    }
+    if (Approximately(x, minX) || Approximately(x, maxX)) movingRight = !movingRight;
 }
 
 void AdHandler::DoInterstitialCount() {
     if (nowInterstitialInterval > 0) {
-        GameSaver* gs = GameHandler::Instance()->GetGameSaver();
+        GameSaver* gs = Saver();
         UpdateHandler* uh = gs ? gs->GetUpdateHandler() : nullptr;
         nowInterstitialInterval -= uh ? uh->GetNowDeltaTime() : 0.02f;
     } else {
@@ -38,9 +96,83 @@ void AdHandler::DoResetInterstitial() {
 void AdHandler::DoGrantFinalLevelRewardingGem(int amount) {
     long long total = static_cast<long long>(FinalLevelRewardingGem) + amount;
     FinalLevelRewardingGem = total > INT_MAX ? INT_MAX : total < INT_MIN ? INT_MIN : static_cast<int>(total);
+    if (auto* t = RVMResultMoneyText.Get()) t->text = std::to_string(FinalLevelRewardingGem);
+}
+
+float AdHandler::MultipleForCursor(float anchoredX) {
+    float a = std::fabs(anchoredX);
+    if (a <= kDoubleBand) return 2;
+    if (a <= kOneAndHalfBand) return 1.5f;
+    return 1;
+}
+
+int AdHandler::ExtraReward(float multiple, int earned) {
+    // In single precision, as the bar's multiplier is; a product past the 32-bit range cannot be
+    // converted as it stands, so it is held at the range's end.
+    float total = multiple * static_cast<float>(earned);
+    int whole;
+    if (!(total == total))
+        whole = 0;
+    else if (total >= 2147483648.0f)
+        whole = INT_MAX;
+    else if (total <= -2147483648.0f)
+        whole = INT_MIN;
+    else
+        whole = static_cast<int>(total);
+    long long extra = static_cast<long long>(whole) - earned;
+    return extra > INT_MAX ? INT_MAX : extra < INT_MIN ? INT_MIN : static_cast<int>(extra);
+}
+
+void AdHandler::StopCursorAndPick() {
+    isStopCursor = true;
+    eng::RectTransform* cursor = RewardCursorRectTrans.Get();
+    nowMultiple = MultipleForCursor(cursor ? cursor->anchoredPosition().x : 0);
+}
+
+void AdHandler::OnRewardedButtonClicked() {
+    StopCursorAndPick();
+}
+
+void AdHandler::DoDirectRewardedButtonClicked() {
+    StopCursorAndPick();
+    DoSendPlayerReward();
+}
+
+void AdHandler::DoSendPlayerReward() {
+    if (eng::Button* b = RewardedAdButton.Get()) {
+        b->interactable = false;
+        b->gameObject()->SetActive(false);
+    }
+    const int extra = ExtraReward(nowMultiple, FinalLevelRewardingGem);
+    GameSaver* gs = Saver();
+    if (UpgradeHandler* money = gs ? gs->GetUpgradeHandler() : nullptr) money->DoGrantMoneyAmount(extra);
+    GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
+    for (int i = 0; i < extra; ++i) {
+        int x = eng::Random::Range(-200, 200);
+        int y = eng::Random::Range(-200, 200);
+        if (gui) gui->DoRewardingGemAnimation({static_cast<float>(x), static_cast<float>(y)});
+    }
+    DoResetInterstitial();
+    eng::Log::Info("Player receives reward");
 }
 
 void AdHandler::OnResetGame(eng::GameObject*) {
+    if (eng::Button* b = RewardedAdButton.Get()) {
+        b->gameObject()->SetActive(true);
+        b->interactable = true;
+    }
     FinalLevelRewardingGem = 0;
+    if (auto* t = RVMResultMoneyText.Get()) t->text = "0";
+    isStopCursor = false;
+    movingRight = true;
+    if (eng::RectTransform* cursor = RewardCursorRectTrans.Get())
+        cursor->SetAnchoredPosition({startPosition.x, startPosition.y});
+    nowMultiple = 1;
     if (eng::GameObject* bar = RVMultiplierObj.Get()) bar->SetActive(false);
+}
+
+void AdHandler::OnGameEnd(eng::GameObject*) {
+    GameSaver* gs = Saver();
+    if (!gs || gs->isGameEndFailed) return;
+    if (eng::GameObject* bar = RVMultiplierObj.Get()) bar->SetActive(true);
 }

@@ -1,22 +1,76 @@
 #include "economy/UpgradeHandler.h"
 
 #include <climits>
+#include <string>
 
+#include "economy/MergeHandler.h"
+#include "economy/ShopHandler.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Tween.h"
+#include "presentation/GUIHandler.h"
 #include "shell/EventHandler.h"
+#include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 #include "utilities/Vesk2Library.h"
+
+namespace {
+GameSaver* Saver() {
+    GameHandler* gh = GameHandler::Instance();
+    return gh ? gh->GetGameSaver() : nullptr;
+}
+
+// Money is a 32-bit count; a long run of income must not wrap it round to a debt.
+int SaturatingAdd(int a, long long b) {
+    long long r = static_cast<long long>(a) + b;
+    return r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : static_cast<int>(r);
+}
+}  // namespace
 
 int UpgradeHandler::StoredMoney() {
     auto* ds = TechHandler::DatastoreHandler();
     return ds ? ds->GameDatabase().GamingMoney : 0;
 }
 
+int UpgradeHandler::StoredLevel(size_t index) {
+    auto* ds = TechHandler::DatastoreHandler();
+    if (!ds) return 1;
+    const auto& levels = ds->GameDatabase().UpgradesNowLevelList;
+    return index < levels.size() ? levels[index] : 1;
+}
+
 void UpgradeHandler::Init() {
+    DoInitUpgradeDatabase();
     SetMoney(StoredMoney());
-    EventHandler::GameResetEvent.Add(EventHandler::Bind<EventHandler::GameDelegate>(this, &UpgradeHandler::OnResetGame));
+    DoTuneUpgradesParameter();
+    DoRefreshUpgrade();
+    EventHandler::GameResetEvent.Add(
+        EventHandler::Bind<EventHandler::GameDelegate>(this, &UpgradeHandler::OnResetGame));
+}
+
+void UpgradeHandler::DoInitUpgradeDatabase() {
+    auto* ds = TechHandler::DatastoreHandler();
+    if (!ds) return;
+    auto& levels = ds->GameDatabase().UpgradesNowLevelList;
+    for (size_t i = levels.size(); i < UpgradesButtonList.size(); ++i) levels.push_back(1);
+    // The stored record comes from outside: a level below 1 would price an upgrade at 12 or less
+    // (or below nothing), one past the limit would overflow its price.
+    bool low = false, high = false;
+    for (auto& level : levels) {
+        if (level < 1) {
+            level = 1;
+            low = true;
+        } else if (level > kMaxUpgradeLevel) {
+            level = kMaxUpgradeLevel;
+            high = true;
+        }
+    }
+    if (low) eng::Log::Warning("UpgradeHandler: stored upgrade levels below 1 were set to 1");
+    if (high)
+        eng::Log::Warning("UpgradeHandler: stored upgrade levels above " + std::to_string(kMaxUpgradeLevel) +
+                          " were set to " + std::to_string(kMaxUpgradeLevel));
 }
 
 void UpgradeHandler::SetMoney(int money) {
@@ -26,22 +80,22 @@ void UpgradeHandler::SetMoney(int money) {
     if (auto* ds = TechHandler::DatastoreHandler()) ds->GameDatabase().GamingMoney = money;
 }
 
-namespace {
-// Money is a 32-bit count; a long run of income must not wrap it round to a debt.
-int SaturatingAdd(int a, long long b) {
-    long long r = static_cast<long long>(a) + b;
-    return r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : static_cast<int>(r);
-}
-}  // namespace
-
 void UpgradeHandler::DoGrantMoneyAmount(int amount) {
     SetMoney(SaturatingAdd(StoredMoney(), amount));
     DoFlashMoneyAmount(false);
+    DoTuneUpgradesParameter();
+    DoRefreshUpgrade();
+    if (GameSaver* gs = Saver())
+        if (ShopHandler* shop = gs->GetShopHandler()) shop->DoRefreshShop();
 }
 
 void UpgradeHandler::DoDeductMoneyAmount(int amount) {
     SetMoney(SaturatingAdd(StoredMoney(), -static_cast<long long>(amount)));
     DoFlashMoneyAmount(true);
+    DoTuneUpgradesParameter();
+    DoRefreshUpgrade();
+    if (GameSaver* gs = Saver())
+        if (ShopHandler* shop = gs->GetShopHandler()) shop->DoRefreshShop();
 }
 
 void UpgradeHandler::DoFlashMoneyAmount(bool isRed) {
@@ -58,9 +112,85 @@ void UpgradeHandler::DoFlashMoneyAmount(bool isRed) {
     });
 }
 
-bool UpgradeHandler::DoCheckMoneyEnough(int amount) const { return StoredMoney() >= amount; }
+bool UpgradeHandler::DoCheckMoneyEnough(int amount) const {
+    return StoredMoney() >= amount;
+}
+
+int UpgradeHandler::DoCalculateUpgradeNeededMoney(int nowLevel) {
+    // Levels are kept within 1..kMaxUpgradeLevel, where this fits; the clamp keeps a caller's
+    // stray level from overflowing.
+    long long price = static_cast<long long>(nowLevel) * 8 + 12;
+    return price > INT_MAX ? INT_MAX : price < INT_MIN ? INT_MIN : static_cast<int>(price);
+}
+
+void UpgradeHandler::DoUpgrade(int index) {
+    auto* ds = TechHandler::DatastoreHandler();
+    if (!ds || index < 0) return;
+    auto& levels = ds->GameDatabase().UpgradesNowLevelList;
+    if (static_cast<size_t>(index) >= levels.size()) return;
+    int level = levels[static_cast<size_t>(index)];
+    int price = DoCalculateUpgradeNeededMoney(level);
+    if (level < kMaxUpgradeLevel && DoCheckMoneyEnough(price)) {
+        DoDeductMoneyAmount(price);
+        // The deduction refreshed the pages and may have touched the record: index afresh.
+        ds->GameDatabase().UpgradesNowLevelList[static_cast<size_t>(index)] = level + 1;
+        ds->SaveAllModelsToDisk();
+    }
+    DoTuneUpgradesParameter();
+    DoRefreshUpgrade();
+}
+
+void UpgradeHandler::ShowPage(bool shown) {
+    if (eng::GameObject* page = HomeUpgradePageObj.Get()) page->SetActive(shown);
+}
+
+void UpgradeHandler::DoToggleUpgradeMenu() {
+    IsShopMenuOut = !IsShopMenuOut;
+    ShowPage(IsShopMenuOut);
+}
 
 void UpgradeHandler::OnResetGame(eng::GameObject*) {
-    // The labels show the stored money again; the upgrade page itself closes once it exists.
+    IsShopMenuOut = false;
+    ShowPage(false);
     SetMoney(StoredMoney());
+    DoTuneUpgradesParameter();
+    DoRefreshUpgrade();
+}
+
+void UpgradeHandler::DoTuneUpgradesParameter() {
+    ExtraBallPower = static_cast<float>(StoredLevel(0) - 1) * 0.05f;
+    ExtraGemAmount = StoredLevel(1) - 1;
+    ExtraFireSize = static_cast<float>(StoredLevel(2) - 1) * 0.05f;
+}
+
+void UpgradeHandler::DoRefreshUpgrade() {
+    auto* ds = TechHandler::DatastoreHandler();
+    if (ds) {
+        const auto& levels = ds->GameDatabase().UpgradesNowLevelList;
+        const int money = StoredMoney();
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const int level = levels[i];
+            const int price = DoCalculateUpgradeNeededMoney(level);
+            // A stored list longer than the page has rows: the extra levels stay, unshown.
+            if (i < UpgradesNowLevelTextList.size())
+                if (auto* t = UpgradesNowLevelTextList[i].Get()) t->text = "Lvl. " + std::to_string(level);
+            if (i < UpgradesNowMoneyTextList.size())
+                if (auto* t = UpgradesNowMoneyTextList[i].Get())
+                    t->text = Vesk2Library::KMBMaker(price, false);
+            const bool affordable = money >= price && level < kMaxUpgradeLevel;
+            if (i < UpgradesBannerObjList.size())
+                if (auto* banner = UpgradesBannerObjList[i].Get()) banner->SetActive(affordable);
+            if (i < UpgradesButtonList.size())
+                if (auto* b = UpgradesButtonList[i].Get()) b->interactable = affordable;
+        }
+    }
+    // Every change of money puts the summon price back to its base.
+    GameSaver* gs = Saver();
+    if (!gs) return;
+    if (MergeHandler* merge = gs->GetMergeHandler()) {
+        merge->NowSummonPrice = merge->OriginalSummonPrice;
+        if (auto* t = merge->SummonPriceText.Get()) t->text = std::to_string(merge->NowSummonPrice);
+    }
+    if (GUIHandler* gui = gs->GetGUIHandler())
+        if (auto* b = gui->HomeSummonButton.Get()) b->interactable = true;
 }

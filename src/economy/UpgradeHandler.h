@@ -1,7 +1,9 @@
 #pragma once
-// The single owner of the player's money (and, with the upgrade page, of the upgrade levels).
-// So far the money side: the stored amount, income and spending, and the three money labels with
-// the in-game one's flash. The upgrade page joins with the shop.
+// The single owner of the player's money and of the upgrade levels: the stored amount, income and
+// spending, the three money labels with the in-game one's flash, and the upgrade page with one
+// row per upgrade (level, price, whether it is affordable), where a level is bought.
+
+#include <vector>
 
 #include "platform/Object.h"
 #include "platform/Ui.h"
@@ -9,10 +11,24 @@
 
 class UpgradeHandler : public BaseGameScript {
     ENGINE_COMPONENT(UpgradeHandler)
-public:
+  public:
+    // Past this level the price no longer fits the 32-bit money count; an upgrade stops there.
+    static constexpr int kMaxUpgradeLevel = (2147483647 - 12) / 8;
+
+    bool IsShopMenuOut = false;  // the upgrade page is shown
+    // One entry per upgrade row (scene); the buttons' count is the number of upgrades.
+    std::vector<eng::Handle<eng::Text>> UpgradesNowLevelTextList;
+    std::vector<eng::Handle<eng::Text>> UpgradesNowMoneyTextList;
+    std::vector<eng::Handle<eng::GameObject>> UpgradesBannerObjList;  // shown while affordable
+    std::vector<eng::Handle<eng::Button>> UpgradesButtonList;
+    eng::Handle<eng::GameObject> HomeUpgradePageObj;
     eng::Handle<eng::Text> NowMoneyText;           // flashes on income and spending
     eng::Handle<eng::Text> GamingMoneyAmountText;  // the in-game screen's
     eng::Handle<eng::Text> HomeMoneyAmountText;    // the home screen's
+    // Recomputed from upgrades 0, 1 and 2 after every money or level change.
+    float ExtraBallPower = 0;
+    int ExtraGemAmount = 0;
+    float ExtraFireSize = 0;
 
     // Unlike most scripts this one writes no initialisation line.
     void Init() override;
@@ -20,12 +36,22 @@ public:
     void DoGrantMoneyAmount(int amount);
     void DoDeductMoneyAmount(int amount);
     bool DoCheckMoneyEnough(int amount) const;
-    static int DoCalculateUpgradeNeededMoney(int nowLevel) { return nowLevel * 8 + 12; }
+    // The price of raising an upgrade that stands at `nowLevel`.
+    static int DoCalculateUpgradeNeededMoney(int nowLevel);
+    void DoUpgrade(int index);
+    void DoToggleUpgradeMenu();
     void OnResetGame(eng::GameObject* sender);
+    void DoTuneUpgradesParameter();
+    void DoRefreshUpgrade();
+    // Grows the stored level list to one entry per buy button, new upgrades at level 1, and puts
+    // levels that no play could have produced (below 1, or past kMaxUpgradeLevel) back in range.
+    void DoInitUpgradeDatabase();
     // Pops NowMoneyText: big and red (spending) or green (income), shrinking back over 0.25 s,
     // then white.
     void DoFlashMoneyAmount(bool isRed);
 
-private:
+  private:
     static int StoredMoney();
+    static int StoredLevel(size_t index);
+    void ShowPage(bool shown);
 };

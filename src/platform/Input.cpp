@@ -5,12 +5,15 @@
 namespace eng {
 
 namespace {
-// Buttons under one canvas in drawing order: parents before children, siblings in order.
-void CollectButtons(GameObject* o, std::vector<Button*>& out) {
+// What takes the pointer under one canvas, in drawing order: parents before children, siblings
+// in order; on one object its button over its image.
+void CollectTargets(GameObject* o, std::vector<Component*>& out) {
     if (o->IsDestroyed() || !o->activeSelf()) return;
+    for (auto* img : o->GetComponents<Image>())
+        if (img->enabled() && img->blocksPointer) out.push_back(img);
     for (auto* b : o->GetComponents<Button>())
         if (b->enabled()) out.push_back(b);
-    for (auto* c : o->children()) CollectButtons(c, out);
+    for (auto* c : o->children()) CollectTargets(c, out);
 }
 
 std::vector<Canvas*> CanvasesBottomToTop(Scene& scene) {
@@ -27,18 +30,22 @@ PlaySurface* FindSurface(Scene& scene) {
 }
 }  // namespace
 
-Button* Input::ButtonAt(Scene& scene, Vec2 canvasPoint) {
-    Button* hit = nullptr;
+Component* Input::PointerTargetAt(Scene& scene, Vec2 canvasPoint) {
+    Component* hit = nullptr;
     for (Canvas* canvas : CanvasesBottomToTop(scene)) {
         if (!canvas->IsActiveAndEnabled()) continue;
-        std::vector<Button*> buttons;
-        CollectButtons(canvas->gameObject(), buttons);
-        for (Button* b : buttons) {
-            auto* rt = b->GetComponent<RectTransform>();
-            if (rt && rt->CanvasRect().Contains(canvasPoint)) hit = b;  // later draws on top
+        std::vector<Component*> targets;
+        CollectTargets(canvas->gameObject(), targets);
+        for (Component* t : targets) {
+            auto* rt = t->GetComponent<RectTransform>();
+            if (rt && rt->CanvasRect().Contains(canvasPoint)) hit = t;  // later draws on top
         }
     }
     return hit;
+}
+
+Button* Input::ButtonAt(Scene& scene, Vec2 canvasPoint) {
+    return dynamic_cast<Button*>(PointerTargetAt(scene, canvasPoint));
 }
 
 Button* Input::FindButton(Scene& scene, const std::string& objectName) {
@@ -68,10 +75,11 @@ std::vector<std::string> Input::Process(Scene& scene, const CanvasScaler& scaler
                 if (held_) break;  // a second press without a release
                 held_ = true;
                 downThisFrame_ = true;
-                Button* b = ButtonAt(scene, scaler.ScreenToCanvas(ev.screen));
+                Component* target = PointerTargetAt(scene, scaler.ScreenToCanvas(ev.screen));
+                Button* b = dynamic_cast<Button*>(target);
                 pressedButton_ = b;
                 pressOnSurface_ = false;
-                if (!b) {
+                if (!target) {
                     if (PlaySurface* s = FindSurface(scene)) {
                         pressOnSurface_ = true;
                         if (s->onDown) s->onDown();

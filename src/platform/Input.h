@@ -35,8 +35,11 @@ public:
     // Dispatches the queued events. Names of buttons that could not be found are returned.
     std::vector<std::string> Process(Scene& scene, const CanvasScaler& scaler);
 
-    // The topmost active button under a canvas point, if any.
+    // The topmost active button under a canvas point, if any (none when an image that blocks the
+    // pointer is drawn over it).
     static Button* ButtonAt(Scene& scene, Vec2 canvasPoint);
+    // The topmost button or pointer-blocking image under a canvas point, if any.
+    static Component* PointerTargetAt(Scene& scene, Vec2 canvasPoint);
     static Button* FindButton(Scene& scene, const std::string& objectName);
 
 private:

@@ -69,6 +69,9 @@ public:
     std::string sprite;      // picture name; empty draws a plain rectangle
     float fillAmount = 1;
     bool raycastTarget = true;
+    // Takes the pointer: a press on it reaches neither a button drawn under it nor the play
+    // surface (a page over the play screen).
+    bool blocksPointer = false;
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, MiddleLeft, MiddleCenter, LowerLeft, LowerCenter };

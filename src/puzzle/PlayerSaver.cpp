@@ -6,12 +6,15 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "economy/ShopHandler.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PuzzleKit.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/TechHandler.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
@@ -268,7 +271,11 @@ void PlayerSaver::InitThisLevel() {
             follower->SetLocalRotation(player->localRotation());
         }
     }
-    // The skin shop applies the stored skin choice here once it joins the game.
+    // The stored skin choice, on whatever wears it.
+    if (GameHandler* gh = GameHandler::Instance())
+        if (GameSaver* gs = gh->GetGameSaver())
+            if (ShopHandler* shop = gs->GetShopHandler())
+                if (auto* ds = TechHandler::DatastoreHandler()) shop->DoChooseShopItem(ds->GameDatabase().ShopNowChooseItemIndex);
 }
 
 void PlayerSaver::ResetAllObjs() {

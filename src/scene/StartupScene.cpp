@@ -1,6 +1,8 @@
 #include "scene/StartupScene.h"
 
 #include "economy/AdHandler.h"
+#include "economy/MergeHandler.h"
+#include "economy/ShopHandler.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Audio.h"
 #include "platform/Ui.h"
@@ -13,6 +15,7 @@
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"
 #include "scene/BoardTemplates.h"
+#include "scene/EconomyScreens.h"
 #include "scene/GameScreens.h"
 #include "scene/SceneKit.h"
 #include "scene/Sounds.h"
@@ -166,7 +169,9 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     saver->EventHandler = s.CreateObject("EventHandler")->AddComponent<EventHandler>();
     saver->UpdateHandler = s.CreateObject("UpdateHandler")->AddComponent<UpdateHandler>();
     saver->UpgradeHandler = s.CreateObject("UpgradeHandler")->AddComponent<UpgradeHandler>();
+    saver->ShopHandler = s.CreateObject("ShopHandler")->AddComponent<ShopHandler>();
     saver->AdHandler = s.CreateObject("AdHandler")->AddComponent<AdHandler>();
+    saver->MergeHandler = s.CreateObject("MergeHandler")->AddComponent<MergeHandler>();
     eng::GameObject* levelsObj = s.CreateObject("LevelSaver");
     auto* levels = levelsObj->AddComponent<LevelSaver>();
     levelsObj->AddComponent<LevelManager>();
@@ -206,6 +211,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
         money->GamingMoneyAmountText = screens.gamingMoneyText;
         money->HomeMoneyAmountText = screens.homeMoneyText;
     }
+    BuildEconomyScreens(s, saver, screens);
 
     eng::GameObject* debugCanvas = s.CreateObject("Backdoor Canvas");
     debugCanvas->AddComponent<eng::Canvas>()->sortingOrder = 100;

@@ -15,6 +15,7 @@
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/BoardTemplates.h"
+#include "scene/EconomyDump.h"
 #include "platform/CameraRig.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
@@ -307,6 +308,7 @@ json BuildStateDump(const GameHandler* game) {
     if (saver) {
         if (auto* ls = saver->GetLevelSaver()) d["level"] = Level(*ls);
         if (auto* ads = saver->GetAdHandler()) d["FinalLevelRewardingGem"] = ads->FinalLevelRewardingGem;
+        d["economy"] = EconomyDump(*saver);
         if (auto* ls = saver->GetLevelSaver()) d["board"] = Board(*ls, saver->GetPlayerSaver());
         if (auto* gui = saver->GetGUIHandler()) d["screens"] = Screens(*gui);
         if (auto* cam = saver->GetCameraHandler()) d["camera"] = Camera(*cam);

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "economy/AdHandler.h"
+#include "economy/MergeHandler.h"
+#include "economy/ShopHandler.h"
 #include "economy/UpgradeHandler.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/CameraHandler.h"
@@ -25,7 +27,9 @@
 ::GameManager* GameSaver::GetGameManager() const { return GameManager.Get(); }
 ::AudiosHandler* GameSaver::GetAudiosHandler() const { return AudiosHandler.Get(); }
 ::UpgradeHandler* GameSaver::GetUpgradeHandler() const { return UpgradeHandler.Get(); }
+::ShopHandler* GameSaver::GetShopHandler() const { return ShopHandler.Get(); }
 ::AdHandler* GameSaver::GetAdHandler() const { return AdHandler.Get(); }
+::MergeHandler* GameSaver::GetMergeHandler() const { return MergeHandler.Get(); }
 ::LevelSaver* GameSaver::GetLevelSaver() const { return LevelSaver.Get(); }
 ::PlayerSaver* GameSaver::GetPlayerSaver() const { return PlayerSaver.Get(); }
 ::TargetSaver* GameSaver::GetTargetSaver() const { return TargetSaver.Get(); }
@@ -44,7 +48,7 @@ void GameSaver::Init() {
     if (auto* cam = CameraHandler.Get()) cam->Init();
     if (auto* theme = ThemeHandler.Get()) theme->Init();
     if (auto* money = UpgradeHandler.Get()) money->Init();
-    // (The skin shop comes here.)
+    if (auto* shop = ShopHandler.Get()) shop->Init();
     if (auto* ads = AdHandler.Get()) ads->Init();
     if (auto* levels = LevelSaver.Get()) levels->Init();
     if (auto* targets = TargetSaver.Get()) targets->Init();

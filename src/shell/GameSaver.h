@@ -12,7 +12,9 @@ class GUIHandler;
 class CameraHandler;
 class ThemeHandler;
 class UpgradeHandler;
+class ShopHandler;
 class AdHandler;
+class MergeHandler;
 class GameManager;
 class LevelSaver;
 class PlayerSaver;
@@ -32,12 +34,13 @@ public:
     eng::Handle<::CameraHandler> CameraHandler;
     eng::Handle<::ThemeHandler> ThemeHandler;
     eng::Handle<::UpgradeHandler> UpgradeHandler;
+    eng::Handle<::ShopHandler> ShopHandler;
     eng::Handle<::AdHandler> AdHandler;
+    eng::Handle<::MergeHandler> MergeHandler;  // held, never initialised: the board is dormant
     eng::Handle<::GameManager> GameManager;
     eng::Handle<::LevelSaver> LevelSaver;
     eng::Handle<::PlayerSaver> PlayerSaver;
     eng::Handle<::TargetSaver> TargetSaver;
-    // The shop and merge components join the registry as they are built.
 
     // Game-state flags, in declaration order.
     bool isDrag = false;
@@ -64,7 +67,9 @@ public:
     ::GameManager* GetGameManager() const;
     ::AudiosHandler* GetAudiosHandler() const;
     ::UpgradeHandler* GetUpgradeHandler() const;
+    ::ShopHandler* GetShopHandler() const;
     ::AdHandler* GetAdHandler() const;
+    ::MergeHandler* GetMergeHandler() const;
     ::LevelSaver* GetLevelSaver() const;
     ::PlayerSaver* GetPlayerSaver() const;
     ::TargetSaver* GetTargetSaver() const;

@@ -117,9 +117,13 @@ public:
 
     // The built-in player plays its levels, printing a line for each; a level that takes far
     // longer than any level can is reported as stuck.
-    void RunAutoplay() {
+    void RunAutoplay() { RunAutoplay(options_.autoplayLevels, true); }
+
+    // `levels` levels; `limited`: --seconds/--frames end the play early (the option's way; a
+    // script line plays its levels whole).
+    void RunAutoplay(int levels, bool limited) {
         if (status_ || quit_) return;
-        scene::Autoplayer player(options_.autoplayLevels, static_cast<uint32_t>(options_.seed));
+        scene::Autoplayer player(levels, static_cast<uint32_t>(options_.seed));
         long levelStart = FramesRun();
         player.onLevel = [&](const scene::AutoplayResult& r) {
             std::cout << scene::Autoplayer::Describe(r) << std::endl;
@@ -127,8 +131,12 @@ public:
         };
         constexpr long kMaxFramesPerLevel = 60L * 60 * 30;  // half an hour of game time
         // --seconds or --frames, when given, end the play early.
-        const long limit = options_.frames ? *options_.frames : options_.seconds ? FramesFor(*options_.seconds) : -1;
+        const long limit = !limited        ? -1
+                           : options_.frames  ? *options_.frames
+                           : options_.seconds ? FramesFor(*options_.seconds)
+                                              : -1;
         auto withinLimit = [&] {
+            if (!limited) return true;
             if (options_.seconds && !options_.frames && frontEnd_.RealTime()) return Now() < *options_.seconds;
             return limit < 0 || FramesRun() < limit;
         };
@@ -185,6 +193,7 @@ private:
                 Screenshot(std::string(script.Text(c)),
                            ShownPath(options_.scriptPath) + ": line " + std::to_string(c.line) + ": ");
                 break;
+            case K::Autoplay: RunAutoplay(static_cast<int>(c.frames), false); break;
         }
     }
 

@@ -136,6 +136,10 @@ bool ScriptParser::AddLine(std::string_view raw) {
         size_t b = rest.find_first_not_of(" \t");
         size_t e = rest.find_last_not_of(" \t\r");
         if (!addText(rest.substr(b, e - b + 1))) return Fail("the script's texts are too long");
+    } else if (op == "autoplay") {
+        c.kind = Command::Kind::Autoplay;
+        if (!want(1) || !ParseLong(w[1], c.frames) || c.frames < 1 || c.frames > 100000)
+            return Fail("autoplay takes one whole number of levels (1 to 100000)");
     } else if (op == "pause" || op == "resume") {
         c.kind = op == "pause" ? Command::Kind::Pause : Command::Kind::Resume;
         if (!want(0)) return Fail(std::string(op) + " takes no arguments");

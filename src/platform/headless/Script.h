@@ -44,7 +44,8 @@ struct Command {
         Pause,
         Resume,
         Dump,
-        Screenshot
+        Screenshot,
+        Autoplay
     };
     struct Point {
         float x, y;
@@ -59,7 +60,7 @@ struct Command {
     // The one argument, by kind; the others are not set.
     union {
         double seconds = 0;  // Wait
-        long frames;         // Frames
+        long frames;         // Frames; the levels of Autoplay
         Point point;         // Press, Move, Tap
         TextRef text;        // Button, Dump, Screenshot: the button name or the file
     };

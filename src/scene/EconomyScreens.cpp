@@ -1,0 +1,300 @@
+#include "scene/EconomyScreens.h"
+
+#include <string>
+
+#include "economy/AdHandler.h"
+#include "economy/MergeHandler.h"
+#include "economy/ShopHandler.h"
+#include "economy/UpgradeHandler.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+#include "presentation/GUIHandler.h"
+#include "puzzle/PlayerSaver.h"
+#include "scene/GameScreens.h"
+#include "scene/SceneKit.h"
+#include "shell/GameSaver.h"
+#include "utilities/Vesk2Library.h"
+
+namespace scene {
+
+namespace {
+using eng::GameObject;
+using eng::Rgba;
+using eng::Vec2;
+using eng::Vec3;
+using L = EconomyLayout;
+
+constexpr const char* kBold = "DejaVuSans-Bold";
+constexpr Rgba kWhite{1, 1, 1, 1};
+constexpr Rgba kInk{0.13f, 0.14f, 0.20f, 1};
+constexpr Rgba kGemBlue{0.35f, 0.85f, 1, 1};
+constexpr Rgba kPageColor{0.12f, 0.13f, 0.2f, 0.94f};
+constexpr Rgba kCardColor{1, 1, 1, 0.1f};
+constexpr Rgba kBuyColor{0.26f, 0.78f, 0.42f, 1};
+constexpr Rgba kToggleColor{0.2f, 0.22f, 0.32f, 0.92f};
+
+GameObject* Node(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos) {
+    GameObject* o = s.CreateObject(name, parent);
+    auto* rt = o->AddComponent<eng::RectTransform>();
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition3D(pos);
+    return o;
+}
+
+eng::Image* Picture(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
+                    Rgba color, const std::string& sprite = "") {
+    auto* img = Node(s, parent, name, size, pos)->AddComponent<eng::Image>();
+    img->color = color;
+    img->sprite = sprite;
+    img->raycastTarget = false;
+    return img;
+}
+
+eng::Text* Label(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
+                 const std::string& text, int fontSize, Rgba color) {
+    auto* t = Node(s, parent, name, size, pos)->AddComponent<eng::Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = color;
+    t->alignment = eng::TextAnchor::MiddleCenter;
+    t->font = kBold;
+    return t;
+}
+
+// A button with a coloured face; its action is set by the caller.
+eng::Button* ButtonObj(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
+                       Rgba color) {
+    GameObject* o = Node(s, parent, name, size, pos);
+    auto* img = o->AddComponent<eng::Image>();
+    img->color = color;
+    return o->AddComponent<eng::Button>();
+}
+
+// A page over the home screen: it takes every press that lands on it, so a tap meant for one of
+// its rows never starts the level underneath. Closed until its toggle opens it.
+GameObject* Page(eng::Scene& s, GameObject* home, const std::string& name, const std::string& title) {
+    GameObject* page = Node(s, home, name, L::kPageSize, L::kPage);
+    auto* back = page->AddComponent<eng::Image>();
+    back->color = kPageColor;
+    back->blocksPointer = true;
+    Label(s, page, name + " Title", {700, 100}, {0, 650, 0}, title, 72, kWhite);
+    page->SetActive(false);
+    return page;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upgrades
+
+struct UpgradeLook {
+    const char* name;
+    const char* sprite;
+};
+constexpr UpgradeLook kUpgrades[L::kUpgradeRows] = {
+    {"Battery Power", "bolt"}, {"Gem Bonus", "gem"}, {"Spark Size", "burst"}};
+
+void BuildUpgradePage(eng::Scene& s, GameObject* home, UpgradeHandler* money) {
+    GameObject* page = Page(s, home, "Home Upgrade Page", "UPGRADES");
+    money->HomeUpgradePageObj = page;
+    eng::Handle<UpgradeHandler> h = money;
+    for (int i = 0; i < L::kUpgradeRows; ++i) {
+        const std::string k = std::to_string(i + 1);
+        GameObject* row =
+            Node(s, page, "Upgrade Row " + k, {920, 290}, {0, 330 - 330.0f * static_cast<float>(i), 0});
+        Picture(s, row, "Upgrade Row Background", {920, 290}, {0, 0, 0}, kCardColor);
+        Picture(s, row, "Upgrade Icon", {150, 150}, {-350, 0, 0}, {1.0f, 0.85f, 0.2f, 1},
+                kUpgrades[i].sprite);
+        Label(s, row, "Upgrade Name Text", {420, 70}, {-70, 80, 0}, kUpgrades[i].name, 48, kWhite);
+        money->UpgradesNowLevelTextList.push_back(
+            Label(s, row, "Upgrade Level Text " + k, {420, 60}, {-70, 5, 0}, "Lvl. 1", 44, {1, 1, 1, 0.8f}));
+        // The banner says the upgrade can be bought now.
+        GameObject* banner = Node(s, row, "Upgrade Banner " + k, {220, 60}, {-70, -75, 0});
+        auto* bannerImg = banner->AddComponent<eng::Image>();
+        bannerImg->color = kBuyColor;
+        bannerImg->raycastTarget = false;
+        Label(s, banner, "Upgrade Banner Text", {220, 60}, {0, 0, 0}, "READY", 34, kWhite);
+        banner->SetActive(false);
+        money->UpgradesBannerObjList.push_back(banner);
+
+        eng::Button* buy = ButtonObj(s, row, "Upgrade Buy Button " + k, {280, 170}, {300, 0, 0}, kBuyColor);
+        buy->onClick = [h, i] {
+            if (auto* m = h.Get()) m->DoUpgrade(i);
+        };
+        GameObject* face = buy->gameObject();
+        Label(s, face, "Upgrade Buy Text", {280, 60}, {0, 40, 0}, "UPGRADE", 36, kWhite);
+        Picture(s, face, "Upgrade Price Gem", {50, 50}, {-60, -35, 0}, kGemBlue, "gem");
+        money->UpgradesNowMoneyTextList.push_back(
+            Label(s, face, "Upgrade Price Text " + k, {160, 60}, {30, -35, 0}, "20", 44, kWhite));
+        money->UpgradesButtonList.push_back(buy);
+    }
+    eng::Button* close =
+        ButtonObj(s, page, "Upgrade Close Button", {110, 110}, {420, 650, 0}, {1, 1, 1, 0.15f});
+    Label(s, close->gameObject(), "Close Text", {110, 110}, {0, 0, 0}, "X", 56, kWhite);
+    close->onClick = [h] {
+        if (auto* m = h.Get()) m->DoToggleUpgradeMenu();
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skins
+
+struct SkinLook {
+    const char* name;
+    const char* sprite;
+    Rgba color;
+};
+// The first look is the finger pointer's own mark, so a fresh game looks as it always did.
+constexpr SkinLook kSkins[L::kSkins] = {{"Spark", "circle", {1, 1, 1, 1}},
+                                        {"Bolt", "bolt", {1.0f, 0.85f, 0.2f, 1}},
+                                        {"Star", "star", {1.0f, 0.55f, 0.8f, 1}},
+                                        {"Gem", "gem", {0.35f, 0.85f, 1, 1}}};
+
+void BuildShopPage(eng::Scene& s, GameObject* home, ShopHandler* shop) {
+    GameObject* page = Page(s, home, "Home Shop Page", "SKINS");
+    Label(s, page, "Shop Caption", {900, 60}, {0, 570, 0}, "Your finger's mark on the board", 36,
+          {1, 1, 1, 0.7f});
+    shop->HomeShopPageObj = page;
+    eng::Handle<ShopHandler> h = shop;
+    for (int i = 0; i < L::kSkins; ++i) {
+        const std::string k = std::to_string(i + 1);
+        const float x = i % 2 == 0 ? -235.0f : 235.0f;
+        const float y = i < 2 ? 230.0f : -340.0f;
+        GameObject* card = Node(s, page, "Shop Item " + k, {440, 540}, {x, y, 0});
+        Picture(s, card, "Shop Item Background", {440, 540}, {0, 0, 0}, kCardColor);
+        shop->ShopItemsUnlockedImageList.push_back(Picture(s, card, "Shop Skin Image " + k, {200, 200},
+                                                           {0, 120, 0}, kSkins[i].color, kSkins[i].sprite));
+        GameObject* locked = Node(s, card, "Shop Locked Image " + k, {200, 200}, {0, 120, 0});
+        Picture(s, locked, "Locked Skin Shadow", {200, 200}, {0, 0, 0}, {0, 0, 0, 0.35f}, kSkins[i].sprite);
+        auto* lockedImg = locked->AddComponent<eng::Image>();
+        lockedImg->sprite = "padlock";
+        lockedImg->color = {0.85f, 0.87f, 0.92f, 1};
+        lockedImg->raycastTarget = false;
+        shop->ShopItemsLockedImageList.push_back(lockedImg);
+        auto* marker = Picture(s, card, "Shop Chosen Image " + k, {80, 80}, {160, 220, 0}, kBuyColor, "tick");
+        shop->ShopItemsChooseImageList.push_back(marker);
+        Label(s, card, "Shop Skin Name", {400, 60}, {0, -20, 0}, kSkins[i].name, 44, kWhite);
+
+        eng::Button* buy = ButtonObj(s, card, "Shop Buy Button " + k, {300, 90}, {0, -115, 0}, kBuyColor);
+        buy->onClick = [h, i] {
+            if (auto* m = h.Get()) m->DoBuyShopItem(i);
+        };
+        Picture(s, buy->gameObject(), "Shop Price Gem", {50, 50}, {-50, 0, 0}, kGemBlue, "gem");
+        Label(s, buy->gameObject(), "Shop Price Text", {150, 60}, {30, 0, 0},
+              Vesk2Library::KMBMaker(shop->SkinPrice, false), 40, kWhite);
+        shop->ShopItemsButtonList.push_back(buy);
+
+        eng::Button* choose =
+            ButtonObj(s, card, "Shop Choose Button " + k, {300, 80}, {0, -220, 0}, {0.3f, 0.55f, 1, 1});
+        choose->onClick = [h, i] {
+            if (auto* m = h.Get()) m->DoChooseShopItem(i);
+        };
+        Label(s, choose->gameObject(), "Shop Choose Text", {300, 80}, {0, 0, 0}, "USE", 40, kWhite);
+        shop->ShopItemsChooseButtonList.push_back(choose);
+        shop->ShopItemsMaterialList.push_back(
+            NewMaterial(std::string("Skin ") + kSkins[i].name, kSkins[i].color));
+    }
+    eng::Button* close = ButtonObj(s, page, "Shop Close Button", {110, 110}, {420, 650, 0}, {1, 1, 1, 0.15f});
+    Label(s, close->gameObject(), "Close Text", {110, 110}, {0, 0, 0}, "X", 56, kWhite);
+    close->onClick = [h] {
+        if (auto* m = h.Get()) m->DoToggleShopMenu();
+    };
+}
+
+void BuildToggles(eng::Scene& s, GameObject* home, UpgradeHandler* money, ShopHandler* shop) {
+    eng::Handle<UpgradeHandler> hm = money;
+    eng::Handle<ShopHandler> hs = shop;
+    eng::Button* upgrades =
+        ButtonObj(s, home, "Home Upgrade Button", L::kToggleSize, L::kUpgradeToggle, kToggleColor);
+    Label(s, upgrades->gameObject(), "Home Upgrade Text", L::kToggleSize, {0, 0, 0}, "UPGRADES", 42, kWhite);
+    upgrades->onClick = [hm] {
+        if (auto* m = hm.Get()) m->DoToggleUpgradeMenu();
+    };
+    eng::Button* skins = ButtonObj(s, home, "Home Shop Button", L::kToggleSize, L::kShopToggle, kToggleColor);
+    Label(s, skins->gameObject(), "Home Shop Text", L::kToggleSize, {0, 0, 0}, "SKINS", 42, kWhite);
+    skins->onClick = [hs] {
+        if (auto* m = hs.Get()) m->DoToggleShopMenu();
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reward on the result screen
+
+struct Band {
+    float from, to;
+    const char* label;
+    Rgba color;
+};
+
+void BuildRewardBar(eng::Scene& s, GameObject* result, AdHandler* ads) {
+    GameObject* bar = Node(s, result, "RV Multiplier Obj", {760, 480}, L::kRewardBar);
+    Picture(s, bar, "RV Multiplier Background", {760, 480}, {0, -70, 0}, {1, 1, 1, 0.94f});
+    Label(s, bar, "RVM Result Caption", {600, 50}, {0, 120, 0}, "GEMS THIS LEVEL", 40, kInk);
+    Picture(s, bar, "RVM Result Gem", {70, 70}, {-70, 55, 0}, kGemBlue, "gem");
+    ads->RVMResultMoneyText = Label(s, bar, "RVM Result Money Text", {200, 80}, {30, 55, 0}, "0", 64, kInk);
+
+    // The bands of the track, each side of the middle alike, at the cursor's height.
+    const float y = ads->startPosition.y;
+    const Band bands[] = {
+        {ads->minX, -AdHandler::kOneAndHalfBand, "x1", {0.55f, 0.6f, 0.7f, 1}},
+        {-AdHandler::kOneAndHalfBand, -AdHandler::kDoubleBand, "x1.5", {1.0f, 0.78f, 0.22f, 1}},
+        {-AdHandler::kDoubleBand, AdHandler::kDoubleBand, "x2", {0.26f, 0.78f, 0.42f, 1}},
+        {AdHandler::kDoubleBand, AdHandler::kOneAndHalfBand, "x1.5", {1.0f, 0.78f, 0.22f, 1}},
+        {AdHandler::kOneAndHalfBand, ads->maxX, "x1", {0.55f, 0.6f, 0.7f, 1}}};
+    GameObject* track = Node(s, bar, "RV Multiplier Track", {ads->maxX - ads->minX, 80}, {0, y, 0});
+    for (const Band& b : bands) {
+        Vec3 at{(b.from + b.to) / 2, 0, 0};
+        Picture(s, track, "RV Multiplier Band", {b.to - b.from - 4, 80}, at, b.color, "rect");
+        Label(s, track, "RV Multiplier Band Text", {b.to - b.from, 60}, at, b.label, 40, kInk);
+    }
+    GameObject* cursor = Node(s, bar, "Reward Cursor", {22, 120}, {ads->startPosition.x, y, 0});
+    auto* cursorImg = cursor->AddComponent<eng::Image>();
+    cursorImg->sprite = "rect";
+    cursorImg->color = kInk;
+    cursorImg->raycastTarget = false;
+    ads->RewardCursorRectTrans = cursor->GetComponent<eng::RectTransform>();
+
+    eng::Button* claim =
+        ButtonObj(s, bar, "Rewarded Ad Button", {520, 130}, {0, -235, 0}, {0.72f, 0.3f, 0.02f, 1});
+    Label(s, claim->gameObject(), "Rewarded Ad Text", {520, 130}, {0, 0, 0}, "CLAIM BONUS", 54, kWhite);
+    eng::Handle<AdHandler> h = ads;
+    claim->onClick = [h] {
+        if (auto* a = h.Get()) a->DoDirectRewardedButtonClicked();
+    };
+    ads->RewardedAdButton = claim;
+    // Slow near the ends of the track: at an end the cursor follows a quarter of the way each
+    // step, from the slow-down range inwards all of it.
+    ads->slowdownCurve = eng::FloatCurve::EaseInOut(0, 0.25f, 1, 1);
+    ads->RVMultiplierObj = bar;
+    bar->SetActive(false);
+}
+}  // namespace
+
+void BuildEconomyScreens(eng::Scene& s, GameSaver* saver, const Screens& screens) {
+    GUIHandler* gui = screens.gui;
+    UpgradeHandler* money = saver->UpgradeHandler.Get();
+    ShopHandler* shop = saver->ShopHandler.Get();
+    AdHandler* ads = saver->AdHandler.Get();
+    GameObject* home = gui->HomeUIGroup.Get();
+    if (money && home) BuildUpgradePage(s, home, money);
+    if (shop && home) BuildShopPage(s, home, shop);
+    if (money && shop && home) BuildToggles(s, home, money, shop);
+    if (ads)
+        if (GameObject* result = gui->ResultUIGroup.Get()) BuildRewardBar(s, result, ads);
+
+    // The summon button stays off (the merge board is not started), but its price label is there
+    // for the money owner to keep up to date.
+    if (MergeHandler* merge = saver->MergeHandler.Get())
+        if (eng::Button* summon = gui->HomeSummonButton.Get())
+            merge->SummonPriceText = Label(s, summon->gameObject(), "Home Summon Price Text", {170, 50},
+                                           {0, -60, 0}, "100", 34, kWhite);
+
+    // The finger pointer's mark wears the chosen skin.
+    if (PlayerSaver* player = saver->PlayerSaver.Get())
+        if (GameObject* pointer = player->PlayerMouseObj.Get())
+            for (GameObject* child : pointer->children())
+                if (auto* spot = child->GetComponent<eng::SpriteRenderer>()) {
+                    if (shop) shop->FingerPointerSkinRenderer = spot;
+                    break;
+                }
+}
+
+}  // namespace scene
