@@ -479,6 +479,78 @@ TEST_F(PlayerInteractionTest, ExchangesStartedWhileAnotherFliesAllLand) {
     EXPECT_EQ(BatteryOf(Base(1, 1, 1))->NowColorIndex, kColorIndexBlue);
 }
 
+// A click's press and release reach the game in the same frame (a quick click, or a slow frame
+// rate), or in two frames with no physics step between them (a fast one): either way the finger
+// lands on the base under it.
+struct ClickCase {
+    const char* name;
+    int framesPerSecond;
+    int heldFrames;  // frames between press and release; 0: both in the same frame
+};
+void PrintTo(const ClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuickClickTest : public InteractionFixture, public ::testing::WithParamInterface<ClickCase> {
+  protected:
+    void Click(eng::Vec2 at, const ClickCase& c) {
+        const double dt = 1.0 / c.framesPerSecond;
+        engine().input().QueuePointerDown(at);
+        if (c.heldFrames > 0) {
+            Frames(c.heldFrames, dt);
+            engine().input().QueuePointerUp(at);
+        } else {
+            engine().input().QueuePointerUp(at);
+        }
+        // A tenth of a second later the choice has long been made.
+        Frames(std::max(1, c.framesPerSecond / 10), dt);
+    }
+};
+
+TEST_P(QuickClickTest, ChoosesTheBaseUnderTheFingerAndPutsItBackOverNothing) {
+    const ClickCase& c = GetParam();
+    StartPlaying(kFirstLevel);
+    const int moves = Moves();
+    for (BatteryBaseController* base : {Base(0, 0, 1), Base(1, 1, 0)}) {
+        SCOPED_TRACE(base->name());
+        Click(ScreenPointOf(base), c);
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), base);
+        EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());  // the finger is up
+        Click(Sky(), c);
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+        RunSeconds(1.2);
+    }
+    // Two quick clicks on two bases are one exchange.
+    BatteryBaseController* a = Base(0, 0, 0);
+    BatteryBaseController* b = Base(0, 1, 0);
+    BatteryController* red = BatteryOf(a);
+    Click(ScreenPointOf(a), c);
+    Click(ScreenPointOf(b), c);
+    EXPECT_EQ(BatteryOf(b), red);
+    EXPECT_EQ(Moves(), moves - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, QuickClickTest,
+                         ::testing::Values(ClickCase{"SameFrameAt60", 60, 0}, ClickCase{"SameFrameAt15", 15, 0},
+                                           ClickCase{"SameFrameAt144", 144, 0},
+                                           // At 240 frames a second most frames run no physics step.
+                                           ClickCase{"NextFrameAt240", 240, 1}, ClickCase{"HeldAt60", 60, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerInteractionTest, AQuickClickBeforeTheGameStartsOnlyStartsIt) {
+    ls_->SetNowLevel(kFirstLevel);
+    RunSeconds(1.2);
+    ASSERT_TRUE(gs_->isGameReady && !gs_->isGameStart);
+    BatteryBaseController* base = Base(0, 0, 0);
+    Tap(ScreenPointOf(base));
+    Frames(3);
+    EXPECT_TRUE(gs_->isGameStart);
+    EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());
+    RunSeconds(4.5);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(BatteryOf(base)->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
+}
+
 // ---- Exchanges, case by case ---------------------------------------------------------------------
 
 struct BaseAt {
