@@ -294,11 +294,9 @@ class InteractionFixture : public test::EngineTest {
             if (c->gameObject()->tag() == "MainCamera") return c;
         return nullptr;
     }
-    // The screen point over the floor right under a base's battery.
+    // The screen point where a base's battery is drawn (a base's origin is its battery's middle).
     eng::Vec2 ScreenPointOf(BatteryBaseController* base) {
-        eng::Vec3 p = base->gameObject()->position();
-        p.y = scene::BoardLayout::kFloorTop;
-        eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), p);
+        eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), base->gameObject()->position());
         return engine().canvasScaler().CanvasToScreen(
             {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
     }
@@ -400,9 +398,8 @@ TEST_F(PlayerInteractionTest, TouchesBeforeTheGameStartsMoveThePointerButChooseN
     Frames(4);
     eng::GameObject* pointer = ps_->PlayerMouseObj.Get();
     ASSERT_TRUE(pointer->activeSelf());
-    const eng::Vec3 expected{base->gameObject()->position().x, scene::BoardLayout::kFloorTop,
-                             base->gameObject()->position().z};
-    EXPECT_LT(eng::Length(pointer->position() - expected), 0.05f);
+    // On the battery the finger is on, not on the floor behind it.
+    EXPECT_LT(eng::Length(pointer->position() - base->gameObject()->position()), 0.05f);
     // The finger picture sits under the finger on the canvas.
     auto* fingerRect = gs_->GetGUIHandler()->FixedFingerImage->GetComponent<eng::RectTransform>();
     ASSERT_NE(fingerRect, nullptr);
@@ -478,6 +475,52 @@ TEST_F(PlayerInteractionTest, ExchangesStartedWhileAnotherFliesAllLand) {
     EXPECT_EQ(BatteryOf(Base(0, 0, 0))->NowColorIndex, kColorIndexGreen);
     EXPECT_EQ(BatteryOf(Base(1, 1, 1))->NowColorIndex, kColorIndexBlue);
 }
+
+// ---- Taps where the batteries are drawn ---------------------------------------------------------
+
+// The player aims at the battery they see: the middle of its drawn body, wherever the tilted
+// camera puts it on the screen.
+class TapAtDrawnBatteryTest : public InteractionFixture, public ::testing::WithParamInterface<int> {
+  protected:
+    eng::Vec2 DrawnCentre(BatteryController* battery) {
+        eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), battery->gameObject()->position());
+        return engine().canvasScaler().CanvasToScreen(
+            {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
+    }
+    std::string NameOf(BatteryBaseController* base) {
+        if (!base) return "nothing";
+        for (auto& g : ls_->NowTotalLevelGroupList)
+            for (size_t i = 0; i < g->batteryBaseControllersList.size(); ++i)
+                if (g->batteryBaseControllersList[i].Get() == base)
+                    return std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i);
+        return "?";
+    }
+};
+
+TEST_P(TapAtDrawnBatteryTest, ATapOnTheMiddleOfEachBatteryChoosesItsBase) {
+    StartPlaying(GetParam());
+    RunSeconds(2.5);  // the first covers have shut
+    int tried = 0;
+    for (auto& g : ls_->NowTotalLevelGroupList)
+        for (auto& b : g->batteryBaseControllersList) {
+            BatteryBaseController* base = b.Get();
+            BatteryController* battery = BatteryOf(base);
+            if (!battery) continue;
+            ++tried;
+            // A press and a release that reach the game in the same frame, as a quick click does.
+            Tap(DrawnCentre(battery));
+            Frames(2);
+            BatteryBaseController* expected = base->CheckIsLocked() ? nullptr : base;
+            EXPECT_EQ(NameOf(ps_->NowChooseBatteryBase.Get()), NameOf(expected)) << "tapped " << NameOf(base);
+            Tap(Sky());  // lifted over nothing: put back for free
+            Frames(2);
+            ASSERT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+        }
+    EXPECT_GT(tried, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TapAtDrawnBatteryTest, ::testing::Values(kFirstLevel, kCoverLevel, 13),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 // A click's press and release reach the game in the same frame (a quick click, or a slow frame
 // rate), or in two frames with no physics step between them (a fast one): either way the finger
