@@ -172,15 +172,18 @@ private:
     void Execute(const Command& c) {
         using K = Command::Kind;
         auto& input = session_.engine().input();
+        // Script points are canvas points, whatever the size of the screen (or window) they land
+        // on; the input takes screen pixels.
+        const eng::Vec2 at = session_.engine().canvasScaler().CanvasToScreen({c.x, c.y});
         switch (c.kind) {
             case K::Wait: Wait(c.seconds); break;
             case K::Frames: Frames(c.frames); break;
-            case K::Press: input.QueuePointerDown({c.x, c.y}); Frames(1); break;
-            case K::Move: input.QueuePointerMove({c.x, c.y}); Frames(1); break;
+            case K::Press: input.QueuePointerDown(at); Frames(1); break;
+            case K::Move: input.QueuePointerMove(at); Frames(1); break;
             case K::Release: input.QueuePointerUp(input.pointerPosition()); Frames(1); break;
             case K::Tap:
-                input.QueuePointerDown({c.x, c.y});
-                input.QueuePointerUp({c.x, c.y});
+                input.QueuePointerDown(at);
+                input.QueuePointerUp(at);
                 Frames(1);
                 break;
             case K::Button: input.QueueButtonPress(c.text); Frames(1); break;
