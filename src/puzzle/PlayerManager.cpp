@@ -68,8 +68,11 @@ void PlayerManager::UpdateThis() {
     if (releaseWaiting_) {
         // The release of a quick click: the pointer is placed under the lifted finger in this
         // step, its touches come in this step's physics, and the choice follows in the next one.
-        if (PointerContactsKnown() || !PlacesPointer()) FinishRelease(chooseOnRelease_);
-        else if (!pointerPlaced_) DoMoveMouseDragCharacterPreview();
+        if (PointerContactsKnown() || !PlacesPointer()) {
+            FinishRelease(chooseOnRelease_);
+        } else if (!pointerPlaced_) {
+            DoMoveMouseDragCharacterPreview();
+        }
     }
     if (gs->isGameReady && !gs->isGameStart) {
         if (gs->isDrag) DoMoveMouseDragCharacterPreview();

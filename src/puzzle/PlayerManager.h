@@ -80,8 +80,8 @@ class PlayerManager : public BaseGameManager {
     // What the pointer touches is only known once a physics step has run with it under the finger.
     // A finger lifted before that (a quick click: press and release in one frame) leaves its
     // release waiting here until the pointer has been placed and stepped.
-    bool pointerPlaced_ = false;   // placed under the finger since the press
-    long placedAfterSteps_ = 0;    // physics steps completed when it was placed last
+    bool pointerPlaced_ = false;  // placed under the finger since the press
+    long placedAfterSteps_ = 0;   // physics steps completed when it was placed last
     bool releaseWaiting_ = false;
     bool chooseOnRelease_ = false;  // the game was on when the finger lifted
 };
