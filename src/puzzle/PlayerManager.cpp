@@ -56,9 +56,24 @@ void PlayerManager::Init() {
 // ---------------------------------------------------------------------------------------------
 // Frame and lifecycle
 
+bool PlayerManager::PlacesPointer() const {
+    GameSaver* gs = Saver();
+    if (!gs) return false;
+    return (gs->isGameReady && !gs->isGameStart) || (gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd);
+}
+
 void PlayerManager::UpdateThis() {
     GameSaver* gs = Saver();
     if (!gs) return;
+    if (releaseWaiting_) {
+        // The release of a quick click: the pointer is placed under the lifted finger in this
+        // step, its touches come in this step's physics, and the choice follows in the next one.
+        if (PointerContactsKnown() || !PlacesPointer()) {
+            FinishRelease(chooseOnRelease_);
+        } else if (!pointerPlaced_) {
+            DoMoveMouseDragCharacterPreview();
+        }
+    }
     if (gs->isGameReady && !gs->isGameStart) {
         if (gs->isDrag) DoMoveMouseDragCharacterPreview();
     } else if (gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd) {
@@ -91,19 +106,48 @@ void PlayerManager::OnGameEnd(eng::GameObject*) {
 
 void PlayerManager::OnGameReset(eng::GameObject*) {
     lastMousePosition = {};
+    // A release still waiting belongs to the round that has just ended.
+    if (releaseWaiting_) FinishRelease(false);
     if (PlayerSaver* ps = playerSaver.Get()) ps->ResetAllObjs();
 }
 
 void PlayerManager::OnInputDown(eng::GameObject*) {
+    // A new press settles the quick click before it with what its pointer has met so far.
+    if (releaseWaiting_) FinishRelease(chooseOnRelease_);
+    pointerPlaced_ = false;
     PlayerSaver* ps = playerSaver.Get();
     if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(true);
 }
 
 void PlayerManager::OnInputUp(eng::GameObject*) {
+    GameSaver* gs = Saver();
+    const bool choose = gs && gs->isGameStart && !gs->isGameEnd;
+    if (!PointerContactsKnown() && PlacesPointer()) {
+        releaseWaiting_ = true;
+        chooseOnRelease_ = choose;
+        return;
+    }
+    FinishRelease(choose);
+}
+
+namespace {
+// Physics steps completed so far: during a fixed step's callbacks its physics is still to come.
+long PhysicsStepsDone() {
+    const eng::Time& t = eng::Engine::Current().time();
+    return std::lround(t.fixedTime / eng::Time::kFixedDeltaTime) - (t.inFixedStep ? 1 : 0);
+}
+}  // namespace
+
+bool PlayerManager::PointerContactsKnown() const {
+    return pointerPlaced_ && PhysicsStepsDone() > placedAfterSteps_;
+}
+
+void PlayerManager::FinishRelease(bool choose) {
+    releaseWaiting_ = false;
     PlayerSaver* ps = playerSaver.Get();
     if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(false);
     GameSaver* gs = Saver();
-    if (gs && gs->isGameStart && !gs->isGameEnd) DoMouseChooseBatteryBase();
+    if (choose && gs && gs->isGameStart && !gs->isGameEnd) DoMouseChooseBatteryBase();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,6 +293,10 @@ void PlayerManager::DoMoveMouseDragCharacterPreview() {
     const float length = eng::Length(delta);
     const eng::Vec3 direction = length > kMinRayLength ? delta * (1.0f / length) : eng::Vec3::Zero();
     auto hit = eng::Physics::Raycast(start->position(), direction, eng::Physics::kInfinity, rig->ShootLayer);
+    // Placed, or kept where it was when the ray finds nothing: either way the next physics step
+    // tells what it touches.
+    pointerPlaced_ = true;
+    placedAfterSteps_ = PhysicsStepsDone();
     if (!hit) return;
     if (eng::GameObject* mouse = ps->PlayerMouseObj.Get()) mouse->SetPosition(hit->point);
 }

@@ -64,10 +64,24 @@ class PlayerManager : public BaseGameManager {
     eng::Rigidbody* PlayerBody() const;
     // Sets a base's ring, except that the chosen base keeps its full ring while it is chosen.
     void SetHoverRing(BatteryBaseController* base, float alpha) const;
+    // Whether the frame places the pointer in the game's present state.
+    bool PlacesPointer() const;
+    // The finger is up: the pointer goes, and the choice is made when the game is on.
+    void FinishRelease(bool choose);
+    // Whether a physics step has run with the pointer where it was last placed, so that the bases
+    // it touches there have reported themselves.
+    bool PointerContactsKnown() const;
 
     eng::Handle<PlayerSaver> playerSaver;
     eng::Handle<eng::Camera> mainCamera_;
     // The camera a running shake turns and the rotation it puts back.
     eng::Handle<eng::GameObject> shakeCameraObj_;
     eng::Quat shakeRestoreRotation_{};
+    // What the pointer touches is only known once a physics step has run with it under the finger.
+    // A finger lifted before that (a quick click: press and release in one frame) leaves its
+    // release waiting here until the pointer has been placed and stepped.
+    bool pointerPlaced_ = false;  // placed under the finger since the press
+    long placedAfterSteps_ = 0;   // physics steps completed when it was placed last
+    bool releaseWaiting_ = false;
+    bool chooseOnRelease_ = false;  // the game was on when the finger lifted
 };

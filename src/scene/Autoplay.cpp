@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/CameraRig.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "presentation/GUIHandler.h"
@@ -13,7 +12,7 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
-#include "scene/BoardTemplates.h"
+#include "scene/StateDump.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 
@@ -24,12 +23,6 @@ constexpr int kHoldFrames = 4;     // the finger rests on a base before lifting
 constexpr int kSettleFrames = 8;   // after lifting, before the next touch
 constexpr int kUnknown = -1;       // a base whose battery the player has not seen
 constexpr int kEmpty = -2;
-
-eng::Camera* MainCamera(eng::Scene& s) {
-    for (eng::Camera* c : s.FindObjectsOfType<eng::Camera>())
-        if (c->enabled() && c->gameObject()->tag() == "MainCamera") return c;
-    return nullptr;
-}
 
 uint64_t KeyOf(const BatteryBaseController& b) { return uint64_t{b.Slot()} << 32 | b.Generation(); }
 
@@ -60,15 +53,8 @@ std::string Autoplayer::Describe(const AutoplayResult& r) {
 }
 
 eng::Vec2 Autoplayer::ScreenPointOf(const BatteryBaseController& base) const {
-    eng::Engine& engine = eng::Engine::Current();
-    eng::Camera* cam = MainCamera(engine.scene());
-    if (!cam) return {};
-    // Aim at the floor right under the battery, so the finger lands inside this base.
-    eng::Vec3 p = base.gameObject()->position();
-    p.y = BoardLayout::kFloorTop;
-    eng::Vec3 vp = eng::WorldToViewportPoint(*cam, p);
-    eng::Vec2 canvas{vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
-    return engine.canvasScaler().CanvasToScreen(canvas);
+    // Right on the battery it sees, as a player aims.
+    return eng::Engine::Current().canvasScaler().CanvasToScreen(BasePressPoint(base));
 }
 
 void Autoplayer::Tap(eng::Engine& engine, eng::Vec2 screen) {

@@ -78,6 +78,21 @@ void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* men
     menu->LogText = text;
 }
 
+// Where the finger's ray lands: a level sheet through the middle of the batteries, wide enough
+// for every board. Seen through the tilted camera, a point on it is right where the battery above
+// it is drawn, so the finger's pointer meets the base the player sees under the finger; the floor
+// lower down would put it a good part of a base behind. It is only something to land on: nothing
+// draws it.
+void BuildTouchPlane(eng::Scene& s) {
+    constexpr float kSide = 400, kThickness = 0.02f;
+    eng::GameObject* plane = s.CreateObject("Touch Plane");
+    plane->SetLayer(BoardLayout::kGroundLayer);
+    // The top face is at the batteries' height (a base's origin is its battery's middle).
+    plane->SetPosition({CameraLayout::kBoardCentre.x, -kThickness / 2, CameraLayout::kBoardCentre.z});
+    auto* collider = plane->AddComponent<eng::BoxCollider>();
+    collider->size = {kSide, kThickness, kSide};
+}
+
 // The board's templates and materials, the finger pointer, and the player and target spawners.
 void BuildBoard(eng::Scene& s, GameSaver* saver, const Screens& screens) {
     LevelSaver* levels = saver->LevelSaver.Get();
@@ -132,7 +147,9 @@ void BuildBoard(eng::Scene& s, GameSaver* saver, const Screens& screens) {
         targets->TargetRandomSpawnPointsList.push_back(point);
     }
 
-    // The finger's ray sees the ground layer only; the bases' triggers sit on their own layer.
+    // The finger's ray sees the ground layer only (the touch plane first, then the floor under
+    // it); the bases' triggers sit on their own layer.
+    BuildTouchPlane(s);
     screens.camera->ShootLayer = 1 << BoardLayout::kGroundLayer;
     // The fever button fires the skill.
     eng::Handle<PlayerManager> pm = playerManager;

@@ -14,7 +14,6 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
-#include "scene/BoardTemplates.h"
 #include "scene/EconomyDump.h"
 #include "platform/CameraRig.h"
 #include "puzzle/LevelSaver.h"
@@ -221,20 +220,20 @@ json BaseName(const BatteryBaseController* base) {
     return "?";
 }
 
-// Where a base shows on the screen (pixels, origin bottom-left): the floor under its battery, so
-// a press there lands on it.
-eng::Vec2 BaseScreenPoint(const BatteryBaseController& base) {
+}  // namespace
+
+eng::Vec2 BasePressPoint(const BatteryBaseController& base) {
     eng::Engine& engine = eng::Engine::Current();
     for (eng::Camera* c : engine.scene().FindObjectsOfType<eng::Camera>()) {
         if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
-        eng::Vec3 p = base.gameObject()->position();
-        p.y = BoardLayout::kFloorTop;
-        eng::Vec3 vp = eng::WorldToViewportPoint(*c, p);
-        return engine.canvasScaler().CanvasToScreen(
-            {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
+        // A base's origin is the middle of its seated battery.
+        eng::Vec3 vp = eng::WorldToViewportPoint(*c, base.gameObject()->position());
+        return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
     }
     return {};
 }
+
+namespace {
 
 const char* ColourName(int index) {
     static const char* kNames[] = {"red", "blue", "green"};
@@ -266,7 +265,7 @@ json Board(const LevelSaver& ls, const PlayerSaver* ps) {
             json jb = json::object();
             jb["battery"] = battery ? ColourName(battery->NowColorIndex) : "-";
             jb["covered"] = base->IsCoverClosed;
-            eng::Vec2 at = BaseScreenPoint(*base);
+            eng::Vec2 at = BasePressPoint(*base);
             jb["screen"] = json::array({std::round(at.x), std::round(at.y)});
             bases.push_back(std::move(jb));
         }

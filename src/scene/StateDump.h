@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Math.h"
+
 class GameHandler;
+class BatteryBaseController;
 
 namespace scene {
 
@@ -14,5 +17,9 @@ namespace scene {
 nlohmann::ordered_json BuildStateDump(const GameHandler* game);
 // Pretty-printed with two-space indentation and a final line break.
 std::string StateDumpText(const GameHandler* game);
+
+// Where a base's battery is drawn, in canvas points (1125 × 2436, origin bottom-left): a press
+// there lands on that base. The dump's `screen` of a base, and where the built-in player aims.
+eng::Vec2 BasePressPoint(const BatteryBaseController& base);
 
 }  // namespace scene

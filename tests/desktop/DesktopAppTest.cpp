@@ -27,10 +27,17 @@
 #pragma GCC diagnostic pop
 
 #include "TestSupport.h"
+#include "platform/CameraRig.h"
 #include "platform/Engine.h"
+#include "platform/Render.h"
 #include "platform/Ui.h"
 #include "platform/desktop/SdlApp.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryGroupController.h"
+#include "puzzle/LevelSaver.h"
 #include "scene/StartupScene.h"
+#include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
 
 namespace {
 
@@ -294,5 +301,141 @@ TEST_F(DesktopAppTest, HeadlessScreenshotsAreDrawnOffscreenAtTheDeviceSize) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("line 2: cannot take screenshot"), std::string::npos) << bad.err;
 }
+
+// ---- Taps on the drawn batteries ------------------------------------------------------------
+
+// The start of a level as a player goes through it: the home screen's tap, the start animation,
+// the tap that puts the level's hint away. The first covers have shut long before.
+constexpr const char* kPlayFromTheStart = "wait 0.5\ntap 562 2330\nwait 4.2\ntap 562 2330\nwait 0.3\n";
+
+struct DrawnBattery {
+    std::string base;  // "x,y#i", as the dump names bases
+    eng::Vec2 canvas;  // the middle of the battery on the canvas
+};
+
+// Every battery of `level` and where its middle is drawn, from the same scene built and run in
+// this process the way the window runs it (same seed and timeline: the layout does not depend on
+// the screen).
+std::vector<DrawnBattery> DrawnBatteries(int level) {
+    test::TempFolder folder;
+    eng::Engine::Config config;
+    config.dataFolder = folder.path();
+    config.seed = 1;  // the runner's default
+    eng::Engine engine(config);
+    GameHandler* game = scene::BuildStartupScene(engine, {false, level});
+    engine.RunStarts();
+    for (int i = 0; i < 60 * 5; ++i) engine.Frame(1.0 / 60.0);
+    eng::Camera* camera = nullptr;
+    for (eng::Camera* c : engine.scene().FindObjectsOfType<eng::Camera>())
+        if (c->enabled() && c->gameObject()->tag() == "MainCamera") camera = c;
+    std::vector<DrawnBattery> out;
+    if (!camera) return out;
+    for (auto& g : game->GetGameSaver()->GetLevelSaver()->NowTotalLevelGroupList) {
+        const auto& bases = g->batteryBaseControllersList;
+        for (size_t i = 0; i < bases.size(); ++i) {
+            BatteryController* battery = bases[i]->NowConnectedBatteryController.Get();
+            if (!battery) continue;
+            eng::Vec3 vp = eng::WorldToViewportPoint(*camera, battery->gameObject()->position());
+            out.push_back({std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i),
+                           {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y}});
+        }
+    }
+    return out;
+}
+
+// A base of a dump by its name, or null.
+const nlohmann::json* DumpedBase(const nlohmann::json& dump, const std::string& name, const nlohmann::json** group) {
+    for (const auto& g : dump["board"]["groups"]) {
+        const std::string prefix = std::to_string(g["x"].get<int>()) + "," + std::to_string(g["y"].get<int>()) + "#";
+        if (name.rfind(prefix, 0) != 0) continue;
+        size_t i = std::stoul(name.substr(prefix.size()));
+        if (i >= g["bases"].size()) return nullptr;
+        *group = &g;
+        return &g["bases"][i];
+    }
+    return nullptr;
+}
+
+struct WindowTapCase {
+    int level;
+    int width, height;
+};
+
+void PrintTo(const WindowTapCase& c, std::ostream* os) {
+    *os << "level " << c.level << " at " << c.width << "x" << c.height;
+}
+
+class WindowTapTest : public DesktopAppTest, public ::testing::WithParamInterface<WindowTapCase> {};
+
+// In the window, at its size, a quick click (press and release in one frame, given in canvas
+// points) on the middle of every battery chooses that battery's base, unless the base is shut,
+// boxed or busy; a click over nothing puts it back. The dump's press point of each base is where
+// its battery is drawn.
+TEST_P(WindowTapTest, AClickOnEachDrawnBatteryChoosesItsBase) {
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing: run scripts/setup";
+    const WindowTapCase& c = GetParam();
+    const std::vector<DrawnBattery> batteries = DrawnBatteries(c.level);
+    ASSERT_GE(batteries.size(), 8u);
+    std::string script = kPlayFromTheStart;
+    for (size_t k = 0; k < batteries.size(); ++k) {
+        script += "tap " + std::to_string(batteries[k].canvas.x) + " " + std::to_string(batteries[k].canvas.y) +
+                  "\nframes 3\ndump " + At(("tap" + std::to_string(k) + ".json").c_str()).string() +
+                  "\ntap 562 2330\nframes 3\n";
+    }
+    WriteFile(At("taps.txt"), script);
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    std::string cmd = "xvfb-run -a -s '-screen 0 " + std::to_string(kXvfbWidth) + "x" + std::to_string(kXvfbHeight) +
+                      "x24' " + Quote(VOLTARO_DESKTOP_BIN) + " --level " + std::to_string(c.level) + " --window-size " +
+                      size + " --script " + Quote(At("taps.txt").string()) + " --screenshot " +
+                      Quote(At("end.png").string()) + Data("data");
+    Result r = Shell(cmd, At("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
+    // Without a sound device (as under Xvfb here) the sound stack's own complaints stay out of
+    // sight: the game's one warning says it all.
+    for (const char* noise : {"ALSA lib", "AL lib:", "jack", "pulse"})
+        EXPECT_EQ(r.err.find(noise), std::string::npos) << r.err;
+    const size_t warning = r.err.find("no sound device");
+    if (warning != std::string::npos) {
+        EXPECT_EQ(r.err.find("no sound device", warning + 1), std::string::npos) << r.err;
+    }
+    Picture end = Load(At("end.png"));
+    EXPECT_EQ(end.w, c.width);
+    EXPECT_EQ(end.h, c.height);
+
+    int chosen = 0;
+    for (size_t k = 0; k < batteries.size(); ++k) {
+        const DrawnBattery& b = batteries[k];
+        SCOPED_TRACE("tap on " + b.base);
+        nlohmann::json dump = nlohmann::json::parse(ReadFile(At(("tap" + std::to_string(k) + ".json").c_str())), nullptr, false);
+        ASSERT_TRUE(dump.is_object());
+        const nlohmann::json* group = nullptr;
+        const nlohmann::json* base = DumpedBase(dump, b.base, &group);
+        ASSERT_NE(base, nullptr);
+        ASSERT_NE((*base)["battery"], "-") << "the window's board differs from the one built here";
+        const bool locked = (*base)["covered"] == true || (*group)["boxed"] == true || (*group)["fitted"] == true ||
+                            (*group)["changing"] == true || (*group)["completed"] == true;
+        // A tap on a locked base shakes it, so its press point is only where it was drawn once it
+        // settles; the others are dumped at rest.
+        if (!locked) {
+            EXPECT_NEAR((*base)["screen"][0].get<double>(), b.canvas.x, 1.0);
+            EXPECT_NEAR((*base)["screen"][1].get<double>(), b.canvas.y, 1.0);
+        }
+        EXPECT_EQ(dump["board"]["chosenBase"], locked ? nlohmann::json(nullptr) : nlohmann::json(b.base));
+        chosen += !locked;
+    }
+    EXPECT_GE(chosen, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsAndSizes, WindowTapTest,
+                         // 425 x 921 is the size the window takes on the README's virtual
+                         // screen; 700 x 1000 is wider than the game, with bars at the sides.
+                         ::testing::Values(WindowTapCase{1, 425, 921}, WindowTapCase{1, 700, 1000},
+                                           WindowTapCase{9, 425, 921}, WindowTapCase{9, 700, 1000},
+                                           WindowTapCase{13, 425, 921}, WindowTapCase{13, 700, 1000}),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level) + "At" + std::to_string(info.param.width) +
+                                    "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace

@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/CameraRig.h"
 #include "platform/Engine.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
 #include "platform/desktop/SdlApp.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryGroupController.h"
+#include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerSaver.h"
+#include "scene/StartupScene.h"
+#include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
 
 namespace {
 
@@ -173,6 +185,46 @@ TEST_F(SdlEventRouterTest, TimedRunsIgnoreTheWindowsFocusButStillQuitOnClose) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_FALSE(Send(r, quit));
+}
+
+// A click so quick that SDL hands us its button-down and button-up in the same frame: the board
+// still sees the battery under the mouse chosen, as the play screen's buttons always did.
+TEST_F(SdlEventRouterTest, AClickWhoseDownAndUpComeInOneFrameChoosesTheBatteryUnderIt) {
+    engine().SetScreenSize(screen_.drawableW, screen_.drawableH);
+    GameHandler* game = scene::BuildStartupScene(engine(), {false, 1});
+    engine().RunStarts();
+    SdlEventRouter r(false);
+    const eng::CanvasScaler& scaler = engine().canvasScaler();
+    auto click = [&](eng::Vec2 canvas) {
+        const eng::Vec2 px = scaler.CanvasToScreen(canvas);
+        const int x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(screen_.windowH - px.y));
+        Send(r, Mouse(SDL_MOUSEBUTTONDOWN, x, y));
+        Send(r, Mouse(SDL_MOUSEBUTTONUP, x, y));
+        Frames(3);
+    };
+    const eng::Vec2 sky{562, 2330};
+    RunSeconds(0.5);
+    click(sky);  // play
+    RunSeconds(4.2);
+    click(sky);  // the hint goes
+    RunSeconds(0.3);
+    GameSaver* gs = game->GetGameSaver();
+    ASSERT_TRUE(gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameTutorialing);
+    eng::Camera* camera = nullptr;
+    for (eng::Camera* c : scene().FindObjectsOfType<eng::Camera>())
+        if (c->gameObject()->tag() == "MainCamera") camera = c;
+    ASSERT_NE(camera, nullptr);
+
+    PlayerSaver* ps = gs->GetPlayerSaver();
+    for (auto [x, y, i] : {std::tuple{0, 0, 1}, {1, 1, 0}}) {
+        BatteryBaseController* base = gs->GetLevelSaver()->GetNowBatteryGroup(x, y)->batteryBaseControllersList.at(static_cast<size_t>(i)).Get();
+        SCOPED_TRACE(base->name());
+        const eng::Vec3 vp = eng::WorldToViewportPoint(*camera, base->NowConnectedBatteryController->gameObject()->position());
+        click({vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
+        EXPECT_EQ(ps->NowChooseBatteryBase.Get(), base);
+        click(sky);  // put back
+        EXPECT_EQ(ps->NowChooseBatteryBase.Get(), nullptr);
+    }
 }
 
 }  // namespace

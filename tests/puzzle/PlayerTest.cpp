@@ -294,11 +294,9 @@ class InteractionFixture : public test::EngineTest {
             if (c->gameObject()->tag() == "MainCamera") return c;
         return nullptr;
     }
-    // The screen point over the floor right under a base's battery.
+    // The screen point where a base's battery is drawn (a base's origin is its battery's middle).
     eng::Vec2 ScreenPointOf(BatteryBaseController* base) {
-        eng::Vec3 p = base->gameObject()->position();
-        p.y = scene::BoardLayout::kFloorTop;
-        eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), p);
+        eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), base->gameObject()->position());
         return engine().canvasScaler().CanvasToScreen(
             {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
     }
@@ -400,9 +398,8 @@ TEST_F(PlayerInteractionTest, TouchesBeforeTheGameStartsMoveThePointerButChooseN
     Frames(4);
     eng::GameObject* pointer = ps_->PlayerMouseObj.Get();
     ASSERT_TRUE(pointer->activeSelf());
-    const eng::Vec3 expected{base->gameObject()->position().x, scene::BoardLayout::kFloorTop,
-                             base->gameObject()->position().z};
-    EXPECT_LT(eng::Length(pointer->position() - expected), 0.05f);
+    // On the battery the finger is on, not on the floor behind it.
+    EXPECT_LT(eng::Length(pointer->position() - base->gameObject()->position()), 0.05f);
     // The finger picture sits under the finger on the canvas.
     auto* fingerRect = gs_->GetGUIHandler()->FixedFingerImage->GetComponent<eng::RectTransform>();
     ASSERT_NE(fingerRect, nullptr);
@@ -477,6 +474,124 @@ TEST_F(PlayerInteractionTest, ExchangesStartedWhileAnotherFliesAllLand) {
     }
     EXPECT_EQ(BatteryOf(Base(0, 0, 0))->NowColorIndex, kColorIndexGreen);
     EXPECT_EQ(BatteryOf(Base(1, 1, 1))->NowColorIndex, kColorIndexBlue);
+}
+
+// ---- Taps where the batteries are drawn ---------------------------------------------------------
+
+// The player aims at the battery they see: the middle of its drawn body, wherever the tilted
+// camera puts it on the screen.
+class TapAtDrawnBatteryTest : public InteractionFixture, public ::testing::WithParamInterface<int> {
+  protected:
+    eng::Vec2 DrawnCentre(BatteryController* battery) {
+        eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), battery->gameObject()->position());
+        return engine().canvasScaler().CanvasToScreen(
+            {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
+    }
+    std::string NameOf(BatteryBaseController* base) {
+        if (!base) return "nothing";
+        for (auto& g : ls_->NowTotalLevelGroupList)
+            for (size_t i = 0; i < g->batteryBaseControllersList.size(); ++i)
+                if (g->batteryBaseControllersList[i].Get() == base)
+                    return std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i);
+        return "?";
+    }
+};
+
+TEST_P(TapAtDrawnBatteryTest, ATapOnTheMiddleOfEachBatteryChoosesItsBase) {
+    StartPlaying(GetParam());
+    RunSeconds(2.5);  // the first covers have shut
+    int tried = 0;
+    for (auto& g : ls_->NowTotalLevelGroupList)
+        for (auto& b : g->batteryBaseControllersList) {
+            BatteryBaseController* base = b.Get();
+            BatteryController* battery = BatteryOf(base);
+            if (!battery) continue;
+            ++tried;
+            // A press and a release that reach the game in the same frame, as a quick click does.
+            Tap(DrawnCentre(battery));
+            Frames(2);
+            BatteryBaseController* expected = base->CheckIsLocked() ? nullptr : base;
+            EXPECT_EQ(NameOf(ps_->NowChooseBatteryBase.Get()), NameOf(expected)) << "tapped " << NameOf(base);
+            Tap(Sky());  // lifted over nothing: put back for free
+            Frames(2);
+            ASSERT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+        }
+    EXPECT_GT(tried, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TapAtDrawnBatteryTest, ::testing::Values(kFirstLevel, kCoverLevel, 13),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+// A click's press and release reach the game in the same frame (a quick click, or a slow frame
+// rate), or in two frames with no physics step between them (a fast one): either way the finger
+// lands on the base under it.
+struct ClickCase {
+    const char* name;
+    int framesPerSecond;
+    int heldFrames;  // frames between press and release; 0: both in the same frame
+};
+void PrintTo(const ClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuickClickTest : public InteractionFixture, public ::testing::WithParamInterface<ClickCase> {
+  protected:
+    void Click(eng::Vec2 at, const ClickCase& c) {
+        const double dt = 1.0 / c.framesPerSecond;
+        engine().input().QueuePointerDown(at);
+        if (c.heldFrames > 0) {
+            Frames(c.heldFrames, dt);
+            engine().input().QueuePointerUp(at);
+        } else {
+            engine().input().QueuePointerUp(at);
+        }
+        // A tenth of a second later the choice has long been made.
+        Frames(std::max(1, c.framesPerSecond / 10), dt);
+    }
+};
+
+TEST_P(QuickClickTest, ChoosesTheBaseUnderTheFingerAndPutsItBackOverNothing) {
+    const ClickCase& c = GetParam();
+    StartPlaying(kFirstLevel);
+    const int moves = Moves();
+    for (BatteryBaseController* base : {Base(0, 0, 1), Base(1, 1, 0)}) {
+        SCOPED_TRACE(base->name());
+        Click(ScreenPointOf(base), c);
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), base);
+        EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());  // the finger is up
+        Click(Sky(), c);
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+        RunSeconds(1.2);
+    }
+    // Two quick clicks on two bases are one exchange.
+    BatteryBaseController* a = Base(0, 0, 0);
+    BatteryBaseController* b = Base(0, 1, 0);
+    BatteryController* red = BatteryOf(a);
+    Click(ScreenPointOf(a), c);
+    Click(ScreenPointOf(b), c);
+    EXPECT_EQ(BatteryOf(b), red);
+    EXPECT_EQ(Moves(), moves - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, QuickClickTest,
+                         ::testing::Values(ClickCase{"SameFrameAt60", 60, 0}, ClickCase{"SameFrameAt15", 15, 0},
+                                           ClickCase{"SameFrameAt144", 144, 0},
+                                           // At 240 frames a second most frames run no physics step.
+                                           ClickCase{"NextFrameAt240", 240, 1}, ClickCase{"HeldAt60", 60, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerInteractionTest, AQuickClickBeforeTheGameStartsOnlyStartsIt) {
+    ls_->SetNowLevel(kFirstLevel);
+    RunSeconds(1.2);
+    ASSERT_TRUE(gs_->isGameReady && !gs_->isGameStart);
+    BatteryBaseController* base = Base(0, 0, 0);
+    Tap(ScreenPointOf(base));
+    Frames(3);
+    EXPECT_TRUE(gs_->isGameStart);
+    EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());
+    RunSeconds(4.5);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(BatteryOf(base)->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
 }
 
 // ---- Exchanges, case by case ---------------------------------------------------------------------

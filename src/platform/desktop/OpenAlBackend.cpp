@@ -3,9 +3,13 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/Log.h"
 
@@ -44,11 +48,46 @@ float PositionGap(float a, float b, float length, bool loop) {
     return d;
 }
 
+// Standard error goes nowhere while the object lives. Opening a device makes the sound stack
+// (OpenAL and the ALSA, PulseAudio or JACK libraries under it) print its own lines for every
+// output it probes and cannot use; on a machine without sound that is a screenful before our one
+// warning, and the warning says all a player needs.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) {
+            // Cannot redirect: leave standard error as it is.
+            if (saved_ >= 0) close(saved_);
+            saved_ = -1;
+        }
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 OpenAlBackend::OpenAlBackend(const char* deviceName) {
-    ALCdevice* device = alcOpenDevice(deviceName);
-    ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    {
+        QuietStderr quiet;
+        device = alcOpenDevice(deviceName);
+        context = device ? alcCreateContext(device, nullptr) : nullptr;
+    }
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         if (device) alcCloseDevice(device);

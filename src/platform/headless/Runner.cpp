@@ -174,15 +174,18 @@ private:
     void Execute(const Command& c, const Script& script) {
         using K = Command::Kind;
         auto& input = session_.engine().input();
+        // Script points are canvas points, whatever the size of the screen (or window) they land
+        // on; the input takes screen pixels.
+        auto at = [&] { return session_.engine().canvasScaler().CanvasToScreen({c.point.x, c.point.y}); };
         switch (c.kind) {
             case K::Wait: Wait(c.seconds); break;
             case K::Frames: Frames(c.frames); break;
-            case K::Press: input.QueuePointerDown({c.point.x, c.point.y}); Frames(1); break;
-            case K::Move: input.QueuePointerMove({c.point.x, c.point.y}); Frames(1); break;
+            case K::Press: input.QueuePointerDown(at()); Frames(1); break;
+            case K::Move: input.QueuePointerMove(at()); Frames(1); break;
             case K::Release: input.QueuePointerUp(input.pointerPosition()); Frames(1); break;
             case K::Tap:
-                input.QueuePointerDown({c.point.x, c.point.y});
-                input.QueuePointerUp({c.point.x, c.point.y});
+                input.QueuePointerDown(at());
+                input.QueuePointerUp(at());
                 Frames(1);
                 break;
             case K::Button: input.QueueButtonPress(std::string(script.Text(c))); Frames(1); break;

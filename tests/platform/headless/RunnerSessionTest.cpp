@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "TestSupport.h"
 #include "platform/Engine.h"
+#include "platform/Ui.h"
 #include "platform/headless/Runner.h"
 
 namespace {
@@ -181,15 +185,19 @@ public:
     void Attach(eng::Engine& engine) override {
         engine.scene().CreateObject("Pause Recorder")->AddComponent<PauseRecorder>()->log = &log;
     }
+    eng::DeviceInfo device;       // the screen the engine is made for
+    eng::DeviceInfo Device() const override { return device; }
+    // Where the pointer was, in screen pixels, after each frame that held it down.
+    std::vector<eng::Vec2> heldAt;
     double realFrameSeconds = 0;  // above 0: frames take this long, as a slow window's would
     bool RealTime() const override { return realFrameSeconds > 0; }
     bool Frame(headless::Session& session) override {
         if (quitAfter >= 0 && static_cast<long>(session.engine().time().frameCount) >= quitAfter) return false;
-        if (realFrameSeconds > 0) {
-            session.engine().Frame(realFrameSeconds);
-            return true;
-        }
-        return SimulatedClockFrontEnd::Frame(session);
+        bool more = true;
+        if (realFrameSeconds > 0) session.engine().Frame(realFrameSeconds);
+        else more = SimulatedClockFrontEnd::Frame(session);
+        if (session.engine().input().pointerHeld()) heldAt.push_back(session.engine().input().pointerPosition());
+        return more;
     }
     std::string Screenshot(headless::Session& session, const std::filesystem::path& path) override {
         log.push_back("shot " + path.string() + "@" + std::to_string(session.engine().time().frameCount));
@@ -200,7 +208,7 @@ public:
 class RunnerSessionTest : public ::testing::Test {
 protected:
     int Run(const std::string& scriptText, Options options, const Program& program = MakeProgram()) {
-        options.dataDir = dir_.path() / "data";
+        if (options.dataDir.empty()) options.dataDir = dir_.path() / "data";
         headless::Script script;
         if (!scriptText.empty()) {
             options.scriptPath = "s.txt";
@@ -295,6 +303,50 @@ TEST_F(RunnerSessionTest, WithoutAWindowTheDefaultRunIsOneSecond) {
     ASSERT_EQ(Run("", {}), 0) << err_;
     std::vector<std::string> expected = {"pause@60"};
     EXPECT_EQ(frontEnd_.log, expected);
+}
+
+// Script points and the dump's press points are points of the 1125 x 2436 canvas on any screen:
+// the same script presses the same battery on a phone-sized screen, a small window with bars at
+// its sides, and a large one.
+TEST_F(RunnerSessionTest, ScriptPointsAndPressPointsAreCanvasPointsOnAnyScreen) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{1125, 2436}, {600, 1000}, {2250, 4872}, {700, 1100}};
+    const std::string start = "wait 0.5\ntap 562 2330\nwait 4.5\ntap 562 2330\nwait 0.5\n";
+    auto dumpAt = [&](const char* name) { return (dir_.path() / name).string(); };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return nlohmann::json::parse(in, nullptr, false);
+    };
+    // Where the dump says the second base of the first group is to be pressed.
+    Options o;
+    o.level = 1;
+    ASSERT_EQ(Run(start + "dump " + dumpAt("board.json") + "\n", o), 0) << err_;
+    nlohmann::json board = read(dumpAt("board.json"))["board"];
+    ASSERT_TRUE(board.is_object());
+    const auto& target = board["groups"][0]["bases"][1]["screen"];
+    const float x = target[0].get<float>(), y = target[1].get<float>();
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        // A fresh data folder each time: every run starts from the same record.
+        o.dataDir = dir_.path() / ("data-" + std::to_string(size.w) + "x" + std::to_string(size.h));
+        frontEnd_.device.screenWidth = size.w;
+        frontEnd_.device.screenHeight = size.h;
+        frontEnd_.heldAt.clear();
+        const std::string script = start + "press " + std::to_string(x) + " " + std::to_string(y) +
+                                   "\nrelease\nframes 2\ndump " + dumpAt("after.json") + "\n";
+        ASSERT_EQ(Run(script, o), 0) << err_;
+        nlohmann::json after = read(dumpAt("after.json"));
+        ASSERT_TRUE(after.is_object());
+        EXPECT_EQ(after["board"]["groups"], board["groups"]) << "press points differ from the full-size screen's";
+        EXPECT_EQ(after["board"]["chosenBase"].dump(), "\"0,0#1\"");
+        // The finger was where the canvas point lies on this screen.
+        ASSERT_FALSE(frontEnd_.heldAt.empty());
+        eng::CanvasScaler scaler{static_cast<float>(size.w), static_cast<float>(size.h)};
+        const eng::Vec2 canvas = scaler.ScreenToCanvas(frontEnd_.heldAt.back());
+        EXPECT_NEAR(canvas.x, x, 0.01);
+        EXPECT_NEAR(canvas.y, y, 0.01);
+    }
 }
 
 }  // namespace
