@@ -24,12 +24,9 @@
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\n\v\f\r";
+using fuzz::Shown;
 
-std::string Head(std::string_view text) {
-    constexpr size_t kShown = 300;
-    return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
-}
+constexpr std::string_view kBlanks = " \t\n\v\f\r";
 
 bool IsBlank(char c) {
     return kBlanks.find(c) != std::string_view::npos;
@@ -57,12 +54,12 @@ std::optional<int> ExpectedInt(std::string_view entry) {
 void CheckOneError(const eng::LogRecorder& log, const char* operation, bool refused, std::string_view input) {
     const std::string prefix = std::string(operation) + " exception: ";
     if (!refused) {
-        FUZZ_CHECK(log.Entries().empty(), std::string(operation) + " logged while reading " + Head(input));
+        FUZZ_CHECK(log.Entries().empty(), std::string(operation) + " logged while reading " + Shown(input));
         return;
     }
     FUZZ_CHECK(log.Entries().size() == 1 && log.Entries()[0].type == eng::LogType::Error &&
                    log.Entries()[0].message.compare(0, prefix.size(), prefix) == 0,
-               std::string(operation) + " refused " + Head(input) + " without its one error");
+               std::string(operation) + " refused " + Shown(input) + " without its one error");
 }
 
 }  // namespace
@@ -75,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         eng::LogRecorder log;
         entries = TechLibrary::ConvertStringtoStringArray(input, false);
         trimmed = TechLibrary::ConvertStringtoStringArray(input, true);
-        FUZZ_CHECK(entries && trimmed, "a text list refused: " + Head(input));
-        FUZZ_CHECK(log.Entries().empty(), "reading a text list logged: " + Head(input));
+        FUZZ_CHECK(entries && trimmed, "a text list refused: " + Shown(input));
+        FUZZ_CHECK(log.Entries().empty(), "reading a text list logged: " + Shown(input));
     }
 
     std::string kept;
@@ -84,19 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c != '{' && c != '}' && c != ',') kept += c;
     std::string joined;
     for (const std::string& entry : *entries) {
-        FUZZ_CHECK(!entry.empty(), "an empty entry in " + Head(input));
+        FUZZ_CHECK(!entry.empty(), "an empty entry in " + Shown(input));
         FUZZ_CHECK(entry.find_first_of("{},") == std::string::npos,
-                   "an entry holding a brace or comma: " + Head(entry) + " of " + Head(input));
+                   "an entry holding a brace or comma: " + Shown(entry) + " of " + Shown(input));
         joined += entry;
     }
-    FUZZ_CHECK(joined == kept, "the entries lost or added characters of " + Head(input));
+    FUZZ_CHECK(joined == kept, "the entries lost or added characters of " + Shown(input));
 
-    FUZZ_CHECK(trimmed->size() == entries->size(), "trimming changed the number of entries of " + Head(input));
+    FUZZ_CHECK(trimmed->size() == entries->size(),
+               "trimming changed the number of entries of " + Shown(input));
     for (size_t i = 0; i < entries->size(); ++i) {
         const std::string& whole = (*entries)[i];
         const std::string& cut = (*trimmed)[i];
-        FUZZ_CHECK(cut == Trimmed(whole), "entry " + std::to_string(i) + " trimmed to " + Head(cut) + " from " +
-                                              Head(whole));
+        FUZZ_CHECK(cut == Trimmed(whole),
+                   "entry " + std::to_string(i) + " trimmed to " + Shown(cut) + " from " + Shown(whole));
     }
 
     std::vector<std::optional<int>> expectedInts;
@@ -112,12 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckOneError(log, "ConvertStringtoIntArray", !ints, input);
     }
     FUZZ_CHECK(ints.has_value() == allInts,
-               std::string(allInts ? "integers refused: " : "not integers read: ") + Head(input));
+               std::string(allInts ? "integers refused: " : "not integers read: ") + Shown(input));
     if (ints) {
-        FUZZ_CHECK(ints->size() == entries->size(), "integers read to another count: " + Head(input));
+        FUZZ_CHECK(ints->size() == entries->size(), "integers read to another count: " + Shown(input));
         for (size_t i = 0; i < ints->size(); ++i)
-            FUZZ_CHECK((*ints)[i] == *expectedInts[i],
-                       "entry " + std::to_string(i) + " read as " + std::to_string((*ints)[i]) + ": " + Head(input));
+            FUZZ_CHECK((*ints)[i] == *expectedInts[i], "entry " + std::to_string(i) + " read as " +
+                                                           std::to_string((*ints)[i]) + ": " + Shown(input));
     }
 
     std::optional<std::vector<double>> numbers;
@@ -126,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         numbers = TechLibrary::ConvertStringtoDoubleArray(input);
         CheckOneError(log, "ConvertStringtoDoubleArray", !numbers, input);
     }
-    FUZZ_CHECK(numbers || !ints, "integers not read as numbers: " + Head(input));
+    FUZZ_CHECK(numbers || !ints, "integers not read as numbers: " + Shown(input));
     if (numbers) {
-        FUZZ_CHECK(numbers->size() == entries->size(), "numbers read to another count: " + Head(input));
+        FUZZ_CHECK(numbers->size() == entries->size(), "numbers read to another count: " + Shown(input));
         for (size_t i = 0; i < numbers->size(); ++i) {
             const double value = (*numbers)[i];
             std::string text(Trimmed((*entries)[i]));
@@ -136,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // library does not, so the C library is asked about the text without the plus.
             if (text.compare(0, 2, "+-") == 0) text.erase(0, 1);
             const double expected = std::strtod(text.c_str(), nullptr);
-            FUZZ_CHECK(std::isfinite(value), "a number that is not finite: " + Head(input));
+            FUZZ_CHECK(std::isfinite(value), "a number that is not finite: " + Shown(input));
             FUZZ_CHECK(value == expected && std::signbit(value) == std::signbit(expected),
-                       "entry " + std::to_string(i) + " read as another number: " + Head(input));
-            if (ints) FUZZ_CHECK(value == (*ints)[i], "an integer read as another number: " + Head(input));
+                       "entry " + std::to_string(i) + " read as another number: " + Shown(input));
+            if (ints) FUZZ_CHECK(value == (*ints)[i], "an integer read as another number: " + Shown(input));
         }
     }
     return 0;

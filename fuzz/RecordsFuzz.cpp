@@ -19,6 +19,8 @@
 
 namespace {
 
+using fuzz::Shown;
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // `s` as the XML writer can carry it. The readers only ever give valid UTF-8, in which the bytes
@@ -49,18 +51,13 @@ struct XmlCarriedTexts {
         } else if constexpr (requires { value.Visit(*this); }) {
             value.Visit(*this);
         } else if constexpr (requires { typename T::value_type; }) {
-            if constexpr (requires(typename T::value_type& item) { item.Visit(*this); })
+            if constexpr (requires(typename T::value_type & item) { item.Visit(*this); })
                 for (auto& item : value) item.Visit(*this);
         }
     }
     template <class T>
     void Derived(const char*, const T&) {}
 };
-
-std::string Head(std::string_view text) {
-    constexpr size_t kShown = 300;
-    return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
-}
 
 template <class R>
 void CheckEqualIfComparable(const R& a, const R& b, const std::string& what) {
@@ -73,23 +70,24 @@ void CheckReadFromJson(const R& record, std::string_view input) {
     FUZZ_CHECK(tech::IsValidUtf8(json), std::string(R::kTypeName) + ": the JSON written is not UTF-8");
     std::string error;
     auto again = tech::DeserializeJson<R>(json, &error);
-    FUZZ_CHECK(again, std::string(R::kTypeName) + ": the JSON written does not read back (" + error + "): " +
-                          Head(json) + "\n  read from: " + Head(input));
+    FUZZ_CHECK(again, std::string(R::kTypeName) + ": the JSON written does not read back (" + error +
+                          "): " + Shown(json) + "\n  read from: " + Shown(input));
     FUZZ_CHECK(tech::SerializeJson(*again) == json,
-               std::string(R::kTypeName) + ": the JSON written reads to another record: " + Head(json));
-    CheckEqualIfComparable(record, *again, std::string(R::kTypeName) + ": the JSON round trip changed a value");
+               std::string(R::kTypeName) + ": the JSON written reads to another record: " + Shown(json));
+    CheckEqualIfComparable(record, *again,
+                           std::string(R::kTypeName) + ": the JSON round trip changed a value");
 
     const std::string xml = tech::SerializeXml(record);
     FUZZ_CHECK(tech::IsValidUtf8(xml), std::string(R::kTypeName) + ": the XML written is not UTF-8");
     auto fromXml = tech::DeserializeXml<R>(xml, &error);
-    FUZZ_CHECK(fromXml, std::string(R::kTypeName) + ": the XML written does not read back (" + error + "): " +
-                            Head(xml) + "\n  read from: " + Head(input));
+    FUZZ_CHECK(fromXml, std::string(R::kTypeName) + ": the XML written does not read back (" + error +
+                            "): " + Shown(xml) + "\n  read from: " + Shown(input));
     R carried = record;
     XmlCarriedTexts visitor;
     carried.Visit(visitor);
     FUZZ_CHECK(tech::SerializeJson(*fromXml) == tech::SerializeJson(carried),
-               std::string(R::kTypeName) + ": the XML form lost a value: " + Head(xml) +
-                   "\n  read from: " + Head(input));
+               std::string(R::kTypeName) + ": the XML form lost a value: " + Shown(xml) +
+                   "\n  read from: " + Shown(input));
 }
 
 template <class R>
@@ -98,20 +96,21 @@ void CheckReadFromXml(const R& record, std::string_view input) {
     FUZZ_CHECK(tech::IsValidUtf8(xml), std::string(R::kTypeName) + ": the XML written is not UTF-8");
     std::string error;
     auto again = tech::DeserializeXml<R>(xml, &error);
-    FUZZ_CHECK(again, std::string(R::kTypeName) + ": the XML written does not read back (" + error + "): " +
-                          Head(xml) + "\n  read from: " + Head(input));
+    FUZZ_CHECK(again, std::string(R::kTypeName) + ": the XML written does not read back (" + error +
+                          "): " + Shown(xml) + "\n  read from: " + Shown(input));
     FUZZ_CHECK(tech::SerializeXml(*again) == xml,
-               std::string(R::kTypeName) + ": the XML written reads to another record: " + Head(xml));
-    CheckEqualIfComparable(record, *again, std::string(R::kTypeName) + ": the XML round trip changed a value");
+               std::string(R::kTypeName) + ": the XML written reads to another record: " + Shown(xml));
+    CheckEqualIfComparable(record, *again,
+                           std::string(R::kTypeName) + ": the XML round trip changed a value");
 
     // JSON holds every text XML can, so going through it must not change the XML form.
     const std::string json = tech::SerializeJson(record);
     auto fromJson = tech::DeserializeJson<R>(json, &error);
     FUZZ_CHECK(fromJson, std::string(R::kTypeName) + ": the JSON written does not read back (" + error +
-                             "): " + Head(json) + "\n  read from: " + Head(input));
-    FUZZ_CHECK(tech::SerializeXml(*fromJson) == xml,
-               std::string(R::kTypeName) + ": the JSON form lost a value: " + Head(json) +
-                   "\n  read from: " + Head(input));
+                             "): " + Shown(json) + "\n  read from: " + Shown(input));
+    FUZZ_CHECK(tech::SerializeXml(*fromJson) == xml, std::string(R::kTypeName) +
+                                                         ": the JSON form lost a value: " + Shown(json) +
+                                                         "\n  read from: " + Shown(input));
 }
 
 template <class R>
@@ -120,13 +119,15 @@ void CheckRecord(std::string_view input) {
     if (auto record = tech::DeserializeJson<R>(input, &error)) {
         CheckReadFromJson(*record, input);
     } else {
-        FUZZ_CHECK(!error.empty(), std::string(R::kTypeName) + ": JSON refused without a reason: " + Head(input));
+        FUZZ_CHECK(!error.empty(),
+                   std::string(R::kTypeName) + ": JSON refused without a reason: " + Shown(input));
     }
     error.clear();
     if (auto record = tech::DeserializeXml<R>(input, &error)) {
         CheckReadFromXml(*record, input);
     } else {
-        FUZZ_CHECK(!error.empty(), std::string(R::kTypeName) + ": XML refused without a reason: " + Head(input));
+        FUZZ_CHECK(!error.empty(),
+                   std::string(R::kTypeName) + ": XML refused without a reason: " + Shown(input));
     }
 }
 

@@ -17,21 +17,34 @@
 
 namespace {
 
+using fuzz::Shown;
+
 using headless::Command;
 
 const char* Verb(Command::Kind kind) {
     switch (kind) {
-        case Command::Kind::Wait: return "wait";
-        case Command::Kind::Frames: return "frames";
-        case Command::Kind::Press: return "press";
-        case Command::Kind::Move: return "move";
-        case Command::Kind::Release: return "release";
-        case Command::Kind::Tap: return "tap";
-        case Command::Kind::Button: return "button";
-        case Command::Kind::Pause: return "pause";
-        case Command::Kind::Resume: return "resume";
-        case Command::Kind::Dump: return "dump";
-        case Command::Kind::Screenshot: return "screenshot";
+        case Command::Kind::Wait:
+            return "wait";
+        case Command::Kind::Frames:
+            return "frames";
+        case Command::Kind::Press:
+            return "press";
+        case Command::Kind::Move:
+            return "move";
+        case Command::Kind::Release:
+            return "release";
+        case Command::Kind::Tap:
+            return "tap";
+        case Command::Kind::Button:
+            return "button";
+        case Command::Kind::Pause:
+            return "pause";
+        case Command::Kind::Resume:
+            return "resume";
+        case Command::Kind::Dump:
+            return "dump";
+        case Command::Kind::Screenshot:
+            return "screenshot";
     }
     return "?";
 }
@@ -52,15 +65,24 @@ std::string Write(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
         out += Verb(c.kind);
         switch (c.kind) {
-            case Command::Kind::Wait: out += " " + Number(c.seconds, 17); break;
-            case Command::Kind::Frames: out += " " + std::to_string(c.frames); break;
+            case Command::Kind::Wait:
+                out += " " + Number(c.seconds, 17);
+                break;
+            case Command::Kind::Frames:
+                out += " " + std::to_string(c.frames);
+                break;
             case Command::Kind::Press:
             case Command::Kind::Move:
-            case Command::Kind::Tap: out += " " + Number(c.x, 9) + " " + Number(c.y, 9); break;
+            case Command::Kind::Tap:
+                out += " " + Number(c.x, 9) + " " + Number(c.y, 9);
+                break;
             case Command::Kind::Button:
             case Command::Kind::Dump:
-            case Command::Kind::Screenshot: out += " " + c.text; break;
-            default: break;
+            case Command::Kind::Screenshot:
+                out += " " + c.text;
+                break;
+            default:
+                break;
         }
         out += '\n';
     }
@@ -79,16 +101,12 @@ bool SameCommands(const std::vector<Command>& a, const std::vector<Command>& b) 
     return true;
 }
 
-std::string Head(std::string_view text) {
-    constexpr size_t kShown = 300;
-    return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
-}
-
-void CheckCommands(const std::vector<Command>& commands, int lines, bool screenshots, std::string_view input) {
+void CheckCommands(const std::vector<Command>& commands, int lines, bool screenshots,
+                   std::string_view input) {
     int previous = 0;
     bool finitePoints = true;
     for (const Command& c : commands) {
-        const std::string where = "line " + std::to_string(c.line) + " of " + Head(input);
+        const std::string where = "line " + std::to_string(c.line) + " of " + Shown(input);
         FUZZ_CHECK(c.line > previous && c.line <= lines, "a command on no line of the text, " + where);
         previous = c.line;
         switch (c.kind) {
@@ -107,14 +125,17 @@ void CheckCommands(const std::vector<Command>& commands, int lines, bool screens
                 FUZZ_CHECK(blanks.find(c.text.front()) == std::string_view::npos &&
                                blanks.find(c.text.back()) == std::string_view::npos,
                            "a name with blanks around it, " + where);
-                FUZZ_CHECK(c.text.find_first_of("\n#") == std::string::npos, "a name past its line, " + where);
-                FUZZ_CHECK(c.kind == Command::Kind::Button || c.text.find_first_of(blanks) == std::string::npos,
-                           "a file name with blanks, " + where);
+                FUZZ_CHECK(c.text.find_first_of("\n#") == std::string::npos,
+                           "a name past its line, " + where);
+                FUZZ_CHECK(
+                    c.kind == Command::Kind::Button || c.text.find_first_of(blanks) == std::string::npos,
+                    "a file name with blanks, " + where);
                 FUZZ_CHECK(screenshots || c.kind != Command::Kind::Screenshot,
                            "a screenshot taken by a front end that cannot draw, " + where);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         // A point beyond the float range comes out infinite and has no text to write it back as.
         if (IsPoint(c.kind) && !(std::isfinite(c.x) && std::isfinite(c.y))) finitePoints = false;
@@ -126,19 +147,20 @@ void CheckCommands(const std::vector<Command>& commands, int lines, bool screens
     features.screenshots = screenshots;
     headless::ParseError error{};
     auto again = headless::ParseScript(written, &error, features);
-    FUZZ_CHECK(again, "the script written back is refused (" + error.message + "): " + Head(written));
-    FUZZ_CHECK(again->size() == commands.size(), "the script written back has other commands: " + Head(written));
+    FUZZ_CHECK(again, "the script written back is refused (" + error.message + "): " + Shown(written));
+    FUZZ_CHECK(again->size() == commands.size(),
+               "the script written back has other commands: " + Shown(written));
     for (size_t i = 0; i < commands.size(); ++i) {
         FUZZ_CHECK(SameCommand((*again)[i], commands[i]) && (*again)[i].line == static_cast<int>(i) + 1,
-                   "command " + std::to_string(i + 1) + " reads back otherwise: " + Head(written) +
-                       "\n  from: " + Head(input));
+                   "command " + std::to_string(i + 1) + " reads back otherwise: " + Shown(written) +
+                       "\n  from: " + Shown(input));
     }
 }
 
 void CheckRefusal(const headless::ParseError& error, int lines, std::string_view input) {
-    FUZZ_CHECK(error.line >= 1 && error.line <= lines,
-               "a refusal on line " + std::to_string(error.line) + " of a text of " + std::to_string(lines) +
-                   " lines: " + Head(input));
+    FUZZ_CHECK(error.line >= 1 && error.line <= lines, "a refusal on line " + std::to_string(error.line) +
+                                                           " of a text of " + std::to_string(lines) +
+                                                           " lines: " + Shown(input));
     const std::string prefix = "line " + std::to_string(error.line) + ": ";
     FUZZ_CHECK(error.message.compare(0, prefix.size(), prefix) == 0 && error.message.size() > prefix.size(),
                "a refusal that does not name its line: " + error.message);
@@ -169,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (without) {
-        FUZZ_CHECK(with && SameCommands(*with, *without),
-                   "a script that needs no screenshots parses otherwise where they are allowed: " + Head(input));
+        FUZZ_CHECK(
+            with && SameCommands(*with, *without),
+            "a script that needs no screenshots parses otherwise where they are allowed: " + Shown(input));
     } else if (with) {
         int firstScreenshot = 0;
         for (const Command& c : *with) {
@@ -181,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK(firstScreenshot != 0 && withoutError.line == firstScreenshot,
                    "a script refused only without screenshots, on line " + std::to_string(withoutError.line) +
-                       ", not at its first screenshot: " + Head(input));
+                       ", not at its first screenshot: " + Shown(input));
     }
     return 0;
 }

@@ -14,8 +14,8 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +29,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using fuzz::Shown;
 
 fs::path g_folder;
 
@@ -55,20 +57,6 @@ void WriteFile(const fs::path& path, const std::string& text) {
     FUZZ_CHECK(out.good(), "cannot write the input to " + path.string());
 }
 
-std::string Quoted(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out + "\"";
-}
-
 void CheckStoreFile(const std::string& text) {
     ClearFolder();
     const fs::path file = g_folder / eng::SettingsStore::kFileName;
@@ -79,19 +67,20 @@ void CheckStoreFile(const std::string& text) {
         FUZZ_CHECK(first.Entries().empty(), "a refused store file left entries behind");
         FUZZ_CHECK(!fs::exists(file), "a refused store file stayed in place");
         FUZZ_CHECK(ReadFile(*first.DamagedCopy()) == text,
-                   "the damaged copy differs from the refused text " + Quoted(text));
+                   "the damaged copy differs from the refused text " + Shown(text));
         return;
     }
     FUZZ_CHECK(first.Flush(), "the flush of a read store failed");
     const std::string written = ReadFile(file);
 
     eng::SettingsStore second(g_folder);
-    FUZZ_CHECK(!second.DamagedCopy(), "the store refused its own file " + Quoted(written) + ", written from " +
-                                          Quoted(text));
+    FUZZ_CHECK(!second.DamagedCopy(),
+               "the store refused its own file " + Shown(written) + ", written from " + Shown(text));
     FUZZ_CHECK(second.Entries() == first.Entries(),
-               "the store's own file " + Quoted(written) + " reads to other entries than " + Quoted(text));
+               "the store's own file " + Shown(written) + " reads to other entries than " + Shown(text));
     FUZZ_CHECK(second.Flush(), "the second flush failed");
-    FUZZ_CHECK(ReadFile(file) == written, "writing the same entries twice gave two texts, from " + Quoted(text));
+    FUZZ_CHECK(ReadFile(file) == written,
+               "writing the same entries twice gave two texts, from " + Shown(text));
 }
 
 void CheckStoredEntries(const uint8_t* data, size_t size) {
@@ -116,13 +105,13 @@ void CheckStoredEntries(const uint8_t* data, size_t size) {
 
     eng::SettingsStore reread(g_folder);
     const std::string written = ReadFile(g_folder / eng::SettingsStore::kFileName);
-    FUZZ_CHECK(!reread.DamagedCopy(), "the store refused the file it wrote: " + Quoted(written));
+    FUZZ_CHECK(!reread.DamagedCopy(), "the store refused the file it wrote: " + Shown(written));
     for (const auto& [key, value] : expected) {
-        FUZZ_CHECK(reread.HasKey(key), "the key " + Quoted(key) + " was lost by a flush: " + Quoted(written));
-        FUZZ_CHECK(reread.GetString(key) == value, "the value of " + Quoted(key) + " changed from " + Quoted(value) +
-                                                       " to " + Quoted(reread.GetString(key)));
+        FUZZ_CHECK(reread.HasKey(key), "the key " + Shown(key) + " was lost by a flush: " + Shown(written));
+        FUZZ_CHECK(reread.GetString(key) == value, "the value of " + Shown(key) + " changed from " +
+                                                       Shown(value) + " to " + Shown(reread.GetString(key)));
     }
-    FUZZ_CHECK(reread.Entries().size() == expected.size(), "a flush added entries: " + Quoted(written));
+    FUZZ_CHECK(reread.Entries().size() == expected.size(), "a flush added entries: " + Shown(written));
 }
 
 }  // namespace
