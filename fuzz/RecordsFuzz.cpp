@@ -60,6 +60,13 @@ struct XmlCarriedTexts {
 };
 
 template <class R>
+R XmlCarriedRecord(R record) {
+    XmlCarriedTexts visitor;
+    record.Visit(visitor);
+    return record;
+}
+
+template <class R>
 void CheckEqualIfComparable(const R& a, const R& b, const std::string& what) {
     if constexpr (std::equality_comparable<R>) FUZZ_CHECK(a == b, what);
 }
@@ -82,10 +89,7 @@ void CheckReadFromJson(const R& record, std::string_view input) {
     auto fromXml = tech::DeserializeXml<R>(xml, &error);
     FUZZ_CHECK(fromXml, std::string(R::kTypeName) + ": the XML written does not read back (" + error +
                             "): " + Shown(xml) + "\n  read from: " + Shown(input));
-    R carried = record;
-    XmlCarriedTexts visitor;
-    carried.Visit(visitor);
-    FUZZ_CHECK(tech::SerializeJson(*fromXml) == tech::SerializeJson(carried),
+    FUZZ_CHECK(tech::SerializeJson(*fromXml) == tech::SerializeJson(XmlCarriedRecord(record)),
                std::string(R::kTypeName) + ": the XML form lost a value: " + Shown(xml) +
                    "\n  read from: " + Shown(input));
 }
@@ -100,7 +104,8 @@ void CheckReadFromXml(const R& record, std::string_view input) {
                           "): " + Shown(xml) + "\n  read from: " + Shown(input));
     FUZZ_CHECK(tech::SerializeXml(*again) == xml,
                std::string(R::kTypeName) + ": the XML written reads to another record: " + Shown(xml));
-    CheckEqualIfComparable(record, *again,
+    // The reader takes U+FFFE and U+FFFF, which XML does not allow, and the writer replaces them.
+    CheckEqualIfComparable(XmlCarriedRecord(record), *again,
                            std::string(R::kTypeName) + ": the XML round trip changed a value");
 
     // JSON holds every text XML can, so going through it must not change the XML form.

@@ -122,7 +122,11 @@ void CheckCommands(const std::vector<Command>& commands, int lines, bool screens
             case Command::Kind::Screenshot: {
                 FUZZ_CHECK(!c.text.empty(), "a command without its name, " + where);
                 const std::string_view blanks = " \t\r";
-                FUZZ_CHECK(blanks.find(c.text.front()) == std::string_view::npos &&
+                // A button's name is cut of spaces and tabs in front but of carriage returns only
+                // behind (where a CRLF file puts them), so a stray carriage return right after the
+                // verb stays part of the name.
+                const std::string_view leading = c.kind == Command::Kind::Button ? " \t" : blanks;
+                FUZZ_CHECK(leading.find(c.text.front()) == std::string_view::npos &&
                                blanks.find(c.text.back()) == std::string_view::npos,
                            "a name with blanks around it, " + where);
                 FUZZ_CHECK(c.text.find_first_of("\n#") == std::string::npos,
