@@ -1,0 +1,147 @@
+// The record readers, JSON and XML, for the three records the datastore keeps. Every input is
+// offered to all six readers. A reader that refuses a text must say why. A record that reads must
+// survive being written: the text written reads back, to a record that writes the same text again
+// (compared as text, so a NaN that was read counts as kept), and the other text form carries the
+// same values except for the characters XML 1.0 cannot hold (U+0000, U+FFFE, U+FFFF), which its
+// writer replaces with U+FFFD.
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "FuzzCheck.h"
+#include "tech/GameDatabase.h"
+#include "tech/GeoipDatabase.h"
+#include "tech/Serialization.h"
+#include "tech/StatsDatabase.h"
+
+namespace {
+
+using fuzz::Shown;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// `s` as the XML writer can carry it. The readers only ever give valid UTF-8, in which the bytes
+// EF BF BE and EF BF BF can only stand for U+FFFE and U+FFFF.
+std::string XmlCarried(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '\0') {
+            out += kReplacement;
+            ++i;
+        } else if (s.compare(i, 3, "\xEF\xBF\xBE") == 0 || s.compare(i, 3, "\xEF\xBF\xBF") == 0) {
+            out += kReplacement;
+            i += 3;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+// Walks a record as the serialisers do and replaces every text by its XML-carried form.
+struct XmlCarriedTexts {
+    template <class T>
+    void Field(const char*, T& value) {
+        if constexpr (std::is_same_v<T, std::string>) {
+            value = XmlCarried(value);
+        } else if constexpr (requires { value.Visit(*this); }) {
+            value.Visit(*this);
+        } else if constexpr (requires { typename T::value_type; }) {
+            if constexpr (requires(typename T::value_type & item) { item.Visit(*this); })
+                for (auto& item : value) item.Visit(*this);
+        }
+    }
+    template <class T>
+    void Derived(const char*, const T&) {}
+};
+
+template <class R>
+R XmlCarriedRecord(R record) {
+    XmlCarriedTexts visitor;
+    record.Visit(visitor);
+    return record;
+}
+
+template <class R>
+void CheckEqualIfComparable(const R& a, const R& b, const std::string& what) {
+    if constexpr (std::equality_comparable<R>) FUZZ_CHECK(a == b, what);
+}
+
+template <class R>
+void CheckReadFromJson(const R& record, std::string_view input) {
+    const std::string json = tech::SerializeJson(record);
+    FUZZ_CHECK(tech::IsValidUtf8(json), std::string(R::kTypeName) + ": the JSON written is not UTF-8");
+    std::string error;
+    auto again = tech::DeserializeJson<R>(json, &error);
+    FUZZ_CHECK(again, std::string(R::kTypeName) + ": the JSON written does not read back (" + error +
+                          "): " + Shown(json) + "\n  read from: " + Shown(input));
+    FUZZ_CHECK(tech::SerializeJson(*again) == json,
+               std::string(R::kTypeName) + ": the JSON written reads to another record: " + Shown(json));
+    CheckEqualIfComparable(record, *again,
+                           std::string(R::kTypeName) + ": the JSON round trip changed a value");
+
+    const std::string xml = tech::SerializeXml(record);
+    FUZZ_CHECK(tech::IsValidUtf8(xml), std::string(R::kTypeName) + ": the XML written is not UTF-8");
+    auto fromXml = tech::DeserializeXml<R>(xml, &error);
+    FUZZ_CHECK(fromXml, std::string(R::kTypeName) + ": the XML written does not read back (" + error +
+                            "): " + Shown(xml) + "\n  read from: " + Shown(input));
+    FUZZ_CHECK(tech::SerializeJson(*fromXml) == tech::SerializeJson(XmlCarriedRecord(record)),
+               std::string(R::kTypeName) + ": the XML form lost a value: " + Shown(xml) +
+                   "\n  read from: " + Shown(input));
+}
+
+template <class R>
+void CheckReadFromXml(const R& record, std::string_view input) {
+    const std::string xml = tech::SerializeXml(record);
+    FUZZ_CHECK(tech::IsValidUtf8(xml), std::string(R::kTypeName) + ": the XML written is not UTF-8");
+    std::string error;
+    auto again = tech::DeserializeXml<R>(xml, &error);
+    FUZZ_CHECK(again, std::string(R::kTypeName) + ": the XML written does not read back (" + error +
+                          "): " + Shown(xml) + "\n  read from: " + Shown(input));
+    FUZZ_CHECK(tech::SerializeXml(*again) == xml,
+               std::string(R::kTypeName) + ": the XML written reads to another record: " + Shown(xml));
+    // The reader takes U+FFFE and U+FFFF, which XML does not allow, and the writer replaces them.
+    CheckEqualIfComparable(XmlCarriedRecord(record), *again,
+                           std::string(R::kTypeName) + ": the XML round trip changed a value");
+
+    // JSON holds every text XML can, so going through it must not change the XML form.
+    const std::string json = tech::SerializeJson(record);
+    auto fromJson = tech::DeserializeJson<R>(json, &error);
+    FUZZ_CHECK(fromJson, std::string(R::kTypeName) + ": the JSON written does not read back (" + error +
+                             "): " + Shown(json) + "\n  read from: " + Shown(input));
+    FUZZ_CHECK(tech::SerializeXml(*fromJson) == xml, std::string(R::kTypeName) +
+                                                         ": the JSON form lost a value: " + Shown(json) +
+                                                         "\n  read from: " + Shown(input));
+}
+
+template <class R>
+void CheckRecord(std::string_view input) {
+    std::string error;
+    if (auto record = tech::DeserializeJson<R>(input, &error)) {
+        CheckReadFromJson(*record, input);
+    } else {
+        FUZZ_CHECK(!error.empty(),
+                   std::string(R::kTypeName) + ": JSON refused without a reason: " + Shown(input));
+    }
+    error.clear();
+    if (auto record = tech::DeserializeXml<R>(input, &error)) {
+        CheckReadFromXml(*record, input);
+    } else {
+        FUZZ_CHECK(!error.empty(),
+                   std::string(R::kTypeName) + ": XML refused without a reason: " + Shown(input));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    CheckRecord<GameDatabase>(input);
+    CheckRecord<StatsDatabase>(input);
+    CheckRecord<GeoipDatabase>(input);
+    return 0;
+}
