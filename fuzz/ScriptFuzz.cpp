@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "FuzzCheck.h"
 #include "platform/headless/Script.h"
@@ -45,6 +44,8 @@ const char* Verb(Command::Kind kind) {
             return "dump";
         case Command::Kind::Screenshot:
             return "screenshot";
+        case Command::Kind::Autoplay:
+            return "autoplay";
     }
     return "?";
 }
@@ -59,27 +60,32 @@ bool IsPoint(Command::Kind kind) {
     return kind == Command::Kind::Press || kind == Command::Kind::Move || kind == Command::Kind::Tap;
 }
 
+bool HasText(Command::Kind kind) {
+    return kind == Command::Kind::Button || kind == Command::Kind::Dump || kind == Command::Kind::Screenshot;
+}
+
 // The commands as a script of one command per line, numbers with every digit they need.
-std::string Write(const std::vector<Command>& commands) {
+std::string Write(const headless::Script& script) {
     std::string out;
-    for (const Command& c : commands) {
+    for (const Command& c : script) {
         out += Verb(c.kind);
         switch (c.kind) {
             case Command::Kind::Wait:
                 out += " " + Number(c.seconds, 17);
                 break;
             case Command::Kind::Frames:
+            case Command::Kind::Autoplay:
                 out += " " + std::to_string(c.frames);
                 break;
             case Command::Kind::Press:
             case Command::Kind::Move:
             case Command::Kind::Tap:
-                out += " " + Number(c.x, 9) + " " + Number(c.y, 9);
+                out += " " + Number(c.point.x, 9) + " " + Number(c.point.y, 9);
                 break;
             case Command::Kind::Button:
             case Command::Kind::Dump:
             case Command::Kind::Screenshot:
-                out += " " + c.text;
+                out += " " + std::string(script.Text(c));
                 break;
             default:
                 break;
@@ -89,22 +95,37 @@ std::string Write(const std::vector<Command>& commands) {
     return out;
 }
 
-bool SameCommand(const Command& a, const Command& b) {
-    return a.kind == b.kind && a.seconds == b.seconds && a.frames == b.frames && a.x == b.x && a.y == b.y &&
-           a.text == b.text;
+// Two commands alike, each read through its own script (a command holds only its own argument).
+bool SameCommand(const headless::Script& sa, const Command& a, const headless::Script& sb, const Command& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case Command::Kind::Wait:
+            return a.seconds == b.seconds;
+        case Command::Kind::Frames:
+        case Command::Kind::Autoplay:
+            return a.frames == b.frames;
+        case Command::Kind::Press:
+        case Command::Kind::Move:
+        case Command::Kind::Tap:
+            return a.point.x == b.point.x && a.point.y == b.point.y;
+        case Command::Kind::Button:
+        case Command::Kind::Dump:
+        case Command::Kind::Screenshot:
+            return sa.Text(a) == sb.Text(b);
+        default:
+            return true;
+    }
 }
 
-bool SameCommands(const std::vector<Command>& a, const std::vector<Command>& b) {
+bool SameCommands(const headless::Script& a, const headless::Script& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!SameCommand(a[i], b[i]) || a[i].line != b[i].line) return false;
+        if (!SameCommand(a, a[i], b, b[i]) || a[i].line != b[i].line) return false;
     return true;
 }
 
-void CheckCommands(const std::vector<Command>& commands, int lines, bool screenshots,
-                   std::string_view input) {
+void CheckCommands(const headless::Script& commands, int lines, bool screenshots, std::string_view input) {
     int previous = 0;
-    bool finitePoints = true;
     for (const Command& c : commands) {
         const std::string where = "line " + std::to_string(c.line) + " of " + Shown(input);
         FUZZ_CHECK(c.line > previous && c.line <= lines, "a command on no line of the text, " + where);
@@ -117,34 +138,32 @@ void CheckCommands(const std::vector<Command>& commands, int lines, bool screens
             case Command::Kind::Frames:
                 FUZZ_CHECK(c.frames >= 0 && c.frames <= 100000000, "a frame count out of range, " + where);
                 break;
-            case Command::Kind::Button:
-            case Command::Kind::Dump:
-            case Command::Kind::Screenshot: {
-                FUZZ_CHECK(!c.text.empty(), "a command without its name, " + where);
-                const std::string_view blanks = " \t\r";
-                // A button's name is cut of spaces and tabs in front but of carriage returns only
-                // behind (where a CRLF file puts them), so a stray carriage return right after the
-                // verb stays part of the name.
-                const std::string_view leading = c.kind == Command::Kind::Button ? " \t" : blanks;
-                FUZZ_CHECK(leading.find(c.text.front()) == std::string_view::npos &&
-                               blanks.find(c.text.back()) == std::string_view::npos,
-                           "a name with blanks around it, " + where);
-                FUZZ_CHECK(c.text.find_first_of("\n#") == std::string::npos,
-                           "a name past its line, " + where);
-                FUZZ_CHECK(
-                    c.kind == Command::Kind::Button || c.text.find_first_of(blanks) == std::string::npos,
-                    "a file name with blanks, " + where);
-                FUZZ_CHECK(screenshots || c.kind != Command::Kind::Screenshot,
-                           "a screenshot taken by a front end that cannot draw, " + where);
+            case Command::Kind::Autoplay:
+                FUZZ_CHECK(c.frames >= 1 && c.frames <= 100000, "a level count out of range, " + where);
                 break;
-            }
             default:
                 break;
         }
-        // A point beyond the float range comes out infinite and has no text to write it back as.
-        if (IsPoint(c.kind) && !(std::isfinite(c.x) && std::isfinite(c.y))) finitePoints = false;
+        if (IsPoint(c.kind)) {
+            FUZZ_CHECK(std::isfinite(c.point.x) && std::isfinite(c.point.y) && c.point.x >= headless::kMinScriptX &&
+                           c.point.x <= headless::kMaxScriptX && c.point.y >= headless::kMinScriptY &&
+                           c.point.y <= headless::kMaxScriptY,
+                       "a point off the screen's range, " + where);
+        }
+        if (HasText(c.kind)) {
+            const std::string_view text = commands.Text(c);
+            FUZZ_CHECK(!text.empty(), "a command without its name, " + where);
+            const std::string_view blanks = " \t\r";
+            FUZZ_CHECK(blanks.find(text.front()) == std::string_view::npos &&
+                           blanks.find(text.back()) == std::string_view::npos,
+                       "a name with blanks around it, " + where);
+            FUZZ_CHECK(text.find_first_of("\n#") == std::string_view::npos, "a name past its line, " + where);
+            FUZZ_CHECK(c.kind == Command::Kind::Button || text.find_first_of(blanks) == std::string_view::npos,
+                       "a file name with blanks, " + where);
+            FUZZ_CHECK(screenshots || c.kind != Command::Kind::Screenshot,
+                       "a screenshot taken by a front end that cannot draw, " + where);
+        }
     }
-    if (!finitePoints) return;
 
     const std::string written = Write(commands);
     headless::ScriptFeatures features;
@@ -152,10 +171,9 @@ void CheckCommands(const std::vector<Command>& commands, int lines, bool screens
     headless::ParseError error{};
     auto again = headless::ParseScript(written, &error, features);
     FUZZ_CHECK(again, "the script written back is refused (" + error.message + "): " + Shown(written));
-    FUZZ_CHECK(again->size() == commands.size(),
-               "the script written back has other commands: " + Shown(written));
+    FUZZ_CHECK(again->size() == commands.size(), "the script written back has other commands: " + Shown(written));
     for (size_t i = 0; i < commands.size(); ++i) {
-        FUZZ_CHECK(SameCommand((*again)[i], commands[i]) && (*again)[i].line == static_cast<int>(i) + 1,
+        FUZZ_CHECK(SameCommand(*again, (*again)[i], commands, commands[i]) && (*again)[i].line == static_cast<int>(i) + 1,
                    "command " + std::to_string(i + 1) + " reads back otherwise: " + Shown(written) +
                        "\n  from: " + Shown(input));
     }

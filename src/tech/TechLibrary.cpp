@@ -64,8 +64,10 @@ std::optional<int> ParseInt(std::string_view entry, std::string* error) {
 // A finite decimal number ("2", "-0.5", ".5", "1e3") with blanks around it.
 std::optional<double> ParseDouble(std::string_view entry, std::string* error) {
     std::string_view s = Trim(entry);
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    const size_t lead = (!s.empty() && s[0] == '-') ? 1 : 0;
+    // One sign at most: a plus is dropped (from_chars takes none), a minus kept.
+    const bool plus = !s.empty() && s[0] == '+';
+    if (plus) s.remove_prefix(1);
+    const size_t lead = (!plus && !s.empty() && s[0] == '-') ? 1 : 0;
     // from_chars would also take "inf" and "nan", which are no numbers a list of ours holds.
     const bool startsLikeNumber = s.size() > lead && (IsDigit(s[lead]) || s[lead] == '.');
     double out = 0;

@@ -154,6 +154,7 @@ TEST(TechLibraryTest, BadListsLogTheirErrorAndGiveNothing) {
         {"ConvertStringtoDoubleArray", "1e999"},
         {"ConvertStringtoDoubleArray", "2, "},
         {"ConvertStringtoDoubleArray", "1.2.3"},
+        {"ConvertStringtoDoubleArray", "+-5"},
         {"ConvertStringtoDoubleArray", std::nullopt},
         {"ConvertStringtoStringArray", std::nullopt},
     };

@@ -133,7 +133,7 @@ bool ScriptParser::AddLine(std::string_view raw) {
         if (w.count < 2) return Fail("button takes the name of a scene object");
         // Object names may hold spaces: the rest of the line is the name.
         std::string_view rest = raw.substr(static_cast<size_t>(op.data() + op.size() - raw.data()));
-        size_t b = rest.find_first_not_of(" \t");
+        size_t b = rest.find_first_not_of(" \t\r");
         size_t e = rest.find_last_not_of(" \t\r");
         if (!addText(rest.substr(b, e - b + 1))) return Fail("the script's texts are too long");
     } else if (op == "autoplay") {

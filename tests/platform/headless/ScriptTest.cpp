@@ -90,7 +90,7 @@ TEST(ScriptTest, CommandsKeepTheirTextsArgumentsAndLines) {
         "\n"
         "frames 7 # trailing comment\n"
         "dump out/a.json\n"
-        "button [ Game Handler ] Button\r\n"
+        "button \r[ Game Handler ] Button\r\n"
         "screenshot b.png\n"
         "pause\n"
         "resume\n"
