@@ -199,8 +199,10 @@ void BackdoorHandler::OnInput(eng::GameObject*) {
 void BackdoorHandler::OnLogReceived(const std::string& logString, const std::string& stackTrace, eng::LogType type) {
     ++logCount;
     myLogQueue.push_back("\n" + std::to_string(logCount) + ". [" + eng::LogTypeName(type) + "] : " + logString);
-    if (myLogQueue.size() > kMaxLogEntries) myLogQueue.pop_front();
     if (type == eng::LogType::Exception) myLogQueue.push_back("\n" + stackTrace);
+    // Dropped after an exception's stack trace is in too, so the queue never grows past its size
+    // however many exceptions come.
+    while (myLogQueue.size() > kMaxLogEntries) myLogQueue.pop_front();
     myLog.clear();
     for (auto& e : myLogQueue) myLog += e;
     if (eng::Text* label = LogText.Get()) label->text = myLog;

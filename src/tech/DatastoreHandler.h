@@ -179,6 +179,8 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     const std::string& maxDiskAccessModelName() const { return m_maxDiskAccessModelName; }
     bool maxDiskAccessIsWrite() const { return m_maxDiskAccessIsWrite; }
     bool isStartSave() const { return isStartSave_; }
+    // Records not written because their damaged stored text could not be kept elsewhere first.
+    const std::vector<std::string>& HeldBackRecords() const { return unkeptDamagedTexts_; }
     int writeToDiskCount() const { return m_writeToDiskCount; }
 
     // The cache and the buffer of records waiting for a delayed save, by type name.

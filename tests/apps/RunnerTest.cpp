@@ -331,6 +331,20 @@ TEST_F(RunnerTest, DamagedRecordIsReportedReplacedAndKept) {
     EXPECT_TRUE(kept);
 }
 
+// With nowhere to keep a copy of the damaged text, the run keeps it in the store, says so and
+// fails, rather than reporting success over progress it did not save.
+TEST_F(RunnerTest, ADamagedRecordWithNoCopyIsNotOverwrittenAndFailsTheRun) {
+    std::filesystem::create_directories(dir_.path() / "data");
+    const std::string hostile = "{\"GamingFinalLevel\":\"not a number\"";
+    WriteFile(dir_.path() / "data" / "settings.json", nlohmann::json{{"GameDatabase", hostile}}.dump());
+    WriteFile(dir_.path() / "data" / "Recovered", "a file where the folder belongs");
+    Result r = RunRunner("--frames 2 " + DataArg());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("voltaro-headless: GameDatabase was not saved"), std::string::npos) << r.out;
+    auto stored = nlohmann::json::parse(ReadFile(dir_.path() / "data" / "settings.json"));
+    EXPECT_EQ(stored["GameDatabase"], hostile);
+}
+
 }  // namespace
 
 // The built-in player wins level 1 of a fresh install through the pointer alone, goes on through

@@ -129,16 +129,19 @@ TEST_F(BackdoorTest, LogCaptureKeepsTheLastHundred) {
     EXPECT_EQ(menu_->myLogQueue.front(), "\n2. [Log] : m2");
     EXPECT_EQ(menu_->myLogQueue.back(), "\n101. [Log] : m101");
 
-    // An exception adds its trace as an entry of its own and still drops only one.
+    // An exception adds its trace as an entry of its own; the oldest entries make room for both,
+    // so a stream of exceptions never grows the queue.
     eng::Log::Exception("boom", "at somewhere");
-    EXPECT_EQ(menu_->myLogQueue.size(), 101u);
-    EXPECT_EQ(menu_->myLogQueue[99], "\n102. [Exception] : boom");
-    EXPECT_EQ(menu_->myLogQueue[100], "\nat somewhere");
+    EXPECT_EQ(menu_->myLogQueue.size(), 100u);
+    EXPECT_EQ(menu_->myLogQueue[98], "\n102. [Exception] : boom");
+    EXPECT_EQ(menu_->myLogQueue[99], "\nat somewhere");
+    for (int i = 0; i < 50; ++i) eng::Log::Exception("again", "trace");
+    EXPECT_EQ(menu_->myLogQueue.size(), 100u);
     eng::Log::Warning("w");
-    EXPECT_EQ(menu_->myLogQueue.size(), 101u);
-    EXPECT_EQ(menu_->myLogQueue.back(), "\n103. [Warning] : w");
+    EXPECT_EQ(menu_->myLogQueue.size(), 100u);
+    EXPECT_EQ(menu_->myLogQueue.back(), "\n153. [Warning] : w");
     EXPECT_EQ(menu_->LogText->text, menu_->myLog);
-    EXPECT_EQ(menu_->myLog.rfind("\n103. [Warning] : w"), menu_->myLog.size() - std::string("\n103. [Warning] : w").size());
+    EXPECT_EQ(menu_->myLog.rfind("\n153. [Warning] : w"), menu_->myLog.size() - std::string("\n153. [Warning] : w").size());
 }
 
 TEST_F(BackdoorTest, ResetReturnsToTheClosedMenu) {

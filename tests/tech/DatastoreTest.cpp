@@ -398,10 +398,12 @@ TEST_F(DatastoreTest, ADamagedRecordWhoseCopyCannotBeKeptIsNeverWrittenOver) {
               "unreadable stored text could still not be kept (" +
                   reason + "); the stored text stays as it is");
     EXPECT_EQ(ds_->writeToDiskCount(), 0);
+    EXPECT_EQ(ds_->HeldBackRecords(), std::vector<std::string>{"GameDatabase"});
 
     // Once the copy can be made, it is made first and then the record is written.
     fs::remove(DatastoreHandler::RecoveredFolder());
     ds_->SaveGameDbToDiskIfOk();
+    EXPECT_TRUE(ds_->HeldBackRecords().empty());
     EXPECT_EQ(ReadFile(DatastoreHandler::RecoveredFolder() / "GameDatabase.damaged-1.txt"), damaged);
     EXPECT_EQ(nlohmann::json::parse(FileOnDisk()["GameDatabase"].get<std::string>())["GamingFinalLevel"], 2);
 }

@@ -20,6 +20,8 @@
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/TechHandler.h"
 
 namespace headless {
 
@@ -491,6 +493,14 @@ int RunGame(const Program& program, const Options& options, const Script& script
         session.SetBackground(true);
         status = run.status();
         if (!engine.settings().Flush() && status == 0) status = 1;
+        // A record held back to spare a damaged text that has no copy yet is progress not saved:
+        // the run did not do what it should, whatever else went well.
+        if (auto* ds = TechHandler::DatastoreHandler()) {
+            for (const std::string& name : ds->HeldBackRecords())
+                std::cerr << program.name << ": " << name
+                          << " was not saved: its damaged stored text could not be copied aside first\n";
+            if (!ds->HeldBackRecords().empty()) status = std::max(status, 1);
+        }
         if (!options.dumpPath.empty()) {
             run.Dump(options.dumpPath);
             status = std::max(status, run.status());
