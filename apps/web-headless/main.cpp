@@ -16,13 +16,15 @@ int main(int argc, char** argv) {
         "Runs Voltaro under node without a window on a simulated clock (60 frames per second), as\n"
         "voltaro-headless does. It draws nothing: --screenshot and script screenshots are refused.";
 
-    auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                         std::cerr);
     if (!parsed.options) return parsed.exitStatus;
     if (!parsed.options->screenshotPath.empty()) {
         std::cerr << program.name << ": --screenshot needs a renderer; this build has none\n";
         return 2;
     }
-    auto script = headless::LoadScript(program, parsed.options->scriptPath, {.screenshots = false}, std::cerr);
+    auto script =
+        headless::LoadScript(program, parsed.options->scriptPath, {.screenshots = false}, std::cerr);
     if (!script) return 2;
     headless::SimulatedClockFrontEnd frontEnd;
     return headless::RunGame(program, *parsed.options, *script, frontEnd);

@@ -36,7 +36,9 @@ void ShowProblem(const std::string& text) {
 extern "C" {
 
 // How many pictures the page has drawn; a test waits for the first.
-EMSCRIPTEN_KEEPALIVE long VoltaroFramesDrawn() { return gApp ? gApp->framesDrawn() : 0; }
+EMSCRIPTEN_KEEPALIVE long VoltaroFramesDrawn() {
+    return gApp ? gApp->framesDrawn() : 0;
+}
 
 // The state dump as JSON text, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* VoltaroDump() {

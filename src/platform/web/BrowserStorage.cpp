@@ -71,7 +71,9 @@ EM_JS(int, JsRestoreItems, (const char* prefix, const char* folder), {
 
 namespace web {
 
-bool BrowserStorage::Kept(std::string_view relative) { return relative != "analytics.jsonl"; }
+bool BrowserStorage::Kept(std::string_view relative) {
+    return relative != "analytics.jsonl";
+}
 
 bool BrowserStorage::Restore() {
     std::error_code ec;
@@ -79,7 +81,8 @@ bool BrowserStorage::Restore() {
     const std::string prefix(kKeyPrefix), folder = folder_.string();
     if (JsRestoreItems(prefix.c_str(), folder.c_str()) < 0) {
         available_ = false;
-        eng::Log::Warning("Storage: the browser keeps no data for this page; progress lasts until it is closed");
+        eng::Log::Warning(
+            "Storage: the browser keeps no data for this page; progress lasts until it is closed");
         return false;
     }
     return true;
@@ -97,14 +100,16 @@ bool BrowserStorage::Save() {
         const std::string relative = std::filesystem::relative(it->path(), folder_, ec).generic_string();
         if (ec || !Kept(relative)) continue;
         std::ifstream in(it->path(), std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         const std::string key = prefix + relative;
         const int stored = JsStoreItem(key.c_str(), bytes.data(), static_cast<int>(bytes.size()));
         present += relative + "\n";
         if (stored == 1) continue;
         ok = false;
         lastError_ = "the browser refused to store '" + relative + "' (" +
-                     (stored == 0 ? "its storage for this page is full" : "it keeps no data for this page") + ")";
+                     (stored == 0 ? "its storage for this page is full" : "it keeps no data for this page") +
+                     ")";
     }
     // Keys of files that are gone go too, but only after a complete copy: a failed one keeps
     // whatever older copy storage still has.
@@ -114,7 +119,8 @@ bool BrowserStorage::Save() {
         warned_ = false;
     } else if (!warned_) {
         warned_ = true;
-        eng::Log::Error("Storage: " + lastError_ + "; the game keeps its data in memory and tries again at the next save");
+        eng::Log::Error("Storage: " + lastError_ +
+                        "; the game keeps its data in memory and tries again at the next save");
     }
     return ok;
 }

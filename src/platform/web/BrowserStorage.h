@@ -16,7 +16,7 @@
 namespace web {
 
 class BrowserStorage {
-public:
+  public:
     static constexpr std::string_view kKeyPrefix = "voltaro:";
 
     explicit BrowserStorage(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -36,7 +36,7 @@ public:
 
     const std::string& LastError() const { return lastError_; }
 
-private:
+  private:
     std::filesystem::path folder_;
     bool available_ = true;
     bool warned_ = false;

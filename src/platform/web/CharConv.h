@@ -22,7 +22,9 @@ namespace std {
 
 namespace voltaro_charconv {
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The end of the longest decimal number at `first` (sign, digits, point, exponent); `first`
 // when there is none.
@@ -43,8 +45,10 @@ inline const char* ScanDecimal(const char* first, const char* last, chars_format
         if (e != last && (*e == '+' || *e == '-')) ++e;
         const char* expDigits = e;
         while (e != last && IsDigit(*e)) ++e;
-        if (e != expDigits) p = e;
-        else if (fmt == chars_format::scientific) return first;
+        if (e != expDigits)
+            p = e;
+        else if (fmt == chars_format::scientific)
+            return first;
     } else if (fmt == chars_format::scientific) {
         return first;
     }
@@ -59,12 +63,15 @@ from_chars_result FromChars(const char* first, const char* last, F& value, chars
     char* parsedEnd = nullptr;
     errno = 0;
     F v;
-    if constexpr (sizeof(F) == sizeof(float)) v = std::strtof(text.c_str(), &parsedEnd);
-    else v = std::strtod(text.c_str(), &parsedEnd);
+    if constexpr (sizeof(F) == sizeof(float))
+        v = std::strtof(text.c_str(), &parsedEnd);
+    else
+        v = std::strtod(text.c_str(), &parsedEnd);
     if (parsedEnd != text.c_str() + text.size()) return {first, errc::invalid_argument};
     // An overflow gives infinity and ERANGE; an underflow to zero or a denormal also sets ERANGE,
     // and is out of range only when the value is lost altogether.
-    if (errno == ERANGE && (v == std::numeric_limits<F>::infinity() || v == -std::numeric_limits<F>::infinity() || v == 0))
+    if (errno == ERANGE &&
+        (v == std::numeric_limits<F>::infinity() || v == -std::numeric_limits<F>::infinity() || v == 0))
         return {end, errc::result_out_of_range};
     value = v;
     return {end, errc()};
@@ -76,11 +83,15 @@ to_chars_result ToChars(char* first, char* last, F value, chars_format fmt) {
     int n = 0;
     constexpr int kMaxDigits = std::numeric_limits<F>::max_digits10;
     for (int precision = 1; precision <= kMaxDigits; ++precision) {
-        if (fmt == chars_format::fixed) n = std::snprintf(buf, sizeof buf, "%.*f", precision - 1, static_cast<double>(value));
-        else n = std::snprintf(buf, sizeof buf, "%.*e", precision - 1, static_cast<double>(value));
+        if (fmt == chars_format::fixed)
+            n = std::snprintf(buf, sizeof buf, "%.*f", precision - 1, static_cast<double>(value));
+        else
+            n = std::snprintf(buf, sizeof buf, "%.*e", precision - 1, static_cast<double>(value));
         F back;
-        if constexpr (sizeof(F) == sizeof(float)) back = std::strtof(buf, nullptr);
-        else back = std::strtod(buf, nullptr);
+        if constexpr (sizeof(F) == sizeof(float))
+            back = std::strtof(buf, nullptr);
+        else
+            back = std::strtod(buf, nullptr);
         if (back == value) break;
     }
     if (n < 0 || n > last - first) return {last, errc::value_too_large};

@@ -40,26 +40,35 @@ EM_JS(void, JsVibrate, (int ms), {
 // clang-format on
 
 class VibratingHaptics : public eng::RecordingHaptics {
-public:
+  public:
     void Play(eng::HapticType type) override {
         eng::RecordingHaptics::Play(type);
         JsVibrate(Milliseconds(type));
     }
     static int Milliseconds(eng::HapticType type) {
         switch (type) {
-            case eng::HapticType::Selection: return 10;
-            case eng::HapticType::LightImpact: return 15;
-            case eng::HapticType::MediumImpact: return 25;
-            case eng::HapticType::HeavyImpact: return 40;
-            case eng::HapticType::Success: return 30;
-            case eng::HapticType::Warning: return 50;
-            case eng::HapticType::Failure: return 70;
+            case eng::HapticType::Selection:
+                return 10;
+            case eng::HapticType::LightImpact:
+                return 15;
+            case eng::HapticType::MediumImpact:
+                return 25;
+            case eng::HapticType::HeavyImpact:
+                return 40;
+            case eng::HapticType::Success:
+                return 30;
+            case eng::HapticType::Warning:
+                return 50;
+            case eng::HapticType::Failure:
+                return 70;
         }
         return 20;
     }
 };
 
-WebApp* AppOf(void* user) { return static_cast<WebApp*>(user); }
+WebApp* AppOf(void* user) {
+    return static_cast<WebApp*>(user);
+}
 
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void* user) {
     WebApp* app = AppOf(user);
@@ -198,8 +207,8 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     config.device.screenHeight = app->screen_.pixelH;
     app->engine_ = std::make_unique<eng::Engine>(config);
     eng::Engine& engine = *app->engine_;
-    engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(engine.dataFolder(),
-                                                             [&engine] { return engine.time().unscaledTime; }));
+    engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
+        engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
     engine.SetHaptics(std::make_unique<VibratingHaptics>());
     // Web Audio starts suspended; emscripten's OpenAL resumes it on the page's first touch,
     // click or key, which is when the browser allows sound.
@@ -212,7 +221,8 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     engine.RunStarts();
     app->session_ = std::make_unique<headless::Session>(engine, game);
     if (options.autoplay) {
-        app->autoplayer_ = std::make_unique<scene::Autoplayer>(options.autoplayLevels, static_cast<uint32_t>(options.seed));
+        app->autoplayer_ =
+            std::make_unique<scene::Autoplayer>(options.autoplayLevels, static_cast<uint32_t>(options.seed));
         app->autoplayer_->onLevel = [](const scene::AutoplayResult& r) {
             std::cout << scene::Autoplayer::Describe(r) << std::endl;
         };
@@ -252,7 +262,8 @@ void WebApp::KeepScreenInStep() {
         emscripten_set_canvas_element_size(kCanvas, now.pixelW, now.pixelH);
     screen_ = now;
     const eng::CanvasScaler& scaler = engine_->canvasScaler();
-    if (scaler.screenW != static_cast<float>(screen_.pixelW) || scaler.screenH != static_cast<float>(screen_.pixelH))
+    if (scaler.screenW != static_cast<float>(screen_.pixelW) ||
+        scaler.screenH != static_cast<float>(screen_.pixelH))
         engine_->SetScreenSize(screen_.pixelW, screen_.pixelH);
 }
 
@@ -325,6 +336,8 @@ void WebApp::PointerUp(eng::Vec2 p) {
     engine_->input().QueuePointerUp(p);
 }
 
-std::string WebApp::Dump() { return scene::StateDumpText(session_->game()); }
+std::string WebApp::Dump() {
+    return scene::StateDumpText(session_->game());
+}
 
 }  // namespace web

@@ -52,7 +52,7 @@ constexpr int kMaxFramesPerDraw = 6;
 // ---- The app ---------------------------------------------------------------------------------
 
 class WebApp {
-public:
+  public:
     // The game's data folder in the in-memory file system, mirrored to browser storage.
     static constexpr const char* kDataFolder = "/voltaro";
 
@@ -79,7 +79,7 @@ public:
     void SetHidden(bool hidden);
     const PageScreen& screen() const { return screen_; }
 
-private:
+  private:
     WebApp() = default;
     void KeepScreenInStep();
     void Draw();
