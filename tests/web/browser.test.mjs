@@ -38,6 +38,17 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
 
   test('draws the home screen, starts a level on a click, and keeps a won level across a reload', async () => {
     const context = await launched.browser.newContext({ viewport: kPhone, deviceScaleFactor: 2 });
+    // Keeps the page's audio contexts where the test can see them.
+    await context.addInitScript(() => {
+      const Base = window.AudioContext;
+      window.voltaroAudioContexts = [];
+      window.AudioContext = class extends Base {
+        constructor(...args) {
+          super(...args);
+          window.voltaroAudioContexts.push(this);
+        }
+      };
+    });
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(e.message));
@@ -80,6 +91,9 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
     await page.mouse.click(tap.x, tap.y);
     const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart, 'play to begin');
     assert.equal(playing.screens.home, false);
+    // The first click unlocked the sound.
+    const audio = await page.evaluate(() => window.voltaroAudioContexts.map((c) => c.state));
+    assert.deepEqual(audio, ['running']);
 
     // The built-in player, asked for by the address, wins level 1; the progress is stored.
     await page.goto(`${url}?autoplay=1&level=1`);
