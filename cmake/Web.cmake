@@ -88,3 +88,9 @@ target_link_options(voltaro PRIVATE
   -sEXPORTED_RUNTIME_METHODS=[ccall,UTF8ToString] -sEXPORTED_FUNCTIONS=[_main,_VoltaroFramesDrawn,_VoltaroDump]
   -lopenal
   "SHELL:--preload-file ${VOLTARO_WEB_FONTS}@/usr/share/fonts/truetype/dejavu")
+
+# Checks of the web build's own pieces, run under node by tests/web/checks.test.mjs.
+add_executable(voltaro-web-checks tests/web/cpp/WebChecks.cpp)
+target_link_libraries(voltaro-web-checks PRIVATE voltaro_web)
+set_target_properties(voltaro-web-checks PROPERTIES SUFFIX ".js")
+target_link_options(voltaro-web-checks PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2 -lopenal)
