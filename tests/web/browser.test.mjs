@@ -133,6 +133,29 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
     await context.close();
   });
 
+  test('a mouse drag that ends outside the page lets go, and the next click chooses a battery', async () => {
+    const context = await launched.browser.newContext({ viewport: kPhone });
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitForFirstFrame(page);
+    await waitForGameFrames(page, 40);
+    const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
+    await page.mouse.click(start.x, start.y);
+    const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
+    const battery = aBattery(playing, kPhone.width, kPhone.height);
+    // Pressed on the board, let go beyond the page's bottom edge.
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x, kPhone.height + 200, { steps: 4 });
+    await page.mouse.up();
+    const after = (await dump(page)).frame;
+    await waitForGameFrames(page, after + 3);
+    await page.mouse.click(battery.at.x, battery.at.y);
+    const chosen = await waitForDump(page, (d) => d.board.chosenBase !== null, 'a chosen battery');
+    assert.equal(chosen.board.chosenBase, battery.name);
+    await context.close();
+  });
+
   test('a stored text the game cannot read is kept aside and the game starts afresh', async () => {
     const context = await launched.browser.newContext({ viewport: kPhone });
     await context.addInitScript(() => {

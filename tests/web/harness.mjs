@@ -54,7 +54,7 @@ export async function dump(page) {
 
 // Waits, polling the game's own state, until `test(dump)` holds. The time limit is only a safety
 // net for a game that never gets there: what is waited for is counted in the game's frames.
-export async function waitForDump(page, test, what, timeoutMs = 600000) {
+export async function waitForDump(page, test, what, timeoutMs = 300000) {
   const until = Date.now() + timeoutMs;
   let last;
   for (;;) {

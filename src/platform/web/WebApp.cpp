@@ -78,20 +78,23 @@ EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void* user) {
     return EM_TRUE;
 }
 
+// Moves and releases are followed on the whole window: a drag that leaves the page still ends,
+// so the pointer is never left held. The canvas fills the page from its top left, so window
+// points are canvas points.
 EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* e, void* user) {
     WebApp* app = AppOf(user);
     // Like a finger, the pointer only moves while it is down.
     if (!app->pointerHeld() || app->finger_) return EM_FALSE;
-    app->PointerMove(app->screen().ToScreen(e->targetX, e->targetY));
-    return EM_TRUE;
+    app->PointerMove(app->screen().ToScreen(e->clientX, e->clientY));
+    return EM_FALSE;
 }
 
 EM_BOOL OnMouseUp(int, const EmscriptenMouseEvent* e, void* user) {
     WebApp* app = AppOf(user);
     if (e->button != 0 || !app->pointerHeld() || app->finger_) return EM_FALSE;
     app->SetMouseHeld(false);
-    app->PointerUp(app->screen().ToScreen(e->targetX, e->targetY));
-    return EM_TRUE;
+    app->PointerUp(app->screen().ToScreen(e->clientX, e->clientY));
+    return EM_FALSE;
 }
 
 // Returning true prevents the browser's default, which also stops the mouse events it would
@@ -233,8 +236,8 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
 
     void* user = app.get();
     emscripten_set_mousedown_callback(kCanvas, user, EM_TRUE, OnMouseDown);
-    emscripten_set_mousemove_callback(kCanvas, user, EM_TRUE, OnMouseMove);
-    emscripten_set_mouseup_callback(kCanvas, user, EM_TRUE, OnMouseUp);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, user, EM_TRUE, OnMouseMove);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, user, EM_TRUE, OnMouseUp);
     emscripten_set_touchstart_callback(kCanvas, user, EM_TRUE, OnTouch);
     emscripten_set_touchmove_callback(kCanvas, user, EM_TRUE, OnTouch);
     emscripten_set_touchend_callback(kCanvas, user, EM_TRUE, OnTouch);
