@@ -31,12 +31,19 @@ console.log(`first frame: median ${firstFrame[2].toFixed(0)} ms of ${firstFrame.
 
 const shots = join(kRoot, 'docs/screenshots');
 mkdirSync(shots, { recursive: true });
+const homeContext = await browser.newContext(phone);
+const home = await homeContext.newPage();
+await home.goto(url);
+await waitForFirstFrame(home);
+await waitForDump(home, (d) => d.frame >= 40, 'the home screen');
+writeFileSync(join(shots, 'web-phone-home.png'), await home.screenshot());
+await homeContext.close();
+
+// The built-in player plays, so the frames counted are frames of play.
 const context = await browser.newContext(phone);
 const page = await context.newPage();
 await page.goto(`${url}?autoplay=1`);
 await waitForFirstFrame(page);
-await waitForDump(page, (d) => d.frame >= 40, 'the home screen');
-writeFileSync(join(shots, 'web-phone-home.png'), await page.screenshot());
 await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play');
 const f0 = await framesDrawn(page), g0 = (await dump(page)).frame, t0 = performance.now();
 await page.waitForTimeout(10000);
