@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
     std::ostringstream out, err;
     auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), out, err);
     if (!parsed.options) {
-        ShowProblem(err.str().empty() ? out.str() : err.str());
+        // The runner's message, without its pointer to --help: the page has no command line.
+        std::string message = err.str().empty() ? out.str() : err.str();
+        if (auto hint = message.find("(try --help)"); hint != std::string::npos) message.erase(hint);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        ShowProblem(message);
         return 0;
     }
     // The browser's console gets what a terminal would: warnings and errors, and in test mode the
