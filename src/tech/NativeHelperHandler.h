@@ -7,7 +7,7 @@
 class NativeHelperHandler : public BasePlugin {
     ENGINE_COMPONENT(NativeHelperHandler)
 public:
-    void Init() override { BaseGameScript::Init(); }  // nothing to set up beyond the init line
+    void Init() override {}  // nothing to set up; plug-ins write no start-up line
     void _ToggleLogEnabled();
     void _RegisterBackdoor() override;
 };

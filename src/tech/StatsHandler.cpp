@@ -1,5 +1,6 @@
 #include "tech/StatsHandler.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -29,6 +30,12 @@ int WholeDaysBetween(tech::DateTime from, tech::DateTime to) {
     return static_cast<int>(days);
 }
 
+// The UTC calendar day a moment falls on (days before 1970 count down, not toward zero).
+int64_t UtcDay(tech::DateTime t) {
+    const int64_t s = t.secondsSinceEpoch;
+    return s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+}
+
 void Increment(int32_t& counter) {
     if (counter < std::numeric_limits<int32_t>::max()) ++counter;
 }
@@ -51,7 +58,9 @@ void StatsHandler::Init() {
     appTimeSum_ = appTimeStored_ = database->appTimeInSeconds;
     sessionTimeSum_ = sessionTimeStored_ = sessionTimeInSeconds;
     // 2. to 6.
-    database->numOfDaysInstalled = WholeDaysBetween(database->dateTimeFirstActive, tech::DateTime::UtcNow());
+    // A clock set back before the install day reads as the install day, never a negative count.
+    database->numOfDaysInstalled =
+        std::max(0, WholeDaysBetween(database->dateTimeFirstActive, tech::DateTime::UtcNow()));
     if (database->numOfDaysActive < 0) database->numOfDaysActive = 0;
     std::string& versions = database->appVersionsOpened;
     if (versions.empty())
@@ -65,7 +74,6 @@ void StatsHandler::Init() {
     StopRoutine(kTimerRoutine);
     StartRoutine(kTimerRoutine, TimerEnumerator());
     eng::Engine::Current().time().targetFrameRate = ZulKey::GameFps;
-    BaseGameScript::Init();
 }
 
 void StatsHandler::AddRealTime(double seconds) {
@@ -121,7 +129,10 @@ void StatsHandler::_OnApplicationPause(bool pauseStatus) {
     } else {
         // A new session's time starts; the session count counts starts only.
         sessionTimeInSeconds = 0;
-        if (now > database->dateTimeLastActive) Increment(database->numOfDaysActive);
+        // Active days are calendar days (UTC) with some use: a resume on the day of the last
+        // pause adds nothing, one on a later day adds one, and a clock set back adds nothing.
+        if (UtcDay(now) > UtcDay(database->dateTimeLastActive))
+            Increment(database->numOfDaysActive);
     }
 }
 
