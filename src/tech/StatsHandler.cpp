@@ -16,6 +16,7 @@
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/StatsGUIHandler.h"
 #include "tech/TechHandler.h"
 #include "tech/TechLibrary.h"
 #include "tech/ZulKey.h"
@@ -74,6 +75,10 @@ void StatsHandler::Init() {
     StopRoutine(kTimerRoutine);
     StartRoutine(kTimerRoutine, TimerEnumerator());
     eng::Engine::Current().time().targetFrameRate = ZulKey::GameFps;
+    // 10. The overlay, off until a switch turns something on.
+    StatsGUIHandler* overlay = Overlay();
+    if (!overlay) overlay = gameObject()->AddComponent<StatsGUIHandler>();
+    overlay->SetShown(false);
 }
 
 void StatsHandler::AddRealTime(double seconds) {
@@ -197,4 +202,48 @@ void StatsHandler::_RegisterBackdoor() {
     menu->DoAddButton(page, "Print ZulKey", action(&StatsHandler::_PrintZulkey));
     menu->DoAddButton(page, "Print Stats", action(&StatsHandler::PrintStats));
     menu->DoAddSpacing(page);
+    menu->DoAddButton(page, "Show/Hide FPS", action(&StatsHandler::ShowFPS));
+    menu->DoAddButton(page, "Show/Hide Memory", action(&StatsHandler::ShowMemory));
+    menu->DoAddButton(page, "Change Color", action(&StatsHandler::ChangeColor));
+}
+
+StatsGUIHandler* StatsHandler::Overlay() const { return GetComponent<StatsGUIHandler>(); }
+
+void StatsHandler::ShowOverlayWhenUsed() {
+    StatsGUIHandler* overlay = Overlay();
+    if (!overlay) overlay = gameObject()->AddComponent<StatsGUIHandler>();
+    overlay->SetShown(canShowFps || canShowMemory);
+}
+
+void StatsHandler::ShowFPS() {
+    if (StatsGUIHandler* overlay = Overlay()) {
+        overlay->m_LastUpdateShowTime = eng::Engine::Current().time().unscaledTime;
+        overlay->m_FrameUpdate = 0;
+    }
+    canShowFps = !canShowFps;
+    ShowOverlayWhenUsed();
+}
+
+eng::Routine StatsHandler::RefreshMemory() {
+    for (;;) {
+        if (StatsGUIHandler* overlay = Overlay()) overlay->Refresh();
+        co_await eng::WaitForSecondsRealtime(1);
+    }
+}
+
+void StatsHandler::ShowMemory() {
+    if (canShowMemory)
+        StopRoutine(kRefreshRoutine);
+    else
+        StartRoutine(kRefreshRoutine, RefreshMemory());
+    canShowMemory = !canShowMemory;
+    ShowOverlayWhenUsed();
+}
+
+void StatsHandler::ChangeColor() {
+    StatsGUIHandler* overlay = Overlay();
+    if (!overlay) return;
+    eng::Rgba& c = overlay->guiStyle.textColor;
+    const bool black = c.r == 0 && c.g == 0 && c.b == 0 && c.a == 1;
+    c = black ? eng::Rgba{1, 1, 1, 1} : eng::Rgba{0, 0, 0, 1};
 }

@@ -300,7 +300,8 @@ TEST_F(StatsPageTest, ItemsActAndReport) {
         labels.push_back(label ? label->text : "(spacing)");
     }
     EXPECT_EQ(labels,
-              (std::vector<std::string>{"Enable/Disable Logs", "Print ZulKey", "Print Stats", "(spacing)"}));
+              (std::vector<std::string>{"Enable/Disable Logs", "Print ZulKey", "Print Stats", "(spacing)",
+                                        "Show/Hide FPS", "Show/Hide Memory", "Change Color"}));
 
     Press("Enable/Disable Logs");
     EXPECT_TRUE(ZulKey::EnableTechLogs);
