@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/DialogBridge.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 
@@ -30,7 +31,7 @@ Engine::Engine(Config config)
     haptics_ = std::make_unique<RecordingHaptics>();
     analytics_ = std::make_unique<RecordingAnalytics>();
     memory_ = std::make_unique<SystemMemoryMonitor>();
-    bridge_ = std::make_unique<RecordingBridge>();
+    bridge_ = std::make_unique<DialogBridge>();
     urls_ = std::make_unique<RecordingUrlOpener>();
     clipboard_ = std::make_unique<RecordingClipboard>();
     capture_ = std::make_unique<NoScreenCapture>();

@@ -79,6 +79,7 @@ public:
     void SetClipboard(std::unique_ptr<Clipboard> c) { clipboard_ = std::move(c); }
     ScreenCapture& screenCapture() { return *capture_; }
     void SetScreenCapture(std::unique_ptr<ScreenCapture> c) { capture_ = std::move(c); }
+    TextEntry& textEntry() { return textEntry_; }
     // A message from the native side, delivered on the main thread at the start of the next frame
     // to the components of the live object of that name that take messages.
     void PostBridgeMessage(BridgeMessage message) { bridgeMessages_.push_back(std::move(message)); }
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<Clipboard> clipboard_;
     std::unique_ptr<ScreenCapture> capture_;
     std::deque<BridgeMessage> bridgeMessages_;
+    TextEntry textEntry_;
     void DeliverBridgeMessages();
     std::vector<std::string> missingButtons_;
     double fixedAccumulator_ = 0;

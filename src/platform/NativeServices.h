@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Services.h"
@@ -19,6 +20,7 @@ namespace eng {
 struct BridgeCall {
     std::string operation;
     std::vector<std::string> args;
+    std::string replyTo;  // the scene object the answers go to
 };
 
 // A message the native side sends back: the scene object it is for, the method and one string.
@@ -106,6 +108,50 @@ public:
     void Capture(const std::filesystem::path&, Done done) override {
         if (done) done("no renderer to take a picture with");
     }
+};
+
+// Text entry: the engine's keyboard field. Game code opens it; key and text events (a window's
+// text input, the runner's `type` and `key` lines) edit it; enter ends it done, escape cancels.
+class TextEntry {
+public:
+    enum class Key { Enter, Escape, Backspace };
+    enum class State { Closed, Open, Done, Cancelled };
+
+    void Open(std::string text, bool multiline = false) {
+        text_ = std::move(text);
+        multiline_ = multiline;
+        state_ = State::Open;
+        ++opened_;
+    }
+    void Close() { state_ = State::Closed; }
+    // Typed text goes in at the end; nothing happens while no field is open.
+    void Type(std::string_view typed) {
+        if (state_ != State::Open) return;
+        for (char c : typed)
+            if (c != '\n' || multiline_) text_ += c;
+    }
+    void Press(Key key) {
+        if (state_ != State::Open) return;
+        if (key == Key::Enter) {
+            state_ = State::Done;  // the field's done key, one line or several
+        } else if (key == Key::Escape) {
+            state_ = State::Cancelled;
+        } else if (!text_.empty()) {
+            // Back over one whole UTF-8 character.
+            size_t end = text_.size() - 1;
+            while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
+            text_.erase(end);
+        }
+    }
+    State state() const { return state_; }
+    const std::string& text() const { return text_; }
+    uint64_t openedCount() const { return opened_; }
+
+private:
+    std::string text_;
+    bool multiline_ = false;
+    State state_ = State::Closed;
+    uint64_t opened_ = 0;
 };
 
 }  // namespace eng

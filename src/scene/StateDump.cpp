@@ -322,6 +322,7 @@ json BuildStateDump(const GameHandler* game) {
     if (saver)
         if (auto* menu = saver->GetBackdoorHandler()) d["debugMenu"] = Menu(*menu);
     if (auto* stats = TechHandler::StatsHandler()) d["statsOverlay"] = StatsOverlayDump(*stats);
+    if (auto* native = TechHandler::NativeHelperHandler()) d["nativeHelper"] = NativeHelperDump(*native);
     return d;
 }
 
