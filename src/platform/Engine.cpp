@@ -35,6 +35,7 @@ Engine::Engine(Config config)
     urls_ = std::make_unique<RecordingUrlOpener>();
     clipboard_ = std::make_unique<RecordingClipboard>();
     capture_ = std::make_unique<NoScreenCapture>();
+    web_ = std::make_unique<FakeWebClient>(true);
 }
 
 Engine::~Engine() {
@@ -59,6 +60,7 @@ void Engine::Frame(double realDeltaSeconds) {
 
     scene_.RunPendingStarts();
     DeliverBridgeMessages();
+    web_->Poll();
     missingButtons_ = input_.Process(scene_, scaler_);
 
     fixedAccumulator_ += time_.deltaTime;

@@ -30,6 +30,7 @@
 #include "platform/Time.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
+#include "platform/WebRequest.h"
 
 namespace eng {
 
@@ -80,6 +81,9 @@ public:
     ScreenCapture& screenCapture() { return *capture_; }
     void SetScreenCapture(std::unique_ptr<ScreenCapture> c) { capture_ = std::move(c); }
     TextEntry& textEntry() { return textEntry_; }
+    // Polled once a frame, before input: answers come in on the main thread.
+    WebClient& web() { return *web_; }
+    void SetWebClient(std::unique_ptr<WebClient> w) { web_ = std::move(w); }
     // A message from the native side, delivered on the main thread at the start of the next frame
     // to the components of the live object of that name that take messages.
     void PostBridgeMessage(BridgeMessage message) { bridgeMessages_.push_back(std::move(message)); }
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<ScreenCapture> capture_;
     std::deque<BridgeMessage> bridgeMessages_;
     TextEntry textEntry_;
+    std::unique_ptr<WebClient> web_;
     void DeliverBridgeMessages();
     std::vector<std::string> missingButtons_;
     double fixedAccumulator_ = 0;
