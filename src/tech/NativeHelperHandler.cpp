@@ -240,7 +240,7 @@ void NativeHelperHandler::TakeScreenshotAndShare(const std::string& message, con
 }
 
 bool NativeHelperHandler::ShareCustomImage(const std::string& message, const std::string& link,
-                                           const std::string& imageFilePath) {
+                                           const std::string& imageFilePath, const std::string& report) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(imageFilePath, ec)) {
         const std::string error = "Image file not found: " + imageFilePath + ", Share Terminated";
@@ -248,9 +248,10 @@ bool NativeHelperHandler::ShareCustomImage(const std::string& message, const std
         ReportStatus(error);
         return false;
     }
-    StartRoutine("ShareCustomImage " + std::to_string(++routineCount_), AtFrameEnd([this, message, link, imageFilePath] {
+    StartRoutine("ShareCustomImage " + std::to_string(++routineCount_),
+                 AtFrameEnd([this, message, link, imageFilePath, report] {
                      CallBridge("ShareCustomImage", {message, link, imageFilePath});
-                     ReportStatus("Shared");
+                     if (!report.empty()) ReportStatus(report);
                  }));
     return true;
 }
@@ -302,8 +303,7 @@ void NativeHelperHandler::_TakeScreenshotAndShare() {
             ReportStatus("Screenshot failed: " + error);
             return;
         }
-        ReportStatus("Screenshot Taken and Shared");
-        ShareCustomImage(kSampleShareMessage, kSampleShareLink, screenshotFilePath());
+        ShareCustomImage(kSampleShareMessage, kSampleShareLink, screenshotFilePath(), "Screenshot Taken and Shared");
     });
 }
 

@@ -53,7 +53,9 @@ public:
     void ShareWithLastScreenshot(const std::string& message, const std::string& link);
     void TakeScreenshotAndShare(const std::string& message, const std::string& link);
     // False (and nothing shared) when the file is missing; the bridge is called at the frame's end.
-    bool ShareCustomImage(const std::string& message, const std::string& link, const std::string& imageFilePath);
+    // `report` goes to the debug menu's status log once the bridge has been called.
+    bool ShareCustomImage(const std::string& message, const std::string& link, const std::string& imageFilePath,
+                          const std::string& report = "Shared");
     std::string GetUniqueDeviceID() const;
     std::string screenshotFilePath() const;
 

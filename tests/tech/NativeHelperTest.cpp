@@ -284,6 +284,14 @@ TEST_F(NativeHelperTest, ScreenshotsReportOnlyOnceWritten) {
     EXPECT_EQ(clip->text, std::string(NativeHelperHandler::kSampleShareMessage) + " " +
                               NativeHelperHandler::kSampleShareLink);
     EXPECT_TRUE(log_.Contains("Backdoor Handler : Shared"));
+
+    bridge_->calls.clear();
+    PressItem("Take Screenshot & Share");
+    EXPECT_FALSE(log_.Contains("Screenshot Taken and Shared")) << "not before the work is done";
+    Frames(4);
+    EXPECT_EQ(fc->captures, 2);
+    EXPECT_EQ(Operations(), (std::vector<std::string>{"ShareCustomImage"}));
+    EXPECT_TRUE(log_.Contains("Backdoor Handler : Screenshot Taken and Shared"));
 }
 
 TEST_F(NativeHelperTest, BridgeMessagesFindTheirObjectOrWarn) {
