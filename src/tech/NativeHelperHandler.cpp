@@ -89,7 +89,7 @@ void NativeHelperHandler::OnAlertDismissed(const std::string& callbackStr) {
         eng::Log::Warning("OnAlertDismissed: not a button index and an alert number: \"" + callbackStr + "\"");
         return;
     }
-    const auto [button, number] = *pair;
+    const int button = pair->first, number = pair->second;
     for (size_t i = 0; i < Alerts.size(); ++i) {
         if (Alerts[i].AlertIdx != number) continue;
         if (!Alerts[i].del) return;
