@@ -109,7 +109,10 @@ eng::Routine GeoipHandler::DetectCountryRoutine(OnCountryDetect cb) {
     request.maxBodyBytes = kMaxAnswerBytes;
     auto response = std::make_shared<std::optional<eng::WebResponse>>();
     eng::Engine::Current().web().Get(std::move(request), [response](const eng::WebResponse& r) { *response = r; });
-    co_await eng::WaitUntil([response] { return response->has_value(); });
+    // A plain pointer in the wait: the frame keeps `response` alive, and g++ 12 may destroy a
+    // co_await operand twice, which a shared_ptr copy in it would not survive.
+    const std::optional<eng::WebResponse>* answered = response.get();
+    co_await eng::WaitUntil([answered] { return answered->has_value(); });
 
     const eng::WebResponse& r = **response;
     if (!r.ok) {
