@@ -109,8 +109,8 @@ eng::Routine GeoipHandler::DetectCountryRoutine(OnCountryDetect cb) {
     request.maxBodyBytes = kMaxAnswerBytes;
     auto response = std::make_shared<std::optional<eng::WebResponse>>();
     eng::Engine::Current().web().Get(std::move(request), [response](const eng::WebResponse& r) { *response = r; });
-    // A plain pointer in the wait: the frame keeps `response` alive, and g++ 12 may destroy a
-    // co_await operand twice, which a shared_ptr copy in it would not survive.
+    // A plain pointer in the wait: the frame keeps `response` alive, and a shared_ptr copied into
+    // the condition was released once too often under g++ 12's coroutines (AddressSanitizer saw it).
     const std::optional<eng::WebResponse>* answered = response.get();
     co_await eng::WaitUntil([answered] { return answered->has_value(); });
 

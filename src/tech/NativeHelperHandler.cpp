@@ -212,8 +212,8 @@ eng::Routine NativeHelperHandler::ScreenshotThen(std::function<void(const std::s
     auto result = std::make_shared<std::optional<std::string>>();
     const std::string path = screenshotFilePath();
     eng::Engine::Current().screenCapture().Capture(path, [result](const std::string& error) { *result = error; });
-    // The wait holds a plain pointer: the frame keeps `result` alive, and g++ 12 may destroy a
-    // co_await operand twice, which a shared_ptr copy in it would not survive.
+    // The wait holds a plain pointer: the frame keeps `result` alive, and a shared_ptr copied into
+    // the condition was released once too often under g++ 12's coroutines (AddressSanitizer saw it).
     const std::optional<std::string>* written = result.get();
     co_await eng::WaitUntil([written] { return written->has_value(); });
     if (result->value().empty())
