@@ -176,10 +176,41 @@ void NativeHelperHandler::OpenKeyboard(const std::string& text, OnKeyboardDoneEv
     StartRoutine(kKeyboardRoutine, KeyboardWatch());
 }
 
+void NativeHelperHandler::ShowKeyboardField() {
+    if (keyboardField_) return;
+    eng::Scene& s = eng::Engine::Current().scene();
+    eng::GameObject* root = s.CreateObject("Keyboard Field Canvas");
+    root->AddComponent<eng::Canvas>()->sortingOrder = 600;  // over the dialogs, under the statistics
+    root->AddComponent<eng::RectTransform>()->sizeDelta = eng::Canvas::kReferenceResolution;
+    eng::GameObject* panel = s.CreateObject("Keyboard Field", root);
+    auto* prt = panel->AddComponent<eng::RectTransform>();
+    prt->sizeDelta = {1000, 220};
+    prt->SetAnchoredPosition({0, 300});
+    panel->AddComponent<eng::Image>()->color = {0.97f, 0.97f, 0.95f, 1};
+    eng::GameObject* label = s.CreateObject("Keyboard Field Text", panel);
+    auto* lrt = label->AddComponent<eng::RectTransform>();
+    lrt->sizeDelta = {940, 180};
+    auto* text = label->AddComponent<eng::Text>();
+    text->fontSize = 48;
+    text->color = {0.08f, 0.08f, 0.1f, 1};
+    text->alignment = eng::TextAnchor::MiddleLeft;
+    keyboardField_ = root;
+    keyboardText_ = text;
+}
+
+void NativeHelperHandler::HideKeyboardField() {
+    if (eng::GameObject* root = keyboardField_.Get()) eng::Engine::Current().scene().Destroy(root);
+    keyboardField_ = {};
+    keyboardText_ = {};
+}
+
 eng::Routine NativeHelperHandler::KeyboardWatch() {
     eng::TextEntry& entry = eng::Engine::Current().textEntry();
+    ShowKeyboardField();
     for (;;) {
+        if (eng::Text* t = keyboardText_.Get()) t->text = entry.text() + "|";  // the caret at the end
         co_await eng::EndOfFrame();
+        if (!m_keyboard || entry.state() != eng::TextEntry::State::Open) HideKeyboardField();
         if (!m_keyboard) co_return;
         if (entry.state() == eng::TextEntry::State::Cancelled || entry.state() == eng::TextEntry::State::Closed) {
             // A cancelled field never reports done: forget it and its callback, and stop watching.

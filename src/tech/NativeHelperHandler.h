@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/NativeServices.h"
+#include "platform/Ui.h"
 #include "tech/BasePlugin.h"
 
 class NativeHelperHandler : public BasePlugin, public eng::BridgeReceiver {
@@ -90,6 +91,12 @@ private:
     eng::Routine KeyboardWatch();
     eng::Routine ScreenshotThen(std::function<void(const std::string& error)> then);
     void TechLog(const std::string& message) const;
+
+    // The text field on screen while the keyboard is open: a panel over the game showing the text.
+    void ShowKeyboardField();
+    void HideKeyboardField();
+    eng::Handle<eng::GameObject> keyboardField_;
+    eng::Handle<eng::Text> keyboardText_;
 
     OnKeyboardDoneEvent m_onKeyboardDoneEvent;
     bool m_keyboard = false;  // our field is the open one

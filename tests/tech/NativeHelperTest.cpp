@@ -238,6 +238,11 @@ TEST_F(NativeHelperTest, TheKeyboardDeliversOnceOrNothing) {
         Frames(1);
         EXPECT_TRUE(helper_->KeyboardWatchRunning());
         for (auto& t : c.typed) engine().textEntry().Type(t);
+        Frames(1);
+        // The field shows what has been typed so far.
+        eng::GameObject* field = scene().Find("Keyboard Field Text");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetComponent<eng::Text>()->text, engine().textEntry().text() + "|");
         engine().textEntry().Press(c.end);
         Frames(3);
         EXPECT_EQ(got, c.delivered);
@@ -248,6 +253,7 @@ TEST_F(NativeHelperTest, TheKeyboardDeliversOnceOrNothing) {
             Frames(1);
         }
         EXPECT_FALSE(helper_->KeyboardWatchRunning()) << "a done or cancelled field ends the watch";
+        EXPECT_EQ(scene().Find("Keyboard Field Text"), nullptr) << "and leaves the screen";
         engine().textEntry().Press(K::Enter);  // nothing open any more
         Frames(2);
         EXPECT_EQ(got, c.delivered);
