@@ -40,8 +40,7 @@ TEST_F(RunnerTest, StartUpTraceInOrder) {
     Result r = RunRunner("--test-mode --seconds 1 " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     // The lines that matter, in their order.
-    const char* order[] = {"System info : Init DatastoreHandler done", "System info : Init StatsHandler done",
-                           "System info : Init NativeHelperHandler done", "System info : Init TechHandler done",
+    const char* order[] = {"System info : Init TechHandler done",
                            "System info : Init GameManager done", "System info : GameManager reset the game",
                            "System info : Init GameSaver done", "System info : Init GameHandler done",
                            "System info : Init GameHandler done", "System info : GameManager ready the game"};
@@ -51,6 +50,9 @@ TEST_F(RunnerTest, StartUpTraceInOrder) {
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << r.out;
         at = found + 1;
     }
+    // The framework's plug-ins write no start-up lines of their own.
+    for (const char* plugin : {"DatastoreHandler", "StatsHandler", "NativeHelperHandler", "GeoipHandler"})
+        EXPECT_EQ(r.out.find(std::string("Init ") + plugin + " done"), std::string::npos) << plugin;
 }
 
 TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
