@@ -39,12 +39,13 @@ export async function launchChromium() {
 }
 
 export async function framesDrawn(page) {
-  return page.evaluate(() => (typeof Module !== 'undefined' && Module._VoltaroFramesDrawn ? Module._VoltaroFramesDrawn() : 0));
+  return page.evaluate(() => (typeof Module !== 'undefined' && Module.voltaroReady ? Module._VoltaroFramesDrawn() : 0));
 }
 
 export async function waitForFirstFrame(page) {
   await page.waitForFunction(
-    () => typeof Module !== 'undefined' && Module._VoltaroFramesDrawn && Module._VoltaroFramesDrawn() > 0, null,
+    // Before the runtime is up (just after a reload, say) the exports exist but cannot be called.
+    () => typeof Module !== 'undefined' && Module.voltaroReady && Module._VoltaroFramesDrawn() > 0, null,
     { timeout: 120000, polling: 50 });
 }
 
