@@ -50,6 +50,8 @@ void Engine::Frame(double realDeltaSeconds) {
     time_.deltaTime = std::min(realDeltaSeconds, Time::kMaximumDeltaTime) * time_.timeScale;
     time_.time += time_.deltaTime;
 
+    // A commit the store's writer finished (or failed) since the last frame is heard of here.
+    settings_->CollectWrites();
     scene_.RunPendingStarts();
     missingButtons_ = input_.Process(scene_, scaler_);
 
@@ -81,6 +83,11 @@ void Engine::SetScreenSize(int width, int height) {
     scaler_.screenH = static_cast<float>(height);
 }
 
-void Engine::ApplicationPause(bool paused) { scene_.BroadcastApplicationPause(paused); }
+void Engine::ApplicationPause(bool paused) {
+    scene_.BroadcastApplicationPause(paused);
+    // The system may end a paused app without another word: what the game committed on the way
+    // out has to be on disk before the pause is over.
+    if (paused) settings_->WaitForWriter(kBackgroundWriterWait);
+}
 
 }  // namespace eng
