@@ -93,13 +93,17 @@ void BM_PhysicsStep(benchmark::State& state) {
         physics.Step(kStep);
     }
     const uint64_t before = bench::AllocationCount();
+    double contacts = 0;
     for (auto _ : state) {
         board.MovePointer();
         physics.Step(kStep);
+        contacts += static_cast<double>(physics.ContactCount());
     }
     const double steps = static_cast<double>(state.iterations());
     state.counters["allocs_per_step"] = static_cast<double>(bench::AllocationCount() - before) / steps;
-    state.counters["contacts"] = static_cast<double>(physics.ContactCount());
+    // Over the whole run, not the last step's: the pointer's loop touches some bases and not others.
+    state.counters["contacts_per_step"] = contacts / steps;
+    state.counters["contacts_per_sec"] = benchmark::Counter(contacts, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PhysicsStep)->ArgName("bases")->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 

@@ -8,11 +8,19 @@
 //
 // Frames are 1125 × 2436, the canvas's reference size. Run with scripts/bench
 // --benchmark_filter=Render.
+//
+// Counters, per frame: draw_calls, vertices (drawn by index) and mesh_uploads as the renderer
+// counts them (an unchanged scene should upload nothing); render_thread_cpu_ms, the CPU time of
+// the thread that calls Render (the game's walk of the scene plus the driver's work on that
+// thread), and driver_threads_cpu_ms, the CPU the rest of the process spent meanwhile (Mesa's
+// rasteriser threads with llvmpipe; about zero on a GPU).
 
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/Engine.h"
@@ -24,6 +32,12 @@
 namespace {
 
 constexpr int kWidth = 1125, kHeight = 2436;
+
+double CpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct Offscreen {
     eng::GlContext::Result gl = eng::GlContext::CreateOffscreen(kWidth, kHeight);
@@ -38,6 +52,9 @@ void Run(benchmark::State& state, eng::Scene& scene, bool finish) {
     }
     for (int i = 0; i < 5; ++i) off.renderer->Render(scene, kWidth, kHeight);  // glyphs, buffers
     glFinish();
+    eng::RenderStats sum;
+    int64_t frames = 0;
+    const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         off.renderer->Render(scene, kWidth, kHeight);
         if (finish) {
@@ -47,7 +64,20 @@ void Run(benchmark::State& state, eng::Scene& scene, bool finish) {
             glFinish();
             state.ResumeTiming();
         }
+        const eng::RenderStats frame = off.renderer->LastFrameStats();
+        sum.drawCalls += frame.drawCalls;
+        sum.vertices += frame.vertices;
+        sum.meshUploads += frame.meshUploads;
+        ++frames;
     }
+    const double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    const double process = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    const double n = static_cast<double>(std::max<int64_t>(1, frames));
+    state.counters["draw_calls"] = sum.drawCalls / n;
+    state.counters["vertices"] = static_cast<double>(sum.vertices) / n;
+    state.counters["mesh_uploads"] = sum.meshUploads / n;
+    state.counters["render_thread_cpu_ms"] = thread / n;
+    state.counters["driver_threads_cpu_ms"] = (process - thread) / n;
 }
 
 struct EngineOnTempFolder {

@@ -7,9 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "AllocCounter.h"
@@ -83,6 +87,81 @@ void BM_TweenAdvanceValue(benchmark::State& state) {
     ReportPerFrame(state, before);
 }
 BENCHMARK(BM_TweenAdvanceValue)->ArgName("attached")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The same 10,000 value tweens (attached, InOutSine, writing through the same callbacks) in the
+// pool and in a hand-written loop over the same data, with their targets laid out three ways:
+//   0 in order      tween i moves object i, created one after another
+//   1 shuffled      tween i moves a random object, so consecutive tweens touch scattered targets
+//   2 nested        the objects are chains four deep (each a child of the one before)
+// Compare BM_TweenLayout/pool against BM_TweenLayout/loop with the same layout.
+enum Layout { kInOrder = 0, kShuffled = 1, kNested = 2 };
+
+struct LayoutWorld {
+    eng::Scene scene;
+    std::vector<eng::GameObject*> objects;
+    std::vector<int> order;  // the object of tween i
+    std::vector<float> sink = std::vector<float>(kTweens);
+    explicit LayoutWorld(int layout) {
+        objects.reserve(kTweens);
+        for (int i = 0; i < kTweens; ++i) {
+            eng::GameObject* parent = layout == kNested && i % 4 != 0 ? objects.back() : nullptr;
+            objects.push_back(scene.CreateObject("battery", parent));
+        }
+        order.resize(kTweens);
+        std::iota(order.begin(), order.end(), 0);
+        if (layout == kShuffled) std::shuffle(order.begin(), order.end(), std::mt19937(20261224));
+    }
+};
+
+void BM_TweenLayoutPool(benchmark::State& state) {
+    LayoutWorld w(static_cast<int>(state.range(0)));
+    eng::Tweens tweens(kTweens);
+    for (int i = 0; i < kTweens; ++i) {
+        float* out = &w.sink[i];
+        tweens.Value(w.objects[w.order[i]], 0.0f, 1.0f, kForever, [out](float v) { *out = v; })
+            .SetEase(eng::Ease::InOutSine);
+    }
+    tweens.Advance(kFrame, kFrame);
+    const uint64_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        tweens.Advance(kFrame, kFrame);
+        benchmark::DoNotOptimize(w.sink.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerFrame(state, before);
+}
+BENCHMARK(BM_TweenLayoutPool)->Name("BM_TweenLayout/pool")->ArgName("layout")->Arg(kInOrder)->Arg(kShuffled)->Arg(kNested)->Unit(benchmark::kMicrosecond);
+
+// What a programmer would write for exactly this job: an array of plain records, each checking
+// its target is still there, easing and calling its callback.
+void BM_TweenLayoutLoop(benchmark::State& state) {
+    LayoutWorld w(static_cast<int>(state.range(0)));
+    struct Plain {
+        eng::GameObject* target;
+        double time;
+        float invDuration, from, to;
+        std::function<void(float)> fn;
+    };
+    std::vector<Plain> plain;
+    plain.reserve(kTweens);
+    for (int i = 0; i < kTweens; ++i) {
+        float* out = &w.sink[i];
+        plain.push_back({w.objects[w.order[i]], 0.0, 1.0f / kForever, 0.0f, 1.0f, [out](float v) { *out = v; }});
+    }
+    const uint64_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        for (Plain& p : plain) {
+            if (p.target->IsDestroyed()) continue;
+            p.time += kFrame;
+            const float e = eng::EaseValue(eng::Ease::InOutSine, static_cast<float>(p.time) * p.invDuration);
+            p.fn(p.from + (p.to - p.from) * e);
+        }
+        benchmark::DoNotOptimize(w.sink.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerFrame(state, before);
+}
+BENCHMARK(BM_TweenLayoutLoop)->Name("BM_TweenLayout/loop")->ArgName("layout")->Arg(kInOrder)->Arg(kShuffled)->Arg(kNested)->Unit(benchmark::kMicrosecond);
 
 // Steady churn: short tweens whose completions start their successors, so slots are freed
 // and reused every frame; the pool must still not touch the heap.

@@ -9,6 +9,8 @@
 set(VOLTARO_WEB_FLAGS -fwasm-exceptions)
 # clang 14 deprecates the experimental coroutine header, which is the only one its libc++ has.
 add_compile_options(-Wall -Wextra -Wno-deprecated-experimental-coroutine)
+# No threads in the browser build: the settings store writes where it commits.
+add_compile_definitions(VOLTARO_SINGLE_THREADED)
 add_compile_options(${VOLTARO_WEB_FLAGS} "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web/CharConv.h")
 add_link_options(${VOLTARO_WEB_FLAGS})
 if(CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")

@@ -67,6 +67,9 @@ class AudioBackend {
   public:
     virtual ~AudioBackend() = default;
     virtual void Submit(const AudioRequest& request) = 0;
+    // Whether this backend makes the clips' samples heard. When it does not (headless, no sound
+    // device), clips need only their names and lengths, and nothing has to render their samples.
+    virtual bool PlaysSamples() const { return false; }
 };
 
 // The headless backend: counts every request and keeps the latest ones, so a test or a trace can

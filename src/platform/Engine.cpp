@@ -58,6 +58,8 @@ void Engine::Frame(double realDeltaSeconds) {
     time_.deltaTime = std::min(realDeltaSeconds, Time::kMaximumDeltaTime) * time_.timeScale;
     time_.time += time_.deltaTime;
 
+    // A commit the store's writer finished (or failed) since the last frame is heard of here.
+    settings_->CollectWrites();
     scene_.RunPendingStarts();
     DeliverBridgeMessages();
     web_->Poll();
@@ -105,6 +107,11 @@ void Engine::DeliverBridgeMessages() {
     }
 }
 
-void Engine::ApplicationPause(bool paused) { scene_.BroadcastApplicationPause(paused); }
+void Engine::ApplicationPause(bool paused) {
+    scene_.BroadcastApplicationPause(paused);
+    // The system may end a paused app without another word: what the game committed on the way
+    // out has to be on disk before the pause is over.
+    if (paused) settings_->WaitForWriter(kBackgroundWriterWait);
+}
 
 }  // namespace eng

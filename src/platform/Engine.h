@@ -93,8 +93,10 @@ public:
     void RunStarts() { scene_.RunPendingStarts(); }
     // Runs one frame of `realDeltaSeconds` of real time.
     void Frame(double realDeltaSeconds);
-    // The app went to the background (true) or came back (false).
+    // The app went to the background (true) or came back (false). Going to the background waits
+    // (at most kBackgroundWriterWait) for the settings store's pending commit.
     void ApplicationPause(bool paused);
+    static constexpr std::chrono::milliseconds kBackgroundWriterWait{2000};
 
     std::function<void()> onFixedStep;  // at the end of each fixed step, after the physics step
     std::function<void()> onRender;

@@ -20,9 +20,18 @@ struct FrameImage {
     std::vector<uint8_t> rgba;
 };
 
+// What one frame cost the renderer: draw calls, vertices drawn (by index) and meshes uploaded.
+struct RenderStats {
+    int drawCalls = 0;
+    int64_t vertices = 0;
+    int meshUploads = 0;
+};
+
 class Renderer {
 public:
     virtual ~Renderer() = default;
+    // The numbers of the frame drawn last.
+    virtual RenderStats LastFrameStats() const { return {}; }
     // Draws the scene into the current framebuffer of width × height pixels.
     virtual void Render(Scene& scene, int width, int height) = 0;
     // The framebuffer's current contents.

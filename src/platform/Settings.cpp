@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,6 +174,19 @@ std::optional<std::map<std::string, std::string, std::less<>>> ParseStore(const 
     return values;
 }
 
+// What identifies the file's contents cheaply: the same file, not written since.
+template <class Id>
+std::optional<Id> IdentifyFile(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    Id id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<uint64_t>(st.st_size);
+    id.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
 }  // namespace
 
 fs::path DefaultDataFolder() {
@@ -328,8 +342,75 @@ std::string SettingsStore::Serialize() const {
     return out;
 }
 
-bool SettingsStore::Flush() {
-    ++flushCount_;
+SettingsStore::~SettingsStore() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard lock(writerMutex_);
+        stopWriter_ = true;
+    }
+    writerWake_.notify_all();
+    // The writer writes what is still queued before it stops: nothing handed over is lost.
+    writer_.join();
+}
+
+void SettingsStore::RunWriter() {
+    std::unique_lock lock(writerMutex_);
+    for (;;) {
+        writerWake_.wait(lock, [this] { return queuedText_.has_value() || stopWriter_; });
+        if (!queuedText_) return;  // stopping, and nothing left to write
+        WriteQueued(lock);
+    }
+}
+
+void SettingsStore::WriteQueued() {
+    std::unique_lock lock(writerMutex_);
+    if (queuedText_) WriteQueued(lock);
+}
+
+void SettingsStore::WriteQueued(std::unique_lock<std::mutex>& lock) {
+    std::string text = std::move(*queuedText_);
+    queuedText_.reset();
+    const uint64_t ticket = queuedTicket_;
+    lock.unlock();
+    if (beforeEachWrite) beforeEachWrite();
+    std::string error = WriteFileAtomically(FilePath(), text);
+    std::optional<FileId> written;
+    if (error.empty()) written = IdentifyFile<FileId>(FilePath());
+    lock.lock();
+    finishedTicket_ = ticket;
+    finishedError_ = std::move(error);
+    writtenFile_ = written;
+    if (finishedError_.empty()) ++writeCount_;
+    writerDone_.notify_all();
+}
+
+int SettingsStore::WriteCount() const {
+    std::lock_guard lock(writerMutex_);
+    return writeCount_;
+}
+
+void SettingsStore::CollectWrites() {
+    std::string error;
+    {
+        std::lock_guard lock(writerMutex_);
+        if (finishedTicket_ == collectedTicket_) return;
+        collectedTicket_ = finishedTicket_;
+        error = finishedError_;
+    }
+    if (error.empty()) {
+        lastFlushError_.clear();
+        // The trouble is over; should it come back, it is news again.
+        flushErrors_.ForgetAll();
+    } else {
+        lastFlushError_ = "cannot write the store file " + FilePath().string() + ": " + error;
+        flushErrors_.Error("Settings: " + lastFlushError_);
+        // Not on disk: the same text is written again on the next commit.
+        handedText_.reset();
+    }
+    if (onWriteFinished) onWriteFinished(error.empty());
+}
+
+bool SettingsStore::HandOver() {
     const fs::path file = FilePath();
     auto fail = [this](std::string reason) {
         lastFlushError_ = std::move(reason);
@@ -352,12 +433,62 @@ bool SettingsStore::Flush() {
         // Cannot happen with the encoding above; kept so a surprise is a logged failure, not a crash.
         return fail(std::string("cannot write the store: ") + e.what());
     }
-    std::string error = WriteFileAtomically(file, text);
-    if (!error.empty()) return fail("cannot write the store file " + file.string() + ": " + error);
-    lastFlushError_.clear();
-    // The trouble is over; should it come back, it is news again.
-    flushErrors_.ForgetAll();
+    if (handedText_ && *handedText_ == text && HandedTextIsOnDiskOrQueued()) return true;
+    handedText_ = text;
+    {
+        std::lock_guard lock(writerMutex_);
+        // A commit still queued is replaced: it was never started, and this one holds all it held.
+        queuedText_ = std::move(text);
+        ++queuedTicket_;
+    }
+#ifdef VOLTARO_SINGLE_THREADED
+    // A build without threads (the browser's) writes at once; the file is in memory there anyway.
+    WriteQueued();
+#else
+    if (!writer_.joinable()) writer_ = std::thread([this] { RunWriter(); });
+    writerWake_.notify_one();
+#endif
     return true;
+}
+
+bool SettingsStore::HandedTextIsOnDiskOrQueued() {
+    std::optional<FileId> written;
+    {
+        std::lock_guard lock(writerMutex_);
+        // Still queued or being written: it gets there.
+        if (finishedTicket_ != queuedTicket_) return true;
+        if (!finishedError_.empty() || !writtenFile_) return false;
+        written = writtenFile_;
+    }
+    return IdentifyFile<FileId>(FilePath()) == written;
+}
+
+bool SettingsStore::Commit() {
+    ++flushCount_;
+    CollectWrites();
+    return HandOver();
+}
+
+bool SettingsStore::WaitForWriter(std::chrono::milliseconds limit) {
+    bool finished;
+    {
+        std::unique_lock lock(writerMutex_);
+        finished = writerDone_.wait_for(lock, limit, [this] { return finishedTicket_ == queuedTicket_; });
+    }
+    CollectWrites();
+    if (!finished) {
+        Log::Error("Settings: the store file " + FilePath().string() + " was still being written after " +
+                   std::to_string(limit.count()) + " ms; the write goes on in the background");
+        return false;
+    }
+    return lastFlushError_.empty();
+}
+
+bool SettingsStore::Flush() {
+    ++flushCount_;
+    CollectWrites();
+    if (!HandOver()) return false;
+    return WaitForWriter(kFlushWait);
 }
 
 }  // namespace eng

@@ -130,7 +130,8 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
     GameObject* floor = Mesh(s, env, "Level Floor Cube", eng::PrimitiveMesh::RoundedBox,
                              {C::kBoardCentre.x, BoardLayout::kFloorTop - 5, C::kBoardCentre.z},
                              level_layout::FloorScale(2), theme->FloorMaterial);
-    floor->GetComponent<eng::MeshFilter>()->cornerRadius = 0.02f;
+    // Drawn with the rounded box's usual corners, the look the game has always shown.
+    floor->GetComponent<eng::MeshFilter>()->cornerRadius = 0.1f;
     // The finger's ray lands on the floor.
     floor->SetLayer(BoardLayout::kGroundLayer);
     floor->AddComponent<eng::BoxCollider>();

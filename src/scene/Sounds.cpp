@@ -664,20 +664,34 @@ eng::AudioClipRef GameSound(std::string_view name) {
     return nullptr;
 }
 
+eng::AudioClipRef SilentGameSound(std::string_view name) {
+    static std::once_flag once;
+    static std::array<eng::AudioClipRef, 12> clips;
+    std::call_once(once, [] {
+        for (size_t i = 0; i < clips.size(); ++i)
+            clips[i] = eng::MakeAudioClip(std::string(Specs()[i].name), Specs()[i].length);
+    });
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (Specs()[i].name == name) return clips[i];
+    return nullptr;
+}
+
 void AssignSynthesisedClips(AudiosHandler* audio) {
     if (!audio) return;
-    audio->BGM = GameSound("BGM");
-    audio->ButtonDown = GameSound("ButtonDown");
-    audio->FitBattery = GameSound("FitBattery");
-    audio->PopOutBattery = GameSound("PopOutBattery");
-    audio->SuccessLightOn = GameSound("SuccessLightOn");
-    audio->FitSuccessElectricityBattery = GameSound("FitSuccessElectricityBattery");
-    audio->FitFailElectricityBattery = GameSound("FitFailElectricityBattery");
-    audio->FullyFitElectricityBattery = GameSound("FullyFitElectricityBattery");
-    audio->BoxBreak = GameSound("BoxBreak");
-    audio->CoverClose = GameSound("CoverClose");
-    audio->CoverOpen = GameSound("CoverOpen");
-    audio->GoldenBaseRemoved = GameSound("GoldenBaseRemoved");
+    // Rendering every clip takes longer than the rest of start-up; a run nobody hears skips it.
+    auto clip = eng::Audio().PlaysSamples() ? &GameSound : &SilentGameSound;
+    audio->BGM = clip("BGM");
+    audio->ButtonDown = clip("ButtonDown");
+    audio->FitBattery = clip("FitBattery");
+    audio->PopOutBattery = clip("PopOutBattery");
+    audio->SuccessLightOn = clip("SuccessLightOn");
+    audio->FitSuccessElectricityBattery = clip("FitSuccessElectricityBattery");
+    audio->FitFailElectricityBattery = clip("FitFailElectricityBattery");
+    audio->FullyFitElectricityBattery = clip("FullyFitElectricityBattery");
+    audio->BoxBreak = clip("BoxBreak");
+    audio->CoverClose = clip("CoverClose");
+    audio->CoverOpen = clip("CoverOpen");
+    audio->GoldenBaseRemoved = clip("GoldenBaseRemoved");
 }
 
 }  // namespace scene

@@ -39,7 +39,11 @@ eng::AudioClipRef SynthesiseSound(std::string_view name);
 // The named clip from the process-wide set, rendered on first use; nullptr for an unknown name.
 eng::AudioClipRef GameSound(std::string_view name);
 
-// Gives every clip field of the handler its synthesised clip.
+// The clip `name` without samples: the same name and length as GameSound's, rendered never. One
+// shared clip per name; nullptr for an unknown name.
+eng::AudioClipRef SilentGameSound(std::string_view name);
+// Gives every clip field of the handler its clip: the synthesised one when the current audio
+// backend plays samples, else the silent one (a run without sound renders nothing).
 void AssignSynthesisedClips(AudiosHandler* audio);
 
 }  // namespace scene

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Settings.h"
@@ -231,6 +232,7 @@ void DatastoreHandler::Write(const DataModel& datamodel, const std::string& name
     }
     Store().SetString(name, text);
     storeHasUnflushedWrites_ = true;
+    writingModelName_ = name;
     const bool committed = name == ::GameDatabase::kTypeName ? CommitNow() : FlushIfDue();
     if (!committed) {
         writeErrors_.Write(eng::LogType::Error, "commit",
@@ -241,6 +243,7 @@ void DatastoreHandler::Write(const DataModel& datamodel, const std::string& name
     if (LogEnabled())
         eng::Log::Info("--- SetString Succed ---  StringLength = " + std::to_string(tech::Utf16Length(text)));
     ++m_writeToDiskCount;
+    ++writesAwaitingTheDisk_;
 }
 
 bool DatastoreHandler::FlushIfDue() {
@@ -259,10 +262,36 @@ bool DatastoreHandler::CommitNow() {
 }
 
 bool DatastoreHandler::CommitStore() {
-    if (!Store().Flush()) return false;
+    // Written by the store's writer thread: the frame does not wait for the disk, and the
+    // outcome comes back through OnCommitWritten. The store outlives no handler it calls.
+    std::weak_ptr<DatastoreHandler*> self = self_;
+    Store().onWriteFinished = [self](bool written) {
+        if (auto handler = self.lock()) (*handler)->OnCommitWritten(written);
+    };
+    if (!Store().Commit()) return false;
+    // A failure is said of the first record committed since the last outcome was heard.
+    if (committedModelName_.empty()) committedModelName_ = writingModelName_;
+    // The failure, if one was being said, is over once a write is heard to have worked.
     storeHasUnflushedWrites_ = false;
-    writeErrors_.Forget("commit");
     return true;
+}
+
+void DatastoreHandler::OnCommitWritten(bool written) {
+    const int awaiting = std::exchange(writesAwaitingTheDisk_, 0);
+    const std::string name = std::exchange(committedModelName_, {});
+    if (written) {
+        writeErrors_.Forget("commit");
+        return;
+    }
+    // As if the commit had failed on the spot: the writes it carried are not counted, the store
+    // is committed again on the next write whatever the interval says, and the failure is said.
+    m_writeToDiskCount = std::max(0, m_writeToDiskCount - awaiting);
+    storeHasUnflushedWrites_ = true;
+    saveDataLastTimeInSeconds = -1;
+    // Every write the commit carried failed: each counts as a repeat of the failure.
+    const std::string message = "[Datastore] SaveModelToDisk() :: Unable to write model [ " + name +
+                                " ] to disk, it is kept in memory: " + Store().LastFlushError();
+    for (int i = 0; i < std::max(1, awaiting); ++i) writeErrors_.Write(eng::LogType::Error, "commit", message);
 }
 
 double DatastoreHandler::AppTimeInSeconds() const {

@@ -550,6 +550,39 @@ TEST_F(RendererMeshTest, GameBuiltMeshIsRedrawnWhenItChanges) {
     EXPECT_TRUE(Near(Centre(Render()), kBackground));
 }
 
+// Rounded boxes of different corner radii in one frame each keep their own corners, whatever
+// order they are drawn in, and an unchanged scene uploads no mesh again.
+TEST_F(RendererMeshTest, RoundedBoxesKeepTheirOwnRadiusAndAreUploadedOnce) {
+    Unlit();
+    for (const bool roundFirst : {true, false}) {
+        SCOPED_TRACE(roundFirst ? "the round box first" : "the square box first");
+        // Radii no other test draws, so this renderer builds them here.
+        const float round = roundFirst ? 0.37f : 0.41f, square = roundFirst ? 0.013f : 0.017f;
+        auto make = [&](float radius, eng::Vec3 at) {
+            eng::MeshRenderer* r = MakeMesh(eng::PrimitiveMesh::RoundedBox, at, {1, 1, 0, 1}, {4, 4, 1});
+            r->gameObject()->GetComponent<eng::MeshFilter>()->cornerRadius = radius;
+            return r;
+        };
+        eng::MeshRenderer* shown = make(round, {0, 0, 0});
+        const Frame alone = Render();
+        // Another rounded box far out of view, drawn before or after the one in view.
+        eng::MeshRenderer* other = make(square, {500, 0, 0});
+        if (!roundFirst) {
+            scene().Destroy(shown->gameObject());
+            scene().FlushDestroyed();
+            shown = make(round, {0, 0, 0});
+        }
+        const Frame both = Render();
+        EXPECT_EQ(renderer_->LastFrameStats().meshUploads, 1);  // the new radius, once
+        EXPECT_TRUE(alone.image.rgba == both.image.rgba) << "the box in view lost its round corners";
+        const Frame again = Render();
+        EXPECT_EQ(renderer_->LastFrameStats().meshUploads, 0);
+        EXPECT_TRUE(again.image.rgba == both.image.rgba);
+        for (eng::MeshRenderer* r : {shown, other}) scene().Destroy(r->gameObject());
+        scene().FlushDestroyed();
+    }
+}
+
 TEST_F(RendererMeshTest, MaterialTextureIsSampledTimesTheMainColour) {
     Unlit();
     const int cx = kWidth / 2, cy = kHeight / 2;

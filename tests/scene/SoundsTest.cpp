@@ -217,30 +217,49 @@ TEST(SoundsTest, SynthesisIsRepeatableAndLeavesTheGamesRandomSequenceAlone) {
 
 class SoundsSceneTest : public test::EngineTest {};
 
-TEST_F(SoundsSceneTest, TheStartupSceneCarriesTheSynthesisedClips) {
-    scene::BuildStartupScene(engine(), {true});
-    AudiosHandler* audio = scene().FindObjectOfType<AudiosHandler>();
-    ASSERT_NE(audio, nullptr);
-    const std::pair<const char*, const eng::AudioClipRef*> fields[] = {
-        {"BGM", &audio->BGM},
-        {"ButtonDown", &audio->ButtonDown},
-        {"FitBattery", &audio->FitBattery},
-        {"PopOutBattery", &audio->PopOutBattery},
-        {"SuccessLightOn", &audio->SuccessLightOn},
-        {"FitSuccessElectricityBattery", &audio->FitSuccessElectricityBattery},
-        {"FitFailElectricityBattery", &audio->FitFailElectricityBattery},
-        {"FullyFitElectricityBattery", &audio->FullyFitElectricityBattery},
-        {"BoxBreak", &audio->BoxBreak},
-        {"CoverClose", &audio->CoverClose},
-        {"CoverOpen", &audio->CoverOpen},
-        {"GoldenBaseRemoved", &audio->GoldenBaseRemoved},
-    };
-    for (const auto& [name, field] : fields) {
-        SCOPED_TRACE(name);
-        ASSERT_NE(*field, nullptr);
-        EXPECT_EQ((*field)->name, name);
-        EXPECT_EQ(*field, scene::GameSound(name));
-        EXPECT_FALSE((*field)->samples.empty());
+// A backend that says it makes the samples heard, as the sound device's does.
+class HearingBackend : public eng::RecordingAudioBackend {
+  public:
+    bool PlaysSamples() const override { return true; }
+};
+
+TEST_F(SoundsSceneTest, TheStartupSceneCarriesTheSynthesisedClipsWhenTheyCanBeHeard) {
+    for (const bool heard : {true, false}) {
+        SCOPED_TRACE(heard ? "a backend that plays samples" : "no sound");
+        engine_.reset();  // a fresh engine, with a fresh (silent) backend
+        engine_ = std::make_unique<eng::Engine>(MakeConfig());
+        if (heard) eng::SetAudioBackend(std::make_unique<HearingBackend>());
+        scene::BuildStartupScene(engine(), {true});
+        AudiosHandler* audio = scene().FindObjectOfType<AudiosHandler>();
+        ASSERT_NE(audio, nullptr);
+        const std::pair<const char*, const eng::AudioClipRef*> fields[] = {
+            {"BGM", &audio->BGM},
+            {"ButtonDown", &audio->ButtonDown},
+            {"FitBattery", &audio->FitBattery},
+            {"PopOutBattery", &audio->PopOutBattery},
+            {"SuccessLightOn", &audio->SuccessLightOn},
+            {"FitSuccessElectricityBattery", &audio->FitSuccessElectricityBattery},
+            {"FitFailElectricityBattery", &audio->FitFailElectricityBattery},
+            {"FullyFitElectricityBattery", &audio->FullyFitElectricityBattery},
+            {"BoxBreak", &audio->BoxBreak},
+            {"CoverClose", &audio->CoverClose},
+            {"CoverOpen", &audio->CoverOpen},
+            {"GoldenBaseRemoved", &audio->GoldenBaseRemoved},
+        };
+        for (const auto& [name, field] : fields) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(*field, nullptr);
+            EXPECT_EQ((*field)->name, name);
+            if (heard) {
+                EXPECT_EQ(*field, scene::GameSound(name));
+                EXPECT_FALSE((*field)->samples.empty());
+            } else {
+                // Unrendered, but as long as the heard clip: the game's timing does not change.
+                EXPECT_EQ(*field, scene::SilentGameSound(name));
+                EXPECT_TRUE((*field)->samples.empty());
+                EXPECT_EQ((*field)->length, scene::GameSound(name)->length);
+            }
+        }
     }
 }
 

@@ -82,10 +82,14 @@ class DatastoreTest : public test::EngineTest {
         return ds_;
     }
     eng::SettingsStore& store() { return engine().settings(); }
+    // What is on disk once the store's writer has finished what it was handed (and the handler
+    // has heard how it went).
     nlohmann::json FileOnDisk() {
+        WaitForTheWriter();
         fs::path p = store().FilePath();
         return fs::exists(p) ? nlohmann::json::parse(ReadFile(p)) : nlohmann::json::object();
     }
+    void WaitForTheWriter() { store().WaitForWriter(std::chrono::seconds(10)); }
     std::vector<std::string> Messages(eng::LogType type) const {
         std::vector<std::string> out;
         for (auto& e : log_.Entries())
@@ -315,6 +319,7 @@ TEST_F(DatastoreTest, AWriteThatCannotBeCommittedIsReportedAndRetried) {
     // A folder where the store's file belongs makes committing it fail.
     fs::create_directories(store().FilePath() / "in the way");
     ds_->SaveGameDbToDiskIfOk();
+    WaitForTheWriter();  // the failure is known once the writer has tried
     // Said as what it is, a failed disk write, with the path and the system's reason.
     const std::string expected =
         "[Datastore] SaveModelToDisk() :: Unable to write model [ GameDatabase ] to disk, "
@@ -339,6 +344,7 @@ TEST_F(DatastoreTest, AFailingDiskIsSaidOnceThenAtMostOnceAMinute) {
     // A burst of saves, as going to the background and the statistics make.
     for (int i = 0; i < 4; ++i) ds_->SaveAllModelsToDisk();
     ds_->_OnApplicationPause(true);
+    WaitForTheWriter();
     std::vector<std::string> errors = Messages(eng::LogType::Error);
     ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
     EXPECT_EQ(errors[0], "Settings: " + store().LastFlushError());
@@ -348,6 +354,7 @@ TEST_F(DatastoreTest, AFailingDiskIsSaidOnceThenAtMostOnceAMinute) {
 
     engine().Frame(61);  // a minute of the app's clock
     ds_->SaveGameDbToDiskIfOk();
+    WaitForTheWriter();
     errors = Messages(eng::LogType::Error);
     ASSERT_EQ(errors.size(), 4u) << ::testing::PrintToString(errors);
     EXPECT_NE(errors[3].find("more times since it was last said"), std::string::npos) << errors[3];
@@ -360,6 +367,7 @@ TEST_F(DatastoreTest, AFailingDiskIsSaidOnceThenAtMostOnceAMinute) {
     fs::create_directories(store().FilePath() / "in the way");
     log_.Clear();
     ds_->SaveGameDbToDiskIfOk();
+    WaitForTheWriter();
     EXPECT_EQ(Messages(eng::LogType::Error).size(), 2u);
 }
 

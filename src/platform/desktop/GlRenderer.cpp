@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -654,6 +655,7 @@ public:
 
     void Render(Scene& scene, int width, int height) override;
     FrameImage ReadPixels(int width, int height) override;
+    RenderStats LastFrameStats() const override { return stats_; }
 
 private:
     struct Viewport {
@@ -728,6 +730,13 @@ private:
     GLint uiScreen_ = -1, uiAtlas_ = -1;
     std::array<GpuMesh, 7> primitives_{};  // by PrimitiveMesh
     std::array<float, 7> primitiveRadius_{};
+    // Rounded boxes of radii other than the built-in one; a deque, so a mesh never moves.
+    std::deque<std::pair<float, GpuMesh>> roundedBoxes_;
+    RenderStats stats_;
+    void CountDraw(int64_t vertices) {
+        ++stats_.drawCalls;
+        stats_.vertices += vertices;
+    }
     std::unordered_map<uint32_t, CustomMesh> customMeshes_;  // by MeshFilter slot
     uint64_t frame_ = 0;
 
@@ -875,6 +884,7 @@ GlRenderer::~GlRenderer() {
     // The context may already be gone (a window closed first); GL ignores names it does not know.
     if (!glGetString(GL_VERSION)) return;
     for (auto& m : primitives_) m.Release();
+    for (auto& [radius, m] : roundedBoxes_) m.Release();
     for (auto& [slot, m] : customMeshes_) m.gpu.Release();
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
@@ -917,6 +927,7 @@ Camera* GlRenderer::MainCamera(const Scene& scene) const {
 void GlRenderer::Render(Scene& scene, int width, int height) {
     if (width <= 0 || height <= 0) return;
     ++frame_;
+    stats_ = {};
     GLint screenFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFbo);
     fbWidth_ = width;
@@ -1064,6 +1075,7 @@ void GlRenderer::DrawSky(const Material& sky, const Viewport& vp) {
     glUniform3f(skyBottom_, bottom.r, bottom.g, bottom.b);
     glBindVertexArray(postVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    CountDraw(3);
     glBindVertexArray(0);
 }
 
@@ -1127,10 +1139,12 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
         glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
         glUniform2f(bu_.step, step / static_cast<float>(post_.w), 0);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        CountDraw(3);
         glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
         glBindTexture(GL_TEXTURE_2D, post_.tex[1]);
         glUniform2f(bu_.step, 0, step / static_cast<float>(post_.h));
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        CountDraw(3);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo);
     glViewport(vp.x, vp.y, vp.w, vp.h);
@@ -1145,6 +1159,7 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glUniform3f(au_.tint, tint.r, tint.g, tint.b);
     glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    CountDraw(3);
     glBindVertexArray(0);
 }
 
@@ -1152,9 +1167,14 @@ const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {
     if (filter.primitive != PrimitiveMesh::None) {
         auto k = static_cast<size_t>(filter.primitive);
         if (filter.primitive == PrimitiveMesh::RoundedBox && primitiveRadius_[k] != filter.cornerRadius) {
-            // Rounded boxes of one radius share a mesh; a new radius rebuilds it.
-            primitiveRadius_[k] = filter.cornerRadius;
-            primitives_[k].Upload(MakePrimitiveMesh(PrimitiveMesh::RoundedBox, filter.cornerRadius));
+            // Rounded boxes of one radius share a mesh, built and uploaded the first time that
+            // radius is drawn and kept: a scene mixes a few radii in every frame.
+            for (auto& [radius, mesh] : roundedBoxes_)
+                if (radius == filter.cornerRadius) return &mesh;
+            GpuMesh& mesh = roundedBoxes_.emplace_back(filter.cornerRadius, GpuMesh{}).second;
+            mesh.Upload(MakePrimitiveMesh(PrimitiveMesh::RoundedBox, filter.cornerRadius));
+            ++stats_.meshUploads;
+            return &mesh;
         }
         return &primitives_[k];
     }
@@ -1163,6 +1183,7 @@ const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {
     uint64_t hash = HashMesh(filter.mesh);
     if (!entry.gpu.vao || entry.generation != filter.Generation() || entry.hash != hash) {
         entry.gpu.Upload(MeshDataFromMesh(filter.mesh));
+        ++stats_.meshUploads;
         entry.generation = filter.Generation();
         entry.hash = hash;
     }
@@ -1293,6 +1314,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             bound = d.mesh;
         }
         glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        CountDraw(d.mesh->indexCount);
     };
     glDisable(GL_BLEND);
     for (const MeshDraw& d : opaque_) draw(d);
@@ -1336,6 +1358,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(static_cast<size_t>(b.first) * 6 * sizeof(uint16_t)));
+            CountDraw(static_cast<int64_t>(b.count) * 6);
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -1713,6 +1736,7 @@ void GlRenderer::FlushUi() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)), uiVertices_.data(),
                  GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uiVertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    CountDraw(static_cast<int64_t>(uiVertices_.size() / 4 * 6));
     uiVertices_.clear();
 }
 

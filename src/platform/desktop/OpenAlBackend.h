@@ -42,6 +42,7 @@ class OpenAlBackend : public AudioBackend {
     OpenAlBackend& operator=(const OpenAlBackend&) = delete;
 
     void Submit(const AudioRequest& request) override;
+    bool PlaysSamples() const override { return HasDevice(); }
 
     // False when no device could be opened: the backend is silent.
     bool HasDevice() const { return context_ != nullptr; }

@@ -128,6 +128,9 @@ public:
         scene::Autoplayer player(levels, static_cast<uint32_t>(options_.seed));
         long levelStart = FramesRun();
         player.onLevel = [&](const scene::AutoplayResult& r) {
+            // A printed result is a stored one: the level's commit is on disk before its line
+            // (the store writes on its own thread; a run killed after the line keeps the win).
+            session_.engine().settings().WaitForWriter(eng::Engine::kBackgroundWriterWait);
             std::cout << scene::Autoplayer::Describe(r) << std::endl;
             levelStart = FramesRun();
         };
