@@ -1,0 +1,42 @@
+#include "economy/SummonController.h"
+
+#include "economy/MergeHandler.h"
+#include "platform/Engine.h"
+
+void SummonController::Init() {
+    if (eng::GameObject* fighter = ConnectedCharacterObj.Get()) fighter->SetLocalPosition({0, 2, 0});
+}
+
+void SummonController::DoSummonCharacter() {
+    eng::GameObject* fighter = ConnectedCharacterObj.Get();
+    eng::GameObject* targets = MergeHandler::LevelTargets();
+    if (fighter && targets) fighter->SetParent(targets);
+}
+
+void SummonController::RemapReferences(const eng::CloneMap& map) { map.Fix(ConnectedCharacterObj); }
+
+void SummonGlowRingController::Update() { Step(static_cast<float>(eng::Engine::Current().time().deltaTime)); }
+
+void SummonGlowRingController::Step(float dt) {
+    eng::GameObject* ring = GlowRingObj.Get();
+    if (!ring) return;
+    eng::Vec3 s = ring->localScale();
+    if (isRise) {
+        if (s.y < limitScaleY.y) {
+            s.y += shineSpeed * dt;
+        } else {
+            s.y = limitScaleY.y;
+            isRise = false;
+        }
+    } else {
+        if (s.y > limitScaleY.x) {
+            s.y -= shineSpeed * dt;
+        } else {
+            s.y = limitScaleY.x;
+            isRise = true;
+        }
+    }
+    ring->SetLocalScale(s);
+}
+
+void SummonGlowRingController::RemapReferences(const eng::CloneMap& map) { map.Fix(GlowRingObj); }
