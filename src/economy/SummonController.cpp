@@ -1,19 +1,23 @@
 #include "economy/SummonController.h"
 
+#include "economy/CharacterController.h"
 #include "economy/MergeHandler.h"
 #include "platform/Engine.h"
 
+eng::GameObject* SummonController::FighterObj() const {
+    CharacterController* fighter = ConnectedCharacterController.Get();
+    return fighter ? fighter->gameObject() : nullptr;
+}
+
 void SummonController::Init() {
-    if (eng::GameObject* fighter = ConnectedCharacterObj.Get()) fighter->SetLocalPosition({0, 2, 0});
+    if (eng::GameObject* fighter = FighterObj()) fighter->SetLocalPosition({0, 2, 0});
 }
 
 void SummonController::DoSummonCharacter() {
-    eng::GameObject* fighter = ConnectedCharacterObj.Get();
-    eng::GameObject* targets = MergeHandler::LevelTargets();
-    if (fighter && targets) fighter->SetParent(targets);
+    if (CharacterController* fighter = ConnectedCharacterController.Get()) fighter->DoSummonCharacter();
 }
 
-void SummonController::RemapReferences(const eng::CloneMap& map) { map.Fix(ConnectedCharacterObj); }
+void SummonController::RemapReferences(const eng::CloneMap& map) { map.Fix(ConnectedCharacterController); }
 
 void SummonGlowRingController::Update() { Step(static_cast<float>(eng::Engine::Current().time().deltaTime)); }
 

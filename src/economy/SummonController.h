@@ -13,12 +13,13 @@ class SummonController : public BaseGameScript {
     ENGINE_COMPONENT(SummonController)
   public:
     eng::Handle<UICharacterController> ConnectedUICharacterController;
-    eng::Handle<eng::GameObject> ConnectedCharacterObj;  // the fighting character's object
+    eng::Handle<CharacterController> ConnectedCharacterController;  // the fighting character
 
     // Puts the fighting character just above the board character.
     void Init() override;
     // Lets the fighting character go into the level, off the board.
     void DoSummonCharacter();
+    eng::GameObject* FighterObj() const;
     void DoDisplayNowStars(int) {}
     void RemapReferences(const eng::CloneMap& map) override;
 };

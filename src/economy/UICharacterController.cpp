@@ -35,7 +35,7 @@ void UICharacterController::Init(int starAmount) {
             controller->ConnectedUICharacterController = this;
             controller->Init();
             NowSummonCharacterController = controller;
-            if (eng::GameObject* fighter = controller->ConnectedCharacterObj.Get()) fighter->SetActive(true);
+            if (eng::GameObject* fighter = controller->FighterObj()) fighter->SetActive(true);
         }
         summon->SetActive(true);
     }

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "economy/AdHandler.h"
+#include "economy/CharacterController.h"
 #include "economy/MergeHandler.h"
 #include "economy/SummonController.h"
 #include "economy/UIGiftController.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
+#include "puzzle/PlayerSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 
@@ -48,15 +50,64 @@ eng::ParticleSystem* Effect(eng::Scene& s, GameObject* parent, const char* name,
     return p;
 }
 
-// The fighting body inside a summon: a small capsule that stands on the board character.
+}  // namespace
+
+GameObject* BuildFighter(eng::Scene& s, GameObject* parent) {
+    GameObject* fighter = s.CreateObject("Fighting Character", parent);
+    auto* c = fighter->AddComponent<CharacterController>();
+    auto* body = fighter->AddComponent<eng::Rigidbody>();
+    body->useGravity = false;
+    body->isKinematic = true;  // held by its board character until summoned
+    body->angularDrag = 0;
+    c->CharacterRigid = body;
+    fighter->AddComponent<eng::SphereCollider>()->radius = 0.5f;
+    auto* player = fighter->AddComponent<PlayerController>();
+    c->CharacterPlayerController = player;
+    player->PlayerRigid = body;
+    player->PlayerCollider = fighter->GetComponent<eng::SphereCollider>();
+    GameObject* mesh = Mesh(s, fighter, "Fighting Character Mesh", PrimitiveMesh::Sphere, {0, 0, 0}, {1, 1, 1},
+                            Colour("Fighter", {0.9f, 0.9f, 0.95f, 1}));
+    player->PlayerMeshObj = mesh;
+    player->PlayerMesh = mesh->GetComponent<eng::MeshRenderer>();
+    for (int i = 0; i < 2; ++i) {
+        GameObject* skin = Mesh(s, fighter, ("Fighting Character Skin " + std::to_string(i + 1)).c_str(),
+                                i == 0 ? PrimitiveMesh::Box : PrimitiveMesh::Cylinder, {0, 0, 0}, {0.9f, 0.9f, 0.9f},
+                                Colour("Fighter Skin", {1, 1, 1, 1}));
+        skin->SetActive(false);
+        c->SkinMeshsList.push_back(skin->GetComponent<eng::MeshRenderer>());
+    }
+    GameObject* label = s.CreateObject("Fighting Character Star Text", fighter);
+    label->SetLocalPosition({0, 1.2f, 0});
+    auto* text = label->AddComponent<eng::TextMesh>();
+    text->fontSize = 48;
+    text->characterSize = 0.04f;
+    c->StarAmountText = text;
+    auto* death = s.CreateObject("Fighting Character Death Particle", fighter)->AddComponent<eng::ParticleSystem>();
+    death->burstCount = 30;
+    death->emissionRate = 0;
+    death->duration = 0.1f;
+    c->DeathParticle = death;
+    return fighter;
+}
+
+GameObject* BuildDecalTemplate(eng::Scene& s) {
+    if (GameObject* found = s.FindTemplate("Player Decal Obj")) return found;
+    GameObject* root = s.CreateTemplate("Player Decal Obj");
+    root->SetLocalEulerAngles({90, 0, 0});
+    auto* sprite = root->AddComponent<eng::SpriteRenderer>();
+    sprite->sprite = "circle";
+    sprite->color = {0.6f, 0.85f, 1.0f, 0.5f};
+    return root;
+}
+
+namespace {
+// The summon inside a board character: its fighting body standing on it, and the glow ring.
 GameObject* BuildSummonTemplate(eng::Scene& s) {
     GameObject* root = s.CreateTemplate("Summon Character Obj");
     auto* summon = root->AddComponent<SummonController>();
-    GameObject* fighter = s.CreateObject("Fighting Character", root);
-    Mesh(s, fighter, "Fighting Character Mesh", PrimitiveMesh::Capsule, {0, 0, 0}, {0.5f, 0.5f, 0.5f},
-         Colour("Fighter", {0.9f, 0.9f, 0.95f, 1}));
+    GameObject* fighter = BuildFighter(s, root);
     fighter->SetActive(false);
-    summon->ConnectedCharacterObj = fighter;
+    summon->ConnectedCharacterController = fighter->GetComponent<CharacterController>();
     GameObject* ring = Mesh(s, root, "Summon Glow Ring", PrimitiveMesh::Cylinder, {0, 0.05f, 0}, {2.2f, 0.5f, 2.2f},
                             Colour("Glow Ring", {1.0f, 0.9f, 0.4f, 0.5f}));
     auto* glow = root->AddComponent<SummonGlowRingController>();
@@ -140,6 +191,8 @@ MergeHandler* BuildMergeBoard(eng::Scene& s, int slotCount, int columns, Vec3 ce
     board->MergedParticle = Effect(s, root, "Merged Particle", {1.0f, 0.9f, 0.3f, 1});
     board->ChangePositionParticle = Effect(s, root, "Change Position Particle", {0.6f, 0.85f, 1.0f, 1});
     if (AdHandler* ads = gs->GetAdHandler()) ads->UIGiftTemplate = BuildGiftTemplate(s);
+    if (PlayerSaver* players = gs->GetPlayerSaver())
+        if (!players->PlayerDecalTemplate) players->PlayerDecalTemplate = BuildDecalTemplate(s);
     board->Init();
     return board;
 }

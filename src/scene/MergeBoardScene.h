@@ -23,6 +23,12 @@ struct MergeBoardLayout {
 // Lays the board out under the registry's merge handler (slots in `slotCount`, `columns` to a
 // row, centred on `centre`), gives the reward handler its gift template, and starts the board.
 // Returns the merge handler, or nullptr when the scene has no registry.
+// A fighting character (body, sphere collider, mesh, skins, star label, death effect) under
+// `parent`; its body is kinematic until it is summoned.
+eng::GameObject* BuildFighter(eng::Scene& s, eng::GameObject* parent);
+// The decal the fighters' trails are made of.
+eng::GameObject* BuildDecalTemplate(eng::Scene& s);
+
 MergeHandler* BuildMergeBoard(eng::Scene& s, int slotCount = MergeBoardLayout::kSlotCount,
                               int columns = MergeBoardLayout::kColumns, eng::Vec3 centre = {0, 0, 0});
 

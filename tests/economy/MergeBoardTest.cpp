@@ -380,7 +380,7 @@ TEST_F(MergeBoardTest, ACharacterCarriesItsFightingBodyAboveIt) {
     SummonController* summon = c->NowSummonCharacterController.Get();
     ASSERT_NE(summon, nullptr);
     EXPECT_EQ(summon->ConnectedUICharacterController.Get(), c);
-    eng::GameObject* fighter = summon->ConnectedCharacterObj.Get();
+    eng::GameObject* fighter = summon->FighterObj();
     ASSERT_NE(fighter, nullptr);
     EXPECT_TRUE(fighter->activeInHierarchy());
     EXPECT_EQ(fighter->localPosition(), (eng::Vec3{0, 2, 0}));
