@@ -80,7 +80,7 @@ GameObject* BuildFighter(eng::Scene& s, GameObject* parent) {
     label->SetLocalPosition({0, 1.2f, 0});
     auto* text = label->AddComponent<eng::TextMesh>();
     text->fontSize = 48;
-    text->characterSize = 0.04f;
+    text->characterSize = 0.015f;
     c->StarAmountText = text;
     auto* death = s.CreateObject("Fighting Character Death Particle", fighter)->AddComponent<eng::ParticleSystem>();
     death->burstCount = 30;
