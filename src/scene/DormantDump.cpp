@@ -5,7 +5,12 @@
 #include "economy/HealthBarController.h"
 #include "economy/MergeHandler.h"
 #include "economy/UIGiftController.h"
+#include <cmath>
+
+#include "platform/CameraRig.h"
 #include "platform/Engine.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
 #include "presentation/Joystick.h"
 #include "puzzle/PlayerSaver.h"
 #include "shell/GameSaver.h"
@@ -17,6 +22,17 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json Point(eng::Vec3 p) { return json::array({p.x, p.y, p.z}); }
+
+// The canvas point where a world point is drawn, for a script's press (origin bottom-left).
+json CanvasPoint(eng::Vec3 world) {
+    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>()) {
+        if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
+        const eng::Vec3 vp = eng::WorldToViewportPoint(*c, world);
+        return json::array({std::round(vp.x * eng::Canvas::kReferenceResolution.x),
+                            std::round(vp.y * eng::Canvas::kReferenceResolution.y)});
+    }
+    return nullptr;
+}
 
 UICharacterController* Live(const eng::Handle<UICharacterController>& h) {
     UICharacterController* c = h.Get();
@@ -38,6 +54,7 @@ json MergeDump(const GameSaver& saver) {
         const UISlotController* slot = board->PlayerMergeSlotsList[i].Get();
         json s = json::object();
         s["index"] = i;
+        s["screen"] = slot ? CanvasPoint(slot->gameObject()->position()) : json(nullptr);
         const UICharacterController* c = slot ? Live(slot->NowFitUICharacterController) : nullptr;
         s["character"] = c ? json(c->NowStarAmount) : json(nullptr);  // its stars
         s["gift"] = slot && slot->NowFitUIGiftController.Get() != nullptr;

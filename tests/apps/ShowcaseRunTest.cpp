@@ -85,6 +85,24 @@ TEST(ShowcaseRunTest, EachShowcaseSwitchesOnItsLayerAndNormalRunsNone) {
     }
 }
 
+TEST(ShowcaseRunTest, TheFingerDragsABoardCharacterToAnEmptySlotAndTheBoardIsStored) {
+    test::TempFolder dir;
+    // Where the slots are drawn, from a first look at the board.
+    const auto first = Dump(dir, "--showcase merge-board");
+    const auto& from = first["merge"]["slots"][0]["screen"];
+    const auto& to = first["merge"]["slots"][3]["screen"];  // straight below, clear of the gift
+    const auto script = dir.path() / "drag.txt";
+    std::ofstream(script) << "wait 0.7\npress " << from[0] << " " << from[1] << "\nframes 2\nmove " << to[0] << " "
+                          << (from[1].get<double>() + to[1].get<double>()) / 2 << "\nmove " << to[0] << " " << to[1]
+                          << "\nframes 2\nrelease\nframes 2\n";
+    test::TempFolder run;
+    const auto d = Dump(run, "--test-mode --showcase merge-board --script '" + script.string() + "'");
+    EXPECT_TRUE(d["merge"]["slots"][0]["character"].is_null());
+    EXPECT_EQ(d["merge"]["slots"][3]["character"], 1);
+    ASSERT_EQ(d["GameDatabase"]["GamingPredebutsList"].size(), 1u);
+    EXPECT_EQ(d["GameDatabase"]["GamingPredebutsList"][0]["slotIndex"], 3);
+}
+
 TEST(ShowcaseRunTest, AnUnknownShowcaseIsRefused) {
     test::TempFolder dir;
     for (const char* args : {"--showcase bogus", "--showcase", "--showcase --test-mode"}) {
