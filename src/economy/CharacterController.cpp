@@ -26,7 +26,9 @@ bool GameEnded() {
     return gs && gs->isGameEnd;
 }
 
-float Dot(eng::Vec3 a, eng::Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(eng::Vec3 a, eng::Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 eng::Routine DecalTrail(CharacterController* self) {
     for (;;) {
@@ -44,7 +46,8 @@ eng::Routine DecalTrail(CharacterController* self) {
 void CharacterController::Init(int, UICharacterController* fitUICharacterController) {
     NowFittedUICharacterController = fitUICharacterController;
     DoDisplayCharacter();
-    if (eng::TextMesh* label = StarAmountText.Get()) originalAmountTextScale = label->gameObject()->localScale();
+    if (eng::TextMesh* label = StarAmountText.Get())
+        originalAmountTextScale = label->gameObject()->localScale();
     DoRefreshNowAmountText(false);
     if (PlayerController* body = CharacterPlayerController.Get()) body->Init();
     if (PrepareDecalTrail()) StartRoutine("DecalTrail", DecalTrail(this));
@@ -113,7 +116,8 @@ eng::Vec3 CharacterController::BounceVelocity(eng::Vec3 v, eng::Vec3 n) {
 }
 
 void CharacterController::OnCollisionEnter(const eng::Collision& collision) {
-    if (eng::Rigidbody* body = CharacterRigid.Get()) body->velocity = BounceVelocity(body->velocity, collision.normal);
+    if (eng::Rigidbody* body = CharacterRigid.Get())
+        body->velocity = BounceVelocity(body->velocity, collision.normal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +154,8 @@ void CharacterController::LayDecalsTo(eng::Vec3 current) {
     const double d = std::sqrt(bx * bx + by * by + bz * bz);
     if (!std::isfinite(d)) {
         // A jump to or from a non-finite place: nothing to lay between; start over from here.
-        eng::Log::Warning("[CharacterController] the character jumped by a non-finite distance; trail restarted");
+        eng::Log::Warning(
+            "[CharacterController] the character jumped by a non-finite distance; trail restarted");
         lastSpawnPoint_ = current;
         return;
     }
@@ -167,7 +172,8 @@ void CharacterController::LayDecalsTo(eng::Vec3 current) {
             eng::GameObject* decal = decalPool_[static_cast<size_t>(decalPoolIndex_)].Get();
             decalPoolIndex_ = (decalPoolIndex_ + 1) % kDecalPoolSize;
             if (!decal) continue;
-            decal->SetPosition({static_cast<float>(current.x + bx * b), static_cast<float>(current.y + by * b),
+            decal->SetPosition({static_cast<float>(current.x + bx * b),
+                                static_cast<float>(current.y + by * b),
                                 static_cast<float>(current.z + bz * b)});
             decal->SetLocalScale(eng::Vec3::One());
             decal->SetActive(true);
@@ -182,9 +188,13 @@ void CharacterController::LayDecalsTo(eng::Vec3 current) {
     lastSpawnPoint_ = current;
 }
 
-void CharacterController::StopDecalTrail() { StopRoutine("DecalTrail"); }
+void CharacterController::StopDecalTrail() {
+    StopRoutine("DecalTrail");
+}
 
-bool CharacterController::IsDecalTrailRunning() const { return IsRoutineRunning("DecalTrail"); }
+bool CharacterController::IsDecalTrailRunning() const {
+    return IsRoutineRunning("DecalTrail");
+}
 
 void CharacterController::RemapReferences(const eng::CloneMap& map) {
     map.Fix(CharacterRigid);

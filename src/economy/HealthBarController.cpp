@@ -43,8 +43,8 @@ void HealthBarController::FixedUpdate() {
 float HealthBarController::Fraction(int health) const {
     if (MaxHealth <= 0) {
         if (!warnedMaximum_) {
-            eng::Log::Warning("[HealthBarController] a health bar with a maximum of " + std::to_string(MaxHealth) +
-                              " reads as empty");
+            eng::Log::Warning("[HealthBarController] a health bar with a maximum of " +
+                              std::to_string(MaxHealth) + " reads as empty");
             const_cast<HealthBarController*>(this)->warnedMaximum_ = true;
         }
         return 0;
@@ -83,7 +83,9 @@ void HealthBarController::ResetHealth() {
     }
 }
 
-void HealthBarController::RefreshHealthBar() { SetHealthBarByPercent(Fraction(NowHealth)); }
+void HealthBarController::RefreshHealthBar() {
+    SetHealthBarByPercent(Fraction(NowHealth));
+}
 
 void HealthBarController::SetHealthBarAlpha(float alpha) {
     if (eng::SpriteRenderer* bar = HealthBar.Get()) bar->color.a = alpha;
@@ -104,8 +106,9 @@ const char* HealthBarController::BandText(float percent) {
 
 void HealthBarController::SetHealthBarByPercent(float percent) {
     const char* text = BandText(percent);
-    SetHealthBarColor(percent <= 0.4f ? Health30PercentColor : percent <= 0.8f ? Health50PercentColor
-                                                                               : Health80PercentColor);
+    SetHealthBarColor(percent <= 0.4f   ? Health30PercentColor
+                      : percent <= 0.8f ? Health50PercentColor
+                                        : Health80PercentColor);
     eng::TextMesh* label = BarText.Get();
     if (label && label->text != text) {
         eng::GameObject* obj = label->gameObject();
@@ -126,7 +129,8 @@ void HealthBarController::SetHealthBarByPercent(float percent) {
     // there too.
     if (CutOffMaterial) CutOffMaterial->SetFloat("_CutoffX", percent);
     if (eng::SpriteRenderer* bar = HealthBar.Get()) {
-        if (!bar->material) bar->material = CutOffMaterial ? CutOffMaterial : std::make_shared<eng::Material>();
+        if (!bar->material)
+            bar->material = CutOffMaterial ? CutOffMaterial : std::make_shared<eng::Material>();
         bar->material->SetFloat("_CutoffX", percent);
     }
 }

@@ -54,8 +54,9 @@ void MergeHandler::Init() {
     EH::InputUpEvent.Add(EH::Bind<EH::InputDelegate>(this, &MergeHandler::OnInputUp));
     NowPlayerStarMaterialsList.clear();
     for (const eng::Rgba& colour : PlayerStarColorsList) {
-        auto material = OriginalUICharacterMaterial ? std::make_shared<eng::Material>(*OriginalUICharacterMaterial)
-                                                    : std::make_shared<eng::Material>();
+        auto material = OriginalUICharacterMaterial
+                            ? std::make_shared<eng::Material>(*OriginalUICharacterMaterial)
+                            : std::make_shared<eng::Material>();
         material->color = colour;
         NowPlayerStarMaterialsList.push_back(std::move(material));
     }
@@ -123,7 +124,8 @@ PredebutController* MergeHandler::DoSpawnPredebutCharacter(const PredebutContent
         return nullptr;
     }
     pad->StartStarAmount = content.startStarAmount;
-    const bool inRange = content.slotIndex >= 0 && content.slotIndex < static_cast<int>(PlayerMergeSlotsList.size());
+    const bool inRange =
+        content.slotIndex >= 0 && content.slotIndex < static_cast<int>(PlayerMergeSlotsList.size());
     pad->ConnectedSlotController = inRange ? PlayerMergeSlotsList[content.slotIndex] : nullptr;
     pad->Init();
     return pad;
@@ -198,7 +200,9 @@ int MergeHandler::SlotIndexOf(const UISlotController* slot) const {
 // ---------------------------------------------------------------------------------------------
 // The finger
 
-void MergeHandler::DoMouseEnterEmptySlot(UISlotController* slot) { nowStayEmptySlotController = slot; }
+void MergeHandler::DoMouseEnterEmptySlot(UISlotController* slot) {
+    nowStayEmptySlotController = slot;
+}
 
 void MergeHandler::DoMouseExitSlot(UISlotController* slot) {
     if (nowStayEmptySlotController.Get() == slot) nowStayEmptySlotController = nullptr;
@@ -281,7 +285,8 @@ void MergeHandler::DoMouseUpReleaseCharacter() {
     UISlotController* empty = nowStayEmptySlotController.Get();
     if (empty && !Live(empty->NowFitUICharacterController)) {
         if (targets) dragged->gameObject()->SetParent(targets);
-        if (UISlotController* old = dragged->NowFitSlotController.Get()) old->NowFitUICharacterController = nullptr;
+        if (UISlotController* old = dragged->NowFitSlotController.Get())
+            old->NowFitUICharacterController = nullptr;
         dragged->NowFitSlotController = empty;
         empty->NowFitUICharacterController = dragged;
         dragged->DoBackToSlotPosition();
@@ -324,7 +329,8 @@ void MergeHandler::DoMergeCharacter() {
     eng::Vec3 t = target->gameObject()->position();
     PlayAt(MergedParticle, {t.x, 5, t.z - 1});
     target->DoUpgradeStar(true);
-    if (UISlotController* old = dragged->NowFitSlotController.Get()) old->NowFitUICharacterController = nullptr;
+    if (UISlotController* old = dragged->NowFitSlotController.Get())
+        old->NowFitUICharacterController = nullptr;
     dragged->NowFitSlotController = nullptr;
     std::erase_if(NowAllUICharactersList, [dragged](const auto& h) { return h.Get() == dragged; });
     eng::Engine::Current().scene().Destroy(dragged->gameObject());
@@ -354,4 +360,6 @@ void MergeHandler::DoExchangeCharacter() {
     DoSavePredebutData();
 }
 
-void MergeHandler::OnResetGame(eng::GameObject*) { NowAllUICharactersList.clear(); }
+void MergeHandler::OnResetGame(eng::GameObject*) {
+    NowAllUICharactersList.clear();
+}

@@ -28,7 +28,7 @@ class MergeHandler : public BaseGameScript {
     int NowSummonPrice = 100;
     int OriginalSummonPrice = 100;
     int LimitStarAmount = 11;
-    std::shared_ptr<eng::Material> OriginalUICharacterMaterial;  // copied once per star colour
+    std::shared_ptr<eng::Material> OriginalUICharacterMaterial;       // copied once per star colour
     std::vector<eng::Handle<UISlotController>> PlayerMergeSlotsList;  // index = slot index
     std::vector<eng::Handle<UICharacterController>> NowAllUICharactersList;
     std::vector<PredebutContent> NowLevelPlayerPredebutsList;

@@ -17,9 +17,13 @@ void SummonController::DoSummonCharacter() {
     if (CharacterController* fighter = ConnectedCharacterController.Get()) fighter->DoSummonCharacter();
 }
 
-void SummonController::RemapReferences(const eng::CloneMap& map) { map.Fix(ConnectedCharacterController); }
+void SummonController::RemapReferences(const eng::CloneMap& map) {
+    map.Fix(ConnectedCharacterController);
+}
 
-void SummonGlowRingController::Update() { Step(static_cast<float>(eng::Engine::Current().time().deltaTime)); }
+void SummonGlowRingController::Update() {
+    Step(static_cast<float>(eng::Engine::Current().time().deltaTime));
+}
 
 void SummonGlowRingController::Step(float dt) {
     eng::GameObject* ring = GlowRingObj.Get();
@@ -43,4 +47,6 @@ void SummonGlowRingController::Step(float dt) {
     ring->SetLocalScale(s);
 }
 
-void SummonGlowRingController::RemapReferences(const eng::CloneMap& map) { map.Fix(GlowRingObj); }
+void SummonGlowRingController::RemapReferences(const eng::CloneMap& map) {
+    map.Fix(GlowRingObj);
+}

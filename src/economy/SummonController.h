@@ -30,7 +30,7 @@ class SummonGlowRingController : public BaseGameScript {
     SummonGlowRingController() { WantCallbacks(eng::kCallbackUpdate); }
 
     eng::Handle<eng::GameObject> GlowRingObj;
-    float shineSpeed = 1;             // height scale per second
+    float shineSpeed = 1;            // height scale per second
     eng::Vec2 limitScaleY{0.5f, 1};  // lowest and highest height scale
     bool isRise = false;
 

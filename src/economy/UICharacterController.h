@@ -21,12 +21,12 @@ class UICharacterController : public BaseGameScript {
     bool isWobbling = false;
     bool isSpawned = false;  // placed on the board
     int NowStarAmount = 0;
-    float wobbleAmount = 25;   // degrees
-    float rotationTime = 0.9f;  // seconds
-    int wobbleInterval = 3;     // half-swings over rotationTime
+    float wobbleAmount = 25;     // degrees
+    float rotationTime = 0.9f;   // seconds
+    int wobbleInterval = 3;      // half-swings over rotationTime
     float originalRotation = 0;  // the body's z angle at Init, degrees
     float elapsedTime = 0;
-    eng::Handle<eng::MeshRenderer> CharacterMesh;               // the body
+    eng::Handle<eng::MeshRenderer> CharacterMesh;  // the body
     eng::Handle<eng::TextMesh> StarAmountText;
     std::vector<eng::Handle<eng::MeshRenderer>> SkinMeshsList;  // extra skin meshes
     eng::Handle<SummonController> NowSummonCharacterController;

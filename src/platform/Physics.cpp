@@ -70,13 +70,15 @@ Vec3 UnitOr(Vec3 v, Vec3 fallback) {
 // The contact of a sphere `self` with a box `other`, normal towards the sphere.
 ContactPoint SphereOnBox(Vec3 centre, const Bounds& box) {
     Vec3 lo = box.min(), hi = box.max();
-    Vec3 nearest{std::clamp(centre.x, lo.x, hi.x), std::clamp(centre.y, lo.y, hi.y), std::clamp(centre.z, lo.z, hi.z)};
+    Vec3 nearest{std::clamp(centre.x, lo.x, hi.x), std::clamp(centre.y, lo.y, hi.y),
+                 std::clamp(centre.z, lo.z, hi.z)};
     if (nearest != centre) return {nearest, UnitOr(centre - nearest, {0, 1, 0})};
     // The centre is inside the box: out through the nearest face.
     const Vec3 n = ShallowestFace(box, centre);
     Vec3 p = centre;
     for (int a = 0; a < 3; ++a)
-        if (Get(n, a) != 0) (a == 0 ? p.x : a == 1 ? p.y : p.z) = Get(box.center, a) + Get(n, a) * Get(box.extents, a);
+        if (Get(n, a) != 0)
+            (a == 0 ? p.x : a == 1 ? p.y : p.z) = Get(box.center, a) + Get(n, a) * Get(box.extents, a);
     return {p, n};
 }
 }  // namespace
@@ -98,12 +100,15 @@ ContactPoint ShapesContact(const WorldShape& self, const WorldShape& other) {
     int axis = 0;
     float best = 0;
     for (int a = 0; a < 3; ++a) {
-        const float overlap = Get(self.bounds.extents, a) + Get(other.bounds.extents, a) - std::fabs(Get(d, a));
+        const float overlap =
+            Get(self.bounds.extents, a) + Get(other.bounds.extents, a) - std::fabs(Get(d, a));
         if (a == 0 || overlap < best) axis = a, best = overlap;
     }
-    const Vec3 lo{std::max(self.bounds.min().x, other.bounds.min().x), std::max(self.bounds.min().y, other.bounds.min().y),
+    const Vec3 lo{std::max(self.bounds.min().x, other.bounds.min().x),
+                  std::max(self.bounds.min().y, other.bounds.min().y),
                   std::max(self.bounds.min().z, other.bounds.min().z)};
-    const Vec3 hi{std::min(self.bounds.max().x, other.bounds.max().x), std::min(self.bounds.max().y, other.bounds.max().y),
+    const Vec3 hi{std::min(self.bounds.max().x, other.bounds.max().x),
+                  std::min(self.bounds.max().y, other.bounds.max().y),
                   std::min(self.bounds.max().z, other.bounds.max().z)};
     return {(lo + hi) * 0.5f, AxisVector(axis, Get(d, axis) < 0 ? -1.0f : 1.0f)};
 }
@@ -421,7 +426,8 @@ void PhysicsWorld::FindPairs() {
                 b.lo.z > a.hi.z)
                 continue;
             if (!detail::ShapesOverlap(a.shape, b.shape)) continue;
-            (triggerPair ? pairs_ : solidPairs_).push_back(ea.index < j ? Pair{ea.index, j} : Pair{j, ea.index});
+            (triggerPair ? pairs_ : solidPairs_)
+                .push_back(ea.index < j ? Pair{ea.index, j} : Pair{j, ea.index});
         }
     }
     std::sort(pairs_.begin(), pairs_.end());  // scene order

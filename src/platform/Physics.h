@@ -258,8 +258,8 @@ class PhysicsWorld {
         detail::WorldShape shape;
         Vec3 lo, hi;  // a coarse box, a little larger than the shape
         bool trigger;
-        bool body = false;      // its object has a Rigidbody
-        bool listens = false;   // its object has a component asking for solid contacts
+        bool body = false;     // its object has a Rigidbody
+        bool listens = false;  // its object has a component asking for solid contacts
     };
     struct SweepEntry {  // a shape's interval along the sweep's axis
         float lo, hi;

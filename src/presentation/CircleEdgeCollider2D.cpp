@@ -26,7 +26,8 @@ std::vector<eng::Vec2> CircleEdgeCollider2D::Points() {
     const double step = 2 * std::numbers::pi / vertexCount;
     for (size_t i = 0; i < n; ++i) {
         const double a = rotationZ + static_cast<double>(i) * step;
-        points.push_back({static_cast<float>(std::cos(a) * radius), static_cast<float>(std::sin(a) * radius)});
+        points.push_back(
+            {static_cast<float>(std::cos(a) * radius), static_cast<float>(std::sin(a) * radius)});
     }
     if (isLoop && !points.empty()) points.push_back(points.front());
     return points;

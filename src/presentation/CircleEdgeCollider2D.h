@@ -12,7 +12,7 @@ class CircleEdgeCollider2D : public eng::Component {
     float radius = 1;
     float fillAmount = 1;  // percent of the circle
     bool isLoop = false;
-    float rotationZ = 0;    // start angle, radians
+    float rotationZ = 0;  // start angle, radians
     bool keepRefresh = false;
 
     void Awake() override;

@@ -61,11 +61,12 @@ void GhostModel::AddGhost() {
     }
     auto* renderer = ghost->AddComponent<eng::MeshRenderer>();
     // Each ghost fades its own copy: the model (and the other ghosts) may share this material.
-    renderer->material = ghostMaterial ? std::make_shared<eng::Material>(*ghostMaterial)
-                                       : std::make_shared<eng::Material>();
+    renderer->material =
+        ghostMaterial ? std::make_shared<eng::Material>(*ghostMaterial) : std::make_shared<eng::Material>();
     ghost->AddComponent<eng::DrawLayer>()->layer = ghostSpriteSortingOrder;
     std::shared_ptr<eng::Material> own = renderer->material;
-    eng::Engine::Current().tweens().Value(ghost, own->color.a, 0.0f, kFadeSeconds, [own](float a) { own->color.a = a; });
+    eng::Engine::Current().tweens().Value(ghost, own->color.a, 0.0f, kFadeSeconds,
+                                          [own](float a) { own->color.a = a; });
     ghostList.push_back(ghost);
 }
 

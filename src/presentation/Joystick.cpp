@@ -38,8 +38,10 @@ void Joystick::Awake() {
 }
 
 void Joystick::Start() {
-    if (eng::GameObject* pad = joystickPanel.Get()) joystickPanelRect = pad->GetComponent<eng::RectTransform>();
-    if (eng::GameObject* knob = joystickPoint.Get()) joystickPointRect = knob->GetComponent<eng::RectTransform>();
+    if (eng::GameObject* pad = joystickPanel.Get())
+        joystickPanelRect = pad->GetComponent<eng::RectTransform>();
+    if (eng::GameObject* knob = joystickPoint.Get())
+        joystickPointRect = knob->GetComponent<eng::RectTransform>();
     GameHandler* gh = GameHandler::Instance();
     pictures_ = gh && gh->TestMode;
     SetPictures(false);

@@ -10,7 +10,8 @@ struct MinMaxAttribute {
     bool showDebugValues = false;
     bool showEditRange = false;
 
-    constexpr MinMaxAttribute(int min, int max) : maxLimit(static_cast<float>(max)), minLimit(static_cast<float>(min)) {}
+    constexpr MinMaxAttribute(int min, int max)
+        : maxLimit(static_cast<float>(max)), minLimit(static_cast<float>(min)) {}
 };
 
 }  // namespace Korvane::Meta::Utils

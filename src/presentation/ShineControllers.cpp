@@ -19,11 +19,15 @@ void SpriteShineController::Update() {
 }
 
 void SpriteShineController::Step(float dt) {
-    if (eng::SpriteRenderer* s = sprite.Get()) s->color.a = ShinePulse::Step(s->color.a, isIncrease, IncreaseSpeed, DecreaseSpeed, dt);
+    if (eng::SpriteRenderer* s = sprite.Get())
+        s->color.a = ShinePulse::Step(s->color.a, isIncrease, IncreaseSpeed, DecreaseSpeed, dt);
 }
 
-void TextShineController::Update() { Step(static_cast<float>(eng::Engine::Current().time().deltaTime)); }
+void TextShineController::Update() {
+    Step(static_cast<float>(eng::Engine::Current().time().deltaTime));
+}
 
 void TextShineController::Step(float dt) {
-    if (eng::Text* t = text.Get()) t->color.a = ShinePulse::Step(t->color.a, isIncrease, IncreaseSpeed, DecreaseSpeed, dt);
+    if (eng::Text* t = text.Get())
+        t->color.a = ShinePulse::Step(t->color.a, isIncrease, IncreaseSpeed, DecreaseSpeed, dt);
 }

@@ -1,12 +1,12 @@
 #include "scene/DormantDump.h"
 
+#include <cmath>
+
 #include "economy/AdHandler.h"
 #include "economy/CharacterController.h"
 #include "economy/HealthBarController.h"
 #include "economy/MergeHandler.h"
 #include "economy/UIGiftController.h"
-#include <cmath>
-
 #include "platform/CameraRig.h"
 #include "platform/Engine.h"
 #include "platform/Render.h"
@@ -21,7 +21,9 @@ namespace scene {
 namespace {
 using json = nlohmann::ordered_json;
 
-json Point(eng::Vec3 p) { return json::array({p.x, p.y, p.z}); }
+json Point(eng::Vec3 p) {
+    return json::array({p.x, p.y, p.z});
+}
 
 // The canvas point where a world point is drawn, for a script's press (origin bottom-left).
 json CanvasPoint(eng::Vec3 world) {

@@ -28,8 +28,8 @@ std::shared_ptr<eng::Material> Colour(const char* name, eng::Rgba c) {
     return m;
 }
 
-GameObject* Mesh(eng::Scene& s, GameObject* parent, const char* name, PrimitiveMesh shape, Vec3 pos, Vec3 scale,
-                 std::shared_ptr<eng::Material> material) {
+GameObject* Mesh(eng::Scene& s, GameObject* parent, const char* name, PrimitiveMesh shape, Vec3 pos,
+                 Vec3 scale, std::shared_ptr<eng::Material> material) {
     GameObject* o = s.CreateObject(name, parent);
     o->SetLocalPosition(pos);
     o->SetLocalScale(scale);
@@ -65,14 +65,14 @@ GameObject* BuildFighter(eng::Scene& s, GameObject* parent) {
     c->CharacterPlayerController = player;
     player->PlayerRigid = body;
     player->PlayerCollider = fighter->GetComponent<eng::SphereCollider>();
-    GameObject* mesh = Mesh(s, fighter, "Fighting Character Mesh", PrimitiveMesh::Sphere, {0, 0, 0}, {1, 1, 1},
-                            Colour("Fighter", {0.9f, 0.9f, 0.95f, 1}));
+    GameObject* mesh = Mesh(s, fighter, "Fighting Character Mesh", PrimitiveMesh::Sphere, {0, 0, 0},
+                            {1, 1, 1}, Colour("Fighter", {0.9f, 0.9f, 0.95f, 1}));
     player->PlayerMeshObj = mesh;
     player->PlayerMesh = mesh->GetComponent<eng::MeshRenderer>();
     for (int i = 0; i < 2; ++i) {
         GameObject* skin = Mesh(s, fighter, ("Fighting Character Skin " + std::to_string(i + 1)).c_str(),
-                                i == 0 ? PrimitiveMesh::Box : PrimitiveMesh::Cylinder, {0, 0, 0}, {0.9f, 0.9f, 0.9f},
-                                Colour("Fighter Skin", {1, 1, 1, 1}));
+                                i == 0 ? PrimitiveMesh::Box : PrimitiveMesh::Cylinder, {0, 0, 0},
+                                {0.9f, 0.9f, 0.9f}, Colour("Fighter Skin", {1, 1, 1, 1}));
         skin->SetActive(false);
         c->SkinMeshsList.push_back(skin->GetComponent<eng::MeshRenderer>());
     }
@@ -82,7 +82,8 @@ GameObject* BuildFighter(eng::Scene& s, GameObject* parent) {
     text->fontSize = 48;
     text->characterSize = 0.015f;
     c->StarAmountText = text;
-    auto* death = s.CreateObject("Fighting Character Death Particle", fighter)->AddComponent<eng::ParticleSystem>();
+    auto* death =
+        s.CreateObject("Fighting Character Death Particle", fighter)->AddComponent<eng::ParticleSystem>();
     death->burstCount = 30;
     death->emissionRate = 0;
     death->duration = 0.1f;
@@ -108,8 +109,8 @@ GameObject* BuildSummonTemplate(eng::Scene& s) {
     GameObject* fighter = BuildFighter(s, root);
     fighter->SetActive(false);
     summon->ConnectedCharacterController = fighter->GetComponent<CharacterController>();
-    GameObject* ring = Mesh(s, root, "Summon Glow Ring", PrimitiveMesh::Cylinder, {0, 0.05f, 0}, {2.2f, 0.5f, 2.2f},
-                            Colour("Glow Ring", {1.0f, 0.9f, 0.4f, 0.5f}));
+    GameObject* ring = Mesh(s, root, "Summon Glow Ring", PrimitiveMesh::Cylinder, {0, 0.05f, 0},
+                            {2.2f, 0.5f, 2.2f}, Colour("Glow Ring", {1.0f, 0.9f, 0.4f, 0.5f}));
     auto* glow = root->AddComponent<SummonGlowRingController>();
     glow->GlowRingObj = ring;
     return root;
@@ -118,8 +119,8 @@ GameObject* BuildSummonTemplate(eng::Scene& s) {
 GameObject* BuildCharacterTemplate(eng::Scene& s, GameObject* summonTemplate) {
     GameObject* root = s.CreateTemplate("UI Character Obj");
     auto* c = root->AddComponent<UICharacterController>();
-    GameObject* body = Mesh(s, root, "UI Character Mesh", PrimitiveMesh::RoundedBox, {0, 0.9f, 0}, {1.6f, 1.8f, 1.6f},
-                            Colour("UI Character", {1, 1, 1, 1}));
+    GameObject* body = Mesh(s, root, "UI Character Mesh", PrimitiveMesh::RoundedBox, {0, 0.9f, 0},
+                            {1.6f, 1.8f, 1.6f}, Colour("UI Character", {1, 1, 1, 1}));
     c->CharacterMesh = body->GetComponent<eng::MeshRenderer>();
     for (int i = 0; i < 2; ++i) {
         GameObject* skin = Mesh(s, root, ("UI Character Skin " + std::to_string(i + 1)).c_str(),
@@ -143,8 +144,8 @@ GameObject* BuildGiftTemplate(eng::Scene& s) {
     auto* gift = root->AddComponent<UIGiftController>();
     gift->UIGiftMeshObj = Mesh(s, root, "UI Gift Mesh", PrimitiveMesh::Box, {0, 0.8f, 0}, {1.6f, 1.6f, 1.6f},
                                Colour("Gift", {0.95f, 0.3f, 0.45f, 1}));
-    gift->UIDemoRVObj = Mesh(s, root, "UI Gift Badge", PrimitiveMesh::Sphere, {0.8f, 1.8f, 0}, {0.6f, 0.6f, 0.6f},
-                             Colour("Gift Badge", {1.0f, 0.85f, 0.2f, 1}));
+    gift->UIDemoRVObj = Mesh(s, root, "UI Gift Badge", PrimitiveMesh::Sphere, {0.8f, 1.8f, 0},
+                             {0.6f, 0.6f, 0.6f}, Colour("Gift Badge", {1.0f, 0.85f, 0.2f, 1}));
     gift->OpenParticle = Effect(s, root, "UI Gift Open Particle", {1.0f, 0.85f, 0.3f, 1});
     return root;
 }

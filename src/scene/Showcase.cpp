@@ -145,8 +145,10 @@ void ShowcaseDirector::BuildFighters(Vec3 centre) {
     GameObject* arena = s.CreateObject("Fighter Arena");
     arena->SetPosition(centre);
     const float half = 6;
-    const Vec3 walls[][2] = {{{-half - 0.5f, 1, 0}, {1, 2, 2 * half + 2}}, {{half + 0.5f, 1, 0}, {1, 2, 2 * half + 2}},
-                             {{0, 1, -half - 0.5f}, {2 * half + 2, 2, 1}}, {{0, 1, half + 0.5f}, {2 * half + 2, 2, 1}}};
+    const Vec3 walls[][2] = {{{-half - 0.5f, 1, 0}, {1, 2, 2 * half + 2}},
+                             {{half + 0.5f, 1, 0}, {1, 2, 2 * half + 2}},
+                             {{0, 1, -half - 0.5f}, {2 * half + 2, 2, 1}},
+                             {{0, 1, half + 0.5f}, {2 * half + 2, 2, 1}}};
     for (const auto& w : walls) {
         GameObject* wall = scene::Mesh(s, arena, "Fighter Arena Wall", eng::PrimitiveMesh::Box, w[0], w[1],
                                        scene::NewMaterial("Arena Wall", {0.35f, 0.38f, 0.45f, 1}));
@@ -202,8 +204,9 @@ void ShowcaseDirector::BuildEffects(Vec3 centre) {
     GameObject* root = s.CreateObject("Effects Showcase");
     root->SetPosition(centre);
     GameObject* trail = s.CreateObject("Ghost Trail", root);
-    GameObject* model = scene::Mesh(s, root, "Ghost Model", eng::PrimitiveMesh::RoundedBox, {4, 0, 0}, {1.5f, 1.5f, 1.5f},
-                                    scene::NewMaterial("Ghost Model", {0.3f, 0.7f, 1.0f, 0.9f}));
+    GameObject* model =
+        scene::Mesh(s, root, "Ghost Model", eng::PrimitiveMesh::RoundedBox, {4, 0, 0}, {1.5f, 1.5f, 1.5f},
+                    scene::NewMaterial("Ghost Model", {0.3f, 0.7f, 1.0f, 0.9f}));
     auto* ghost = model->AddComponent<GhostModel>();
     ghost->Parent = trail;
     ghost->spacing = 2;

@@ -55,10 +55,10 @@ TEST(JoystickRunTest, PressMoveAndReleaseGiveTheStickValuesWithThePadOnlyInTestM
     };
     const Step steps[] = {
         {"press 500 1000", 0, 500, true},
-        {"move 650 1000", 0.5f, 500, true},   // 150 of 300: half way, the pad stays
-        {"move 900 1000", 1, 550, true},      // 100 past the rim: the pad catches up half of it
-        {"move 555 1000", 0, 550, true},      // 5 from the centre: inside the dead zone
-        {"move 550 1150", 0, 550, true},      // straight up, half way
+        {"move 650 1000", 0.5f, 500, true},  // 150 of 300: half way, the pad stays
+        {"move 900 1000", 1, 550, true},     // 100 past the rim: the pad catches up half of it
+        {"move 555 1000", 0, 550, true},     // 5 from the centre: inside the dead zone
+        {"move 550 1150", 0, 550, true},     // straight up, half way
         {"release", 0, 550, false},
     };
     std::string script = "wait 0.6\n";

@@ -92,9 +92,9 @@ TEST(ShowcaseRunTest, TheFingerDragsABoardCharacterToAnEmptySlotAndTheBoardIsSto
     const auto& from = first["merge"]["slots"][0]["screen"];
     const auto& to = first["merge"]["slots"][3]["screen"];  // straight below, clear of the gift
     const auto script = dir.path() / "drag.txt";
-    std::ofstream(script) << "wait 0.7\npress " << from[0] << " " << from[1] << "\nframes 2\nmove " << to[0] << " "
-                          << (from[1].get<double>() + to[1].get<double>()) / 2 << "\nmove " << to[0] << " " << to[1]
-                          << "\nframes 2\nrelease\nframes 2\n";
+    std::ofstream(script) << "wait 0.7\npress " << from[0] << " " << from[1] << "\nframes 2\nmove " << to[0]
+                          << " " << (from[1].get<double>() + to[1].get<double>()) / 2 << "\nmove " << to[0]
+                          << " " << to[1] << "\nframes 2\nrelease\nframes 2\n";
     test::TempFolder run;
     const auto d = Dump(run, "--test-mode --showcase merge-board --script '" + script.string() + "'");
     EXPECT_TRUE(d["merge"]["slots"][0]["character"].is_null());
@@ -108,7 +108,8 @@ TEST(ShowcaseRunTest, AnUnknownShowcaseIsRefused) {
     for (const char* args : {"--showcase bogus", "--showcase", "--showcase --test-mode"}) {
         Result r = RunHeadless(dir, args);
         EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.out.find("--showcase needs one of merge-board, fighters, effects, guide"), std::string::npos);
+        EXPECT_NE(r.out.find("--showcase needs one of merge-board, fighters, effects, guide"),
+                  std::string::npos);
     }
 }
 }  // namespace

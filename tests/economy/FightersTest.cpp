@@ -74,12 +74,10 @@ TEST_F(FightersTest, BounceMirrorsTheVelocityAtTheFixedSpeed) {
     };
     const float s = 50 / std::sqrt(2.0f);
     const Case cases[] = {
-        {{-3, 0, 0}, {1, 0, 0}, {50, 0, 0}},
-        {{-300, 0, 0}, {1, 0, 0}, {50, 0, 0}},
-        {{0, 0, 0.001f}, {0, 0, -1}, {0, 0, -50}},
-        {{-1, -1, 0}, {0, 1, 0}, {-s, s, 0}},
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}},            // nothing to reflect
-        {{0, 0.000001f, 0}, {0, 1, 0}, {0, 0, 0}},     // too little left: at rest
+        {{-3, 0, 0}, {1, 0, 0}, {50, 0, 0}},       {{-300, 0, 0}, {1, 0, 0}, {50, 0, 0}},
+        {{0, 0, 0.001f}, {0, 0, -1}, {0, 0, -50}}, {{-1, -1, 0}, {0, 1, 0}, {-s, s, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}},          // nothing to reflect
+        {{0, 0.000001f, 0}, {0, 1, 0}, {0, 0, 0}},  // too little left: at rest
     };
     for (const Case& c : cases) ExpectVecNear(CharacterController::BounceVelocity(c.v, c.n), c.expected);
 }
@@ -129,7 +127,8 @@ TEST_F(FightersTest, TheTrailLaysDecalsHalfAUnitApartAndReusesTheOldest) {
     EXPECT_EQ(ActiveDecals(f), 0);
     f->LayDecalsTo({2, 2, 0});  // 2 units: decals at 2, 1.5, 1 and 0.5 back along the way
     EXPECT_EQ(ActiveDecals(f), 4);
-    for (int i = 0; i < 4; ++i) ExpectVecNear(f->DecalPool()[i].Get()->position(), {2 - (2 - 0.5f * i), 2, 0});
+    for (int i = 0; i < 4; ++i)
+        ExpectVecNear(f->DecalPool()[i].Get()->position(), {2 - (2 - 0.5f * i), 2, 0});
     EXPECT_EQ(f->DecalPoolIndex(), 5);  // one more skipped after each pass
     ExpectVecNear(f->LastDecalPoint(), {2, 2, 0});
     f->LayDecalsTo({5, 2, 0});  // 6 more: the pool wraps onto the oldest
@@ -196,7 +195,8 @@ class HealthBarTest : public test::EngineTest {
         obj_ = scene().CreateObject("Health Bar");
         bar_ = obj_->AddComponent<HealthBarController>();
         bar_->HealthBar = scene().CreateObject("Bar", obj_)->AddComponent<eng::SpriteRenderer>();
-        bar_->BackgroundsList.push_back(scene().CreateObject("Back", obj_)->AddComponent<eng::SpriteRenderer>());
+        bar_->BackgroundsList.push_back(
+            scene().CreateObject("Back", obj_)->AddComponent<eng::SpriteRenderer>());
         eng::GameObject* label = scene().CreateObject("Label", obj_);
         label->SetLocalPosition({0, 0.5f, 0});
         bar_->BarText = label->AddComponent<eng::TextMesh>();
@@ -218,11 +218,9 @@ TEST_F(HealthBarTest, DamageAndHealingLandInTheirBands) {
     };
     const Case cases[] = {
         {100, false, 60, 40, "UNLUCKY"},  // exactly 0.4: the bottom band
-        {40, false, 60, 0, "UNLUCKY"},
-        {90, true, 30, 100, "LUCKY"},
-        {100, false, 20, 80, "DECENT"},   // exactly 0.8: the middle band
-        {100, false, 19, 81, "LUCKY"},
-        {50, false, 50, 0, "UNLUCKY"},
+        {40, false, 60, 0, "UNLUCKY"},   {90, true, 30, 100, "LUCKY"},
+        {100, false, 20, 80, "DECENT"},  // exactly 0.8: the middle band
+        {100, false, 19, 81, "LUCKY"},   {50, false, 50, 0, "UNLUCKY"},
         {10, true, 31, 41, "DECENT"},
     };
     for (const Case& c : cases) {
@@ -233,7 +231,7 @@ TEST_F(HealthBarTest, DamageAndHealingLandInTheirBands) {
         EXPECT_EQ(bar_->BarText.Get()->text, c.band);
         EXPECT_FLOAT_EQ(Cutoff(), c.health / 100.0f);
         EXPECT_FLOAT_EQ(bar_->CutOffMaterial->GetFloat("_CutoffX"), c.health / 100.0f);
-        const eng::Rgba colour = std::string(c.band) == "UNLUCKY" ? bar_->Health30PercentColor
+        const eng::Rgba colour = std::string(c.band) == "UNLUCKY"  ? bar_->Health30PercentColor
                                  : std::string(c.band) == "DECENT" ? bar_->Health50PercentColor
                                                                    : bar_->Health80PercentColor;
         EXPECT_EQ(bar_->HealthBar.Get()->color, colour);

@@ -42,7 +42,7 @@ class MergeBoardTest : public test::EngineTest {
         game_ = scene::BuildStartupScene(engine(), {});
         engine().RunStarts();
         gs_ = game_->GetGameSaver();
-        RunSeconds(0.6);  // the home screen is up
+        RunSeconds(0.6);         // the home screen is up
         game_->TestMode = true;  // the board's trace lines go to the log
         board_ = scene::BuildMergeBoard(scene(), slots);
         ASSERT_NE(board_, nullptr);
@@ -66,7 +66,8 @@ class MergeBoardTest : public test::EngineTest {
     }
     std::vector<int> StarsOnBoard() {  // per slot, 0 when empty
         std::vector<int> out;
-        for (size_t i = 0; i < board_->PlayerMergeSlotsList.size(); ++i) out.push_back(On(int(i)) ? On(int(i))->NowStarAmount : 0);
+        for (size_t i = 0; i < board_->PlayerMergeSlotsList.size(); ++i)
+            out.push_back(On(int(i)) ? On(int(i))->NowStarAmount : 0);
         return out;
     }
     std::string Broadcast() { return gs_->GetGUIHandler()->FixedBroadcastText.Get()->text; }
@@ -157,7 +158,8 @@ TEST_F(MergeBoardTest, EachReleaseOutcomeMovesTheRightCharactersAndWritesItsLine
             EXPECT_EQ(On(i)->NowFitSlotController.Get(), Slot(i));
             EXPECT_EQ(On(i)->gameObject()->position(), Slot(i)->gameObject()->position());
             EXPECT_EQ(On(i)->StarAmountText.Get()->text, std::to_string(c.after[i]));
-            EXPECT_EQ(On(i)->CharacterMesh.Get()->material, board_->NowPlayerStarMaterialsList[c.after[i] - 1]);
+            EXPECT_EQ(On(i)->CharacterMesh.Get()->material,
+                      board_->NowPlayerStarMaterialsList[c.after[i] - 1]);
             stored.emplace_back(c.after[i], i);
         }
         if (c.line != MergeHandler::kReleaseBack) {
@@ -304,7 +306,8 @@ TEST_F(MergeBoardTest, RestoringTheStoredBoardKeepsGoodRecordsAndWarnsAboutBadOn
         EXPECT_EQ(StarsOnBoard(), c.board);
         int warnings = 0;
         for (auto& e : logs.Entries())
-            if (e.type == eng::LogType::Warning && e.message.find("stored board") != std::string::npos) ++warnings;
+            if (e.type == eng::LogType::Warning && e.message.find("stored board") != std::string::npos)
+                ++warnings;
         EXPECT_EQ(warnings, c.warnings);
         // The loaded list is what was stored, bad records and all; the record itself is untouched
         // until the next change of the board.

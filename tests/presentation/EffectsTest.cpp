@@ -40,13 +40,12 @@ TEST_F(EffectsTest, TheCircleColliderHasTheRightNumberOfPoints) {
         {40, 1, 50, true, 21, true},    // half, plus a copy of the first
         {40, 1, 1, true, 0, false},     // nothing to copy
         {2, 1, 100, false, 4, true},    // fewer than 3 vertices: 3
-        {40, 0, 100, false, 0, false},
-        {40, -2, 100, false, 0, false},
-        {40, 1, -5, false, 0, false},
-        {40, 1, 1e30f, false, 41, true},  // past a full circle it stays one
+        {40, 0, 100, false, 0, false}, {40, -2, 100, false, 0, false},
+        {40, 1, -5, false, 0, false},  {40, 1, 1e30f, false, 41, true},  // past a full circle it stays one
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.vertexCount << " " << c.radius << " " << c.fill << " " << c.loop);
+        SCOPED_TRACE(testing::Message()
+                     << c.vertexCount << " " << c.radius << " " << c.fill << " " << c.loop);
         eng::GameObject* o = scene().CreateObject("Circle");
         auto* edge = o->AddComponent<eng::EdgeCollider2D>();
         auto* circle = o->AddComponent<CircleEdgeCollider2D>();  // draws on creation, with defaults
