@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/DialogBridge.h"
+#include "platform/Log.h"
 #include "platform/Random.h"
 
 namespace eng {
@@ -28,6 +30,12 @@ Engine::Engine(Config config)
     settings_ = std::make_unique<SettingsStore>(dataFolder_);
     haptics_ = std::make_unique<RecordingHaptics>();
     analytics_ = std::make_unique<RecordingAnalytics>();
+    memory_ = std::make_unique<SystemMemoryMonitor>();
+    bridge_ = std::make_unique<DialogBridge>();
+    urls_ = std::make_unique<RecordingUrlOpener>();
+    clipboard_ = std::make_unique<RecordingClipboard>();
+    capture_ = std::make_unique<NoScreenCapture>();
+    web_ = std::make_unique<FakeWebClient>(true);
 }
 
 Engine::~Engine() {
@@ -51,6 +59,8 @@ void Engine::Frame(double realDeltaSeconds) {
     time_.time += time_.deltaTime;
 
     scene_.RunPendingStarts();
+    DeliverBridgeMessages();
+    web_->Poll();
     missingButtons_ = input_.Process(scene_, scaler_);
 
     fixedAccumulator_ += time_.deltaTime;
@@ -79,6 +89,20 @@ void Engine::SetScreenSize(int width, int height) {
     config_.device.screenHeight = height;
     scaler_.screenW = static_cast<float>(width);
     scaler_.screenH = static_cast<float>(height);
+}
+
+void Engine::DeliverBridgeMessages() {
+    // Only what was posted before this frame: a receiver that posts again is answered next frame.
+    std::deque<BridgeMessage> batch;
+    batch.swap(bridgeMessages_);
+    for (const BridgeMessage& m : batch) {
+        GameObject* target = scene_.Find(m.objectName);
+        std::vector<BridgeReceiver*> receivers;
+        if (target) receivers = target->GetComponents<BridgeReceiver>();
+        // Destruction waits for the frame's end, so the receivers found stay valid meanwhile.
+        if (receivers.empty()) Log::Warning("bridge: no active object \"" + m.objectName + "\" takes messages");
+        for (BridgeReceiver* r : receivers) r->OnBridgeMessage(m.method, m.argument);
+    }
 }
 
 void Engine::ApplicationPause(bool paused) { scene_.BroadcastApplicationPause(paused); }

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "platform/Input.h"
+#include "platform/MemoryInfo.h"
+#include "platform/NativeServices.h"
 #include "platform/Object.h"
 #include "platform/Physics.h"
 #include "platform/Routine.h"
@@ -28,6 +30,7 @@
 #include "platform/Time.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
+#include "platform/WebRequest.h"
 
 namespace eng {
 
@@ -67,6 +70,23 @@ public:
     Analytics& analytics() { return *analytics_; }
     void SetHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
     void SetAnalytics(std::unique_ptr<Analytics> a) { analytics_ = std::move(a); }
+    MemoryMonitor& memory() { return *memory_; }
+    void SetMemory(std::unique_ptr<MemoryMonitor> m) { memory_ = std::move(m); }
+    NativeBridge& bridge() { return *bridge_; }
+    void SetBridge(std::unique_ptr<NativeBridge> b) { bridge_ = std::move(b); }
+    UrlOpener& urls() { return *urls_; }
+    void SetUrlOpener(std::unique_ptr<UrlOpener> u) { urls_ = std::move(u); }
+    Clipboard& clipboard() { return *clipboard_; }
+    void SetClipboard(std::unique_ptr<Clipboard> c) { clipboard_ = std::move(c); }
+    ScreenCapture& screenCapture() { return *capture_; }
+    void SetScreenCapture(std::unique_ptr<ScreenCapture> c) { capture_ = std::move(c); }
+    TextEntry& textEntry() { return textEntry_; }
+    // Polled once a frame, before input: answers come in on the main thread.
+    WebClient& web() { return *web_; }
+    void SetWebClient(std::unique_ptr<WebClient> w) { web_ = std::move(w); }
+    // A message from the native side, delivered on the main thread at the start of the next frame
+    // to the components of the live object of that name that take messages.
+    void PostBridgeMessage(BridgeMessage message) { bridgeMessages_.push_back(std::move(message)); }
 
     // Runs the pending Start() callbacks now (the frame does this first too); call once after
     // building the scene so start-up happens at time 0.
@@ -94,6 +114,15 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<MemoryMonitor> memory_;
+    std::unique_ptr<NativeBridge> bridge_;
+    std::unique_ptr<UrlOpener> urls_;
+    std::unique_ptr<Clipboard> clipboard_;
+    std::unique_ptr<ScreenCapture> capture_;
+    std::deque<BridgeMessage> bridgeMessages_;
+    TextEntry textEntry_;
+    std::unique_ptr<WebClient> web_;
+    void DeliverBridgeMessages();
     std::vector<std::string> missingButtons_;
     double fixedAccumulator_ = 0;
     Engine* previous_ = nullptr;

@@ -102,6 +102,9 @@ struct DeviceInfo {
     std::string systemLanguage = "English";
     int screenWidth = 1125;
     int screenHeight = 2436;
+    // An identifier of this device for this app, the same on every run. The desktop derives it
+    // from the machine id; headless runs use this fixed one.
+    std::string deviceId = "00000000-0000-4000-8000-000000000000";
 };
 
 }  // namespace eng

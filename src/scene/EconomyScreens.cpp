@@ -12,6 +12,7 @@
 #include "puzzle/PlayerSaver.h"
 #include "scene/GameScreens.h"
 #include "scene/SceneKit.h"
+#include "scene/UiKit.h"
 #include "shell/GameSaver.h"
 #include "utilities/Vesk2Library.h"
 
@@ -22,44 +23,14 @@ using eng::GameObject;
 using eng::Rgba;
 using eng::Vec2;
 using eng::Vec3;
+using namespace scene::ui;
 using L = EconomyLayout;
 
-constexpr const char* kBold = "DejaVuSans-Bold";
-constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kInk{0.13f, 0.14f, 0.20f, 1};
 constexpr Rgba kGemBlue{0.35f, 0.85f, 1, 1};
 constexpr Rgba kPageColor{0.12f, 0.13f, 0.2f, 0.94f};
 constexpr Rgba kCardColor{1, 1, 1, 0.1f};
 constexpr Rgba kBuyColor{0.26f, 0.78f, 0.42f, 1};
 constexpr Rgba kToggleColor{0.2f, 0.22f, 0.32f, 0.92f};
-
-GameObject* Node(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos) {
-    GameObject* o = s.CreateObject(name, parent);
-    auto* rt = o->AddComponent<eng::RectTransform>();
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition3D(pos);
-    return o;
-}
-
-eng::Image* Picture(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
-                    Rgba color, const std::string& sprite = "") {
-    auto* img = Node(s, parent, name, size, pos)->AddComponent<eng::Image>();
-    img->color = color;
-    img->sprite = sprite;
-    img->raycastTarget = false;
-    return img;
-}
-
-eng::Text* Label(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
-                 const std::string& text, int fontSize, Rgba color) {
-    auto* t = Node(s, parent, name, size, pos)->AddComponent<eng::Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = color;
-    t->alignment = eng::TextAnchor::MiddleCenter;
-    t->font = kBold;
-    return t;
-}
 
 // A button with a coloured face; its action is set by the caller.
 eng::Button* ButtonObj(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,

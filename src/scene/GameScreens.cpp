@@ -16,6 +16,7 @@
 #include "puzzle/UIGoalController.h"
 #include "scene/BoardTemplates.h"
 #include "scene/SceneKit.h"
+#include "scene/UiKit.h"
 #include "scene/Themes.h"
 #include "shell/GameManager.h"
 
@@ -26,10 +27,8 @@ using eng::GameObject;
 using eng::Rgba;
 using eng::Vec2;
 using eng::Vec3;
+using namespace scene::ui;
 
-constexpr const char* kBold = "DejaVuSans-Bold";
-constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kInk{0.13f, 0.14f, 0.20f, 1};
 constexpr Rgba kGold{1.0f, 0.80f, 0.22f, 1};
 constexpr Rgba kShade{0, 0, 0, 0.35f};
 // Secondary text on white panels: quieter than kInk, still well past 4.5:1 on white. Texts are
@@ -42,44 +41,6 @@ constexpr Rgba kGearFace{0.13f, 0.14f, 0.20f, 0.88f};
 // The smallest text a player has to read, in canvas pixels (1125 wide): about 13 pt on a phone
 // 375 pt wide.
 constexpr int kMinTextSize = ScreenLayout::kMinTextSize;
-
-GameObject* Node(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos) {
-    GameObject* o = s.CreateObject(name, parent);
-    auto* rt = o->AddComponent<eng::RectTransform>();
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition3D(pos);
-    return o;
-}
-
-// A rectangle that fills its parent.
-GameObject* Layer(eng::Scene& s, GameObject* parent, const std::string& name) {
-    GameObject* o = s.CreateObject(name, parent);
-    auto* rt = o->AddComponent<eng::RectTransform>();
-    rt->anchorMin = {0, 0};
-    rt->anchorMax = {1, 1};
-    rt->sizeDelta = {0, 0};
-    return o;
-}
-
-eng::Image* Picture(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos, Rgba color,
-                    const std::string& sprite = "") {
-    auto* img = Node(s, parent, name, size, pos)->AddComponent<eng::Image>();
-    img->color = color;
-    img->sprite = sprite;
-    img->raycastTarget = false;
-    return img;
-}
-
-eng::Text* Label(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
-                 const std::string& text, int fontSize, Rgba color, bool bold = true) {
-    auto* t = Node(s, parent, name, size, pos)->AddComponent<eng::Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = color;
-    t->alignment = eng::TextAnchor::MiddleCenter;
-    if (bold) t->font = kBold;
-    return t;
-}
 
 eng::ParticleSystem* Confetti(eng::Scene& s, GameObject* parent, const std::string& name, Vec3 pos, Rgba from, Rgba to,
                               uint32_t seed) {

@@ -16,6 +16,7 @@
 #include "puzzle/UIGoalController.h"
 #include "scene/DormantDump.h"
 #include "scene/EconomyDump.h"
+#include "scene/TechDump.h"
 #include "platform/CameraRig.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
@@ -325,6 +326,8 @@ json BuildStateDump(const GameHandler* game) {
         d["GameDatabase"] = json::parse(tech::SerializeJson(ds->GameDatabase()));
     if (saver)
         if (auto* menu = saver->GetBackdoorHandler()) d["debugMenu"] = Menu(*menu);
+    if (auto* stats = TechHandler::StatsHandler()) d["statsOverlay"] = StatsOverlayDump(*stats);
+    if (auto* native = TechHandler::NativeHelperHandler()) d["nativeHelper"] = NativeHelperDump(*native);
     return d;
 }
 

@@ -57,7 +57,7 @@ fs::path DatastoreHandler::ModelFilePath(std::string_view typeName) {
 
 void DatastoreHandler::Init() {
     gameDatabase_ = ModelOf<::GameDatabase>();
-    BaseGameScript::Init();
+    // A plug-in writes no start-up line of its own: the trace is the game scripts'.
 }
 
 ::GameDatabase& DatastoreHandler::GameDatabase() {

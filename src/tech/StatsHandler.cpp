@@ -1,5 +1,6 @@
 #include "tech/StatsHandler.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/StatsGUIHandler.h"
 #include "tech/TechHandler.h"
 #include "tech/TechLibrary.h"
 #include "tech/ZulKey.h"
@@ -27,6 +29,12 @@ int WholeDaysBetween(tech::DateTime from, tech::DateTime to) {
     if (days > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (days < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(days);
+}
+
+// The UTC calendar day a moment falls on (days before 1970 count down, not toward zero).
+int64_t UtcDay(tech::DateTime t) {
+    const int64_t s = t.secondsSinceEpoch;
+    return s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
 }
 
 void Increment(int32_t& counter) {
@@ -51,7 +59,9 @@ void StatsHandler::Init() {
     appTimeSum_ = appTimeStored_ = database->appTimeInSeconds;
     sessionTimeSum_ = sessionTimeStored_ = sessionTimeInSeconds;
     // 2. to 6.
-    database->numOfDaysInstalled = WholeDaysBetween(database->dateTimeFirstActive, tech::DateTime::UtcNow());
+    // A clock set back before the install day reads as the install day, never a negative count.
+    database->numOfDaysInstalled =
+        std::max(0, WholeDaysBetween(database->dateTimeFirstActive, tech::DateTime::UtcNow()));
     if (database->numOfDaysActive < 0) database->numOfDaysActive = 0;
     std::string& versions = database->appVersionsOpened;
     if (versions.empty())
@@ -65,7 +75,10 @@ void StatsHandler::Init() {
     StopRoutine(kTimerRoutine);
     StartRoutine(kTimerRoutine, TimerEnumerator());
     eng::Engine::Current().time().targetFrameRate = ZulKey::GameFps;
-    BaseGameScript::Init();
+    // 10. The overlay, off until a switch turns something on.
+    StatsGUIHandler* overlay = Overlay();
+    if (!overlay) overlay = gameObject()->AddComponent<StatsGUIHandler>();
+    overlay->SetShown(false);
 }
 
 void StatsHandler::AddRealTime(double seconds) {
@@ -121,7 +134,10 @@ void StatsHandler::_OnApplicationPause(bool pauseStatus) {
     } else {
         // A new session's time starts; the session count counts starts only.
         sessionTimeInSeconds = 0;
-        if (now > database->dateTimeLastActive) Increment(database->numOfDaysActive);
+        // Active days are calendar days (UTC) with some use: a resume on the day of the last
+        // pause adds nothing, one on a later day adds one, and a clock set back adds nothing.
+        if (UtcDay(now) > UtcDay(database->dateTimeLastActive))
+            Increment(database->numOfDaysActive);
     }
 }
 
@@ -186,4 +202,48 @@ void StatsHandler::_RegisterBackdoor() {
     menu->DoAddButton(page, "Print ZulKey", action(&StatsHandler::_PrintZulkey));
     menu->DoAddButton(page, "Print Stats", action(&StatsHandler::PrintStats));
     menu->DoAddSpacing(page);
+    menu->DoAddButton(page, "Show/Hide FPS", action(&StatsHandler::ShowFPS));
+    menu->DoAddButton(page, "Show/Hide Memory", action(&StatsHandler::ShowMemory));
+    menu->DoAddButton(page, "Change Color", action(&StatsHandler::ChangeColor));
+}
+
+StatsGUIHandler* StatsHandler::Overlay() const { return GetComponent<StatsGUIHandler>(); }
+
+void StatsHandler::ShowOverlayWhenUsed() {
+    StatsGUIHandler* overlay = Overlay();
+    if (!overlay) overlay = gameObject()->AddComponent<StatsGUIHandler>();
+    overlay->SetShown(canShowFps || canShowMemory);
+}
+
+void StatsHandler::ShowFPS() {
+    if (StatsGUIHandler* overlay = Overlay()) {
+        overlay->m_LastUpdateShowTime = eng::Engine::Current().time().unscaledTime;
+        overlay->m_FrameUpdate = 0;
+    }
+    canShowFps = !canShowFps;
+    ShowOverlayWhenUsed();
+}
+
+eng::Routine StatsHandler::RefreshMemory() {
+    for (;;) {
+        if (StatsGUIHandler* overlay = Overlay()) overlay->Refresh();
+        co_await eng::WaitForSecondsRealtime(1);
+    }
+}
+
+void StatsHandler::ShowMemory() {
+    if (canShowMemory)
+        StopRoutine(kRefreshRoutine);
+    else
+        StartRoutine(kRefreshRoutine, RefreshMemory());
+    canShowMemory = !canShowMemory;
+    ShowOverlayWhenUsed();
+}
+
+void StatsHandler::ChangeColor() {
+    StatsGUIHandler* overlay = Overlay();
+    if (!overlay) return;
+    eng::Rgba& c = overlay->guiStyle.textColor;
+    const bool black = c.r == 0 && c.g == 0 && c.b == 0 && c.a == 1;
+    c = black ? eng::Rgba{1, 1, 1, 1} : eng::Rgba{0, 0, 0, 1};
 }

@@ -11,6 +11,7 @@
 #include "tech/StatsDatabase.h"
 
 class DatastoreHandler;
+class StatsGUIHandler;
 
 struct IStatsHandler {
     virtual ~IStatsHandler() = default;
@@ -36,6 +37,9 @@ class StatsHandler : public BasePlugin, public IStatsHandler {
     std::function<void(int appTimeInMinute)> onEveryMinuteDelegate;
     // The last pause state received.
     bool isAppPaused = false;
+    // What the overlay shows.
+    bool canShowMemory = false, canShowFps = false;
+    static constexpr const char* kRefreshRoutine = "RefreshMemory";
 
     void Init() override;
     bool IsInit() const { return m_isInit; }
@@ -47,6 +51,13 @@ class StatsHandler : public BasePlugin, public IStatsHandler {
     int AccumAppTimeInMinutes() const override;
     int CurrentSessionTimeInSeconds() const override;
     int CurrentSessionTimeInMinutes() const override;
+
+    // Overlay switches: frames per second, memory figures (refreshed every second while shown),
+    // and the labels' colour between black and white.
+    void ShowFPS();
+    void ShowMemory();
+    void ChangeColor();
+    StatsGUIHandler* Overlay() const;
 
     void _PrintZulkey();
     void _ToggleLogEnabled();
@@ -60,6 +71,8 @@ class StatsHandler : public BasePlugin, public IStatsHandler {
 
   private:
     eng::Routine TimerEnumerator();
+    eng::Routine RefreshMemory();
+    void ShowOverlayWhenUsed();
     void AddRealTime(double seconds);
     DatastoreHandler* Datastore() const;
 

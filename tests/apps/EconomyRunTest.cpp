@@ -12,37 +12,18 @@
 #include <sstream>
 #include <string>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = test::ProcessResult;
+using test::Quote;
+using test::WriteFile;
 
 // Standard output only: the dumps the scripts write there.
 Result RunRunner(const std::string& args) {
-    std::string cmd = std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>/dev/null";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
+    return test::RunCommand(std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>/dev/null");
 }
 
 // The dumps a script wrote to standard output, one JSON object after another; the built-in

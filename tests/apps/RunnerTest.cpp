@@ -11,50 +11,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = test::ProcessResult;
+using test::Quote;
+using test::ReadFile;
+using test::WriteFile;
 
 // Standard error joins the output unless only standard output is wanted; `cwd` is the folder it
 // runs in (the test's own when empty).
 Result RunRunner(const std::string& args, bool withStderr = true, const std::filesystem::path& cwd = {});
 
-std::string Quote(const std::string& s);
-
 Result RunRunner(const std::string& args, bool withStderr, const std::filesystem::path& cwd) {
-    std::string cmd = (cwd.empty() ? std::string() : "cd " + Quote(cwd.string()) + " && ") +
-                      std::string(VOLTARO_HEADLESS_BIN) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test::RunCommand((cwd.empty() ? std::string() : "cd " + Quote(cwd.string()) + " && ") +
+                            std::string(VOLTARO_HEADLESS_BIN) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 class RunnerTest : public ::testing::Test {
@@ -67,8 +40,7 @@ TEST_F(RunnerTest, StartUpTraceInOrder) {
     Result r = RunRunner("--test-mode --seconds 1 " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     // The lines that matter, in their order.
-    const char* order[] = {"System info : Init DatastoreHandler done", "System info : Init StatsHandler done",
-                           "System info : Init NativeHelperHandler done", "System info : Init TechHandler done",
+    const char* order[] = {"System info : Init TechHandler done",
                            "System info : Init GameManager done", "System info : GameManager reset the game",
                            "System info : Init GameSaver done", "System info : Init GameHandler done",
                            "System info : Init GameHandler done", "System info : GameManager ready the game"};
@@ -78,6 +50,9 @@ TEST_F(RunnerTest, StartUpTraceInOrder) {
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << r.out;
         at = found + 1;
     }
+    // The framework's plug-ins write no start-up lines of their own.
+    for (const char* plugin : {"DatastoreHandler", "StatsHandler", "NativeHelperHandler", "GeoipHandler"})
+        EXPECT_EQ(r.out.find(std::string("Init ") + plugin + " done"), std::string::npos) << plugin;
 }
 
 TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {

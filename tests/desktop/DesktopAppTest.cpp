@@ -26,6 +26,7 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 #include "platform/CameraRig.h"
 #include "platform/Engine.h"
@@ -41,41 +42,20 @@
 
 namespace {
 
+using test::Quote;
+using test::ReadFile;
+using test::WriteFile;
+
 struct Result {
     int status = -1;
     std::string out;  // standard output
     std::string err;  // standard error
 };
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
 // Runs a shell command line; standard error is kept apart in `errFile`.
 Result Shell(const std::string& command, const std::filesystem::path& errFile) {
-    Result r;
-    FILE* p = popen((command + " 2>" + Quote(errFile.string())).c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = ReadFile(errFile);
-    return r;
+    test::ProcessResult run = test::RunCommand(command + " 2>" + Quote(errFile.string()));
+    return {run.status, std::move(run.out), ReadFile(errFile)};
 }
 
 constexpr int kXvfbWidth = 1280, kXvfbHeight = 1024;

@@ -40,7 +40,7 @@ protected:
 TEST_F(StartupTest, TraceFollowsTheStartUpOrder) {
     Boot();
     std::vector<std::string> expected = {
-        "Init DatastoreHandler done", "Init StatsHandler done",   "Init NativeHelperHandler done",
+        // The plug-ins write no line of their own; the host does.
         "Init TechHandler done",      "Init GameManager done",    "Init BackdoorHandler done",
         "Init EventHandler done",     "Init UpdateHandler done",  "Init GUIHandler done",
         "Init CameraHandler done",    "Init ThemeHandler done",   "Init LevelManager done",

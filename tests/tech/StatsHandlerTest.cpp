@@ -129,6 +129,21 @@ TEST_F(StatsHandlerTest, LaterStartsCountSessionsDaysAndVersions) {
     }
 }
 
+TEST_F(StatsHandlerTest, DaysInstalledNeverGoNegativeWhenTheClockMovesBack) {
+    for (int64_t offset : {int64_t{600}, int64_t{86400 * 5}}) {
+        test::TempFolder folder;
+        eng::Engine engine(ConfigFor(folder));
+        StatsDatabase old;
+        old.dateTimeFirstActive = DateTime{DateTime::UtcNow().secondsSinceEpoch + offset};
+        engine.settings().SetString("StatsDatabase", tech::SerializeJson(old));
+        auto* ds = engine.scene().CreateObject("~DatastoreHandler")->AddComponent<DatastoreHandler>();
+        ds->Init();
+        auto* stats = engine.scene().CreateObject("~StatsHandler")->AddComponent<StatsHandler>();
+        stats->Init();
+        EXPECT_EQ(stats->database->numOfDaysInstalled, 0) << offset;
+    }
+}
+
 TEST_F(StatsHandlerTest, CallbacksOncePerNewSecondAndMinuteAndAWriteEachMinute) {
     Make()->Init();
     for (int i = 0; i < 119; ++i) engine().Frame(0.5);  // 59.5 s
@@ -183,18 +198,25 @@ TEST_F(StatsHandlerTest, PauseAndResume) {
     EXPECT_LE(db().dateTimeLastActive, DateTime::UtcNow());
     EXPECT_EQ(stats_->sessionTimeInSeconds, 42);
 
+    // Active days are calendar days: the last pause is put at a point of a day relative to today.
     struct Case {
-        int64_t lastActiveOffset;  // seconds from now
+        int dayOffset;       // the last pause's day, from today
+        int64_t secondOfDay;  // and its time on that day
         int activeDaysAdded;
     };
-    for (Case c : {Case{-3600, 1}, Case{+3600, 0}}) {
+    const int64_t today = DateTime::UtcNow().secondsSinceEpoch / 86400 * 86400;
+    for (Case c : {Case{-1, 86399, 1},   // late yesterday: today is a new active day
+                   Case{-3, 0, 1},       // days away still make one more active day, not three
+                   Case{0, 0, 0},        // earlier today: the day was already counted
+                   Case{1, 0, 0},        // the clock went back: nothing
+                   Case{0, 86399, 0}}) {  // later today (a clock set back a little): nothing
         const int days = db().numOfDaysActive;
-        db().dateTimeLastActive = DateTime{DateTime::UtcNow().secondsSinceEpoch + c.lastActiveOffset};
+        db().dateTimeLastActive = DateTime{today + c.dayOffset * 86400 + c.secondOfDay};
         stats_->sessionTimeInSeconds = 42;
         stats_->_OnApplicationPause(false);
         EXPECT_FALSE(stats_->isAppPaused);
         EXPECT_EQ(stats_->sessionTimeInSeconds, 0);
-        EXPECT_EQ(db().numOfDaysActive, days + c.activeDaysAdded) << c.lastActiveOffset;
+        EXPECT_EQ(db().numOfDaysActive, days + c.activeDaysAdded) << c.dayOffset << " " << c.secondOfDay;
         EXPECT_EQ(db().numOfSessions, 1);
     }
     Frames(1);
@@ -278,7 +300,8 @@ TEST_F(StatsPageTest, ItemsActAndReport) {
         labels.push_back(label ? label->text : "(spacing)");
     }
     EXPECT_EQ(labels,
-              (std::vector<std::string>{"Enable/Disable Logs", "Print ZulKey", "Print Stats", "(spacing)"}));
+              (std::vector<std::string>{"Enable/Disable Logs", "Print ZulKey", "Print Stats", "(spacing)",
+                                        "Show/Hide FPS", "Show/Hide Memory", "Change Color"}));
 
     Press("Enable/Disable Logs");
     EXPECT_TRUE(ZulKey::EnableTechLogs);

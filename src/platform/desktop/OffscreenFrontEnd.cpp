@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
+#include "platform/desktop/FrameCapture.h"
 #include "platform/desktop/GlContext.h"
 #include "platform/desktop/GlRenderer.h"
 
@@ -42,6 +43,44 @@ std::string OffscreenFrontEnd::Screenshot(headless::Session& session, const std:
     if (!gl_->MakeCurrent()) return "cannot make the offscreen context current";
     renderer_->Render(session.engine().scene(), w, h);
     return eng::WritePng(path, renderer_->ReadPixels(w, h));
+}
+
+void OffscreenFrontEnd::Attach(eng::Engine& engine) {
+    auto capture = std::make_unique<FrameCapture>();
+    capture_ = capture.get();
+    engine.SetScreenCapture(std::move(capture));
+}
+
+bool OffscreenFrontEnd::Frame(headless::Session& session) {
+    // On the simulated clock a frame lasts as long as it must: the writes asked for last frame
+    // are waited for (still off the main thread), so their answers land at the same frame on
+    // every machine and the run repeats byte for byte.
+    if (capture_) capture_->Finish();
+    headless::SimulatedClockFrontEnd::Frame(session);
+    if (!capture_) return true;
+    if (capture_->Pending()) {
+        // The frame that asked has ended: this is the picture it asked for.
+        if (std::string error = PrepareScreenshots(); !error.empty()) {
+            capture_->Fail(error);
+        } else {
+            const eng::CanvasScaler& screen = session.engine().canvasScaler();
+            const int w = static_cast<int>(screen.screenW), h = static_cast<int>(screen.screenH);
+            if ((w != gl_->width() || h != gl_->height()) && !gl_->Resize(w, h))
+                capture_->Fail("cannot size the framebuffer");
+            else if (!gl_->MakeCurrent())
+                capture_->Fail("cannot make the offscreen context current");
+            else {
+                renderer_->Render(session.engine().scene(), w, h);
+                capture_->Deliver(renderer_->ReadPixels(w, h));
+            }
+        }
+    }
+    return true;
+}
+
+void OffscreenFrontEnd::Detach(eng::Engine&) {
+    if (capture_) capture_->Finish();
+    capture_ = nullptr;
 }
 
 int RunHeadless(const headless::Program& program, const headless::Options& options,

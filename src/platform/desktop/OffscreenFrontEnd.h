@@ -16,6 +16,8 @@ class Renderer;
 
 namespace desktop {
 
+class FrameCapture;
+
 class OffscreenFrontEnd : public headless::SimulatedClockFrontEnd {
 public:
     OffscreenFrontEnd();
@@ -27,8 +29,13 @@ public:
     std::string Description() const;
 
     std::string Screenshot(headless::Session& session, const std::filesystem::path& path) override;
+    // Game code's screenshots: read back after the frame that asked, written off the main thread.
+    void Attach(eng::Engine& engine) override;
+    bool Frame(headless::Session& session) override;
+    void Detach(eng::Engine& engine) override;
 
 private:
+    FrameCapture* capture_ = nullptr;  // owned by the engine
     std::unique_ptr<eng::GlContext> gl_;
     std::unique_ptr<eng::Renderer> renderer_;
 };

@@ -1,3 +1,6 @@
+#include "platform/desktop/CurlWebClient.h"
+#include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/FrameCapture.h"
 #include "platform/desktop/SdlApp.h"
 
 #include <GLES3/gl3.h>
@@ -117,6 +120,17 @@ bool SdlEventRouter::Handle(const SDL_Event& e, const Screen& screen, headless::
             if (finger_ == e.tfinger.fingerId) {
                 finger_.reset();
                 PointerUp(ToScreen(e.tfinger.x * screen.windowW, e.tfinger.y * screen.windowH, screen), session);
+            }
+            break;
+        // Text entry: typed text and the field's keys go to the engine's text field.
+        case SDL_TEXTINPUT: session.engine().textEntry().Type(e.text.text); break;
+        case SDL_KEYDOWN:
+            switch (e.key.keysym.sym) {
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: session.engine().textEntry().Press(eng::TextEntry::Key::Enter); break;
+                case SDLK_ESCAPE: session.engine().textEntry().Press(eng::TextEntry::Key::Escape); break;
+                case SDLK_BACKSPACE: session.engine().textEntry().Press(eng::TextEntry::Key::Backspace); break;
+                default: break;
             }
             break;
         default: break;
@@ -263,6 +277,7 @@ eng::DeviceInfo SdlApp::Device() const {
     d.model = std::string("Voltaro Desktop (") + SDL_GetPlatform() + ")";
     d.screenWidth = screen_.drawableW;
     d.screenHeight = screen_.drawableH;
+    d.deviceId = DesktopDeviceId();
     return d;
 }
 
@@ -272,10 +287,18 @@ void SdlApp::Attach(eng::Engine& engine) {
     KeepScreenInStep(engine);
     // The engine's render step draws into the window's back buffer; Frame() presents it.
     engine.onRender = [this, &engine] { Draw(engine); };
+    engine.SetWebClient(std::make_unique<CurlWebClient>());
+    engine.SetClipboard(std::make_unique<SdlClipboard>());
+    engine.SetUrlOpener(std::make_unique<SdlUrlOpener>());
+    auto capture = std::make_unique<FrameCapture>();
+    capture_ = capture.get();
+    engine.SetScreenCapture(std::move(capture));
 }
 
 void SdlApp::Detach(eng::Engine& engine) {
     engine.onRender = nullptr;
+    if (capture_) capture_->Finish();
+    capture_ = nullptr;
     // The sound device closes with the window, not whenever the process happens to end.
     eng::SetAudioBackend(nullptr);
 }
@@ -340,6 +363,11 @@ bool SdlApp::Frame(headless::Session& session) {
         nextDeadline_ = 0;
     }
     engine.Frame(TakeFrameSeconds());
+    if (capture_) {
+        // Game code's screenshots: the back buffer still holds the frame just drawn.
+        capture_->Poll();
+        if (capture_->Pending()) capture_->Deliver(renderer_->ReadPixels(screen_.drawableW, screen_.drawableH));
+    }
     SDL_GL_SwapWindow(window_);
     Pace();
     return true;

@@ -22,6 +22,8 @@ class Renderer;
 
 namespace desktop {
 
+class FrameCapture;
+
 // ---- Window sizing ---------------------------------------------------------------------------
 
 // The window's first size for a display whose usable area is usableW × usableH: 90 % of the
@@ -96,6 +98,7 @@ public:
 
 private:
     SdlApp(SDL_Window* window, SDL_GLContext gl, bool followLifecycle);
+    FrameCapture* capture_ = nullptr;  // game code's screenshots; owned by the engine
     SdlEventRouter::Screen CurrentScreen() const;
     void KeepScreenInStep(eng::Engine& engine);
     double TakeFrameSeconds();

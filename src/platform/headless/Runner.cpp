@@ -200,6 +200,25 @@ private:
                            ShownPath(options_.scriptPath) + ": line " + std::to_string(c.line) + ": ");
                 break;
             case K::Autoplay: RunAutoplay(static_cast<int>(c.frames), false); break;
+            case K::Type: session_.engine().textEntry().Type(script.Text(c)); Frames(1); break;
+            case K::Key: {
+                using Key = eng::TextEntry::Key;
+                const Key keys[] = {Key::Enter, Key::Escape, Key::Backspace};
+                session_.engine().textEntry().Press(keys[c.frames]);
+                Frames(1);
+                break;
+            }
+            case K::Bridge: {
+                // Addressed as the device's native side addresses the native helpers.
+                const std::string_view text = script.Text(c);
+                const size_t space = text.find_first_of(" \t");
+                const std::string method(text.substr(0, space));
+                const std::string argument(space == std::string_view::npos ? std::string_view{}
+                                                                           : text.substr(text.find_first_not_of(" \t", space)));
+                session_.engine().PostBridgeMessage({"~NativeHelperHandler", method, argument});
+                Frames(1);
+                break;
+            }
         }
     }
 
@@ -269,7 +288,8 @@ std::string UsageText(const Program& p) {
     text +=
         "\n"
         "Script commands: wait SECONDS, frames N, press X Y, move X Y, release, tap X Y,\n"
-        "button OBJECT-NAME, pause, resume, dump FILE, screenshot FILE; '#' starts a comment.\n"
+        "button OBJECT-NAME, pause, resume, dump FILE, screenshot FILE, type TEXT, key enter|escape|backspace,\n"
+        "bridge METHOD ARG; '#' starts a comment.\n"
         "Exit status: 0 done, 1 a problem while running, 2 bad options or script.\n";
     return text;
 }

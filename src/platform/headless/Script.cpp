@@ -128,14 +128,22 @@ bool ScriptParser::AddLine(std::string_view raw) {
     } else if (op == "release") {
         c.kind = Command::Kind::Release;
         if (!want(0)) return Fail("release takes no arguments");
-    } else if (op == "button") {
-        c.kind = Command::Kind::Button;
-        if (w.count < 2) return Fail("button takes the name of a scene object");
-        // Object names may hold spaces: the rest of the line is the name.
+    } else if (op == "button" || op == "type" || op == "bridge") {
+        c.kind = op == "button" ? Command::Kind::Button : op == "type" ? Command::Kind::Type : Command::Kind::Bridge;
+        if (w.count < 2)
+            return Fail(op == "button" ? "button takes the name of a scene object"
+                        : op == "type" ? "type takes the text to type"
+                                       : "bridge takes a method and its argument");
+        // Object names and typed text may hold spaces: the rest of the line is the text.
         std::string_view rest = raw.substr(static_cast<size_t>(op.data() + op.size() - raw.data()));
         size_t b = rest.find_first_not_of(" \t\r");
         size_t e = rest.find_last_not_of(" \t\r");
         if (!addText(rest.substr(b, e - b + 1))) return Fail("the script's texts are too long");
+    } else if (op == "key") {
+        c.kind = Command::Kind::Key;
+        if (!want(1) || (w[1] != "enter" && w[1] != "escape" && w[1] != "backspace"))
+            return Fail("key takes enter, escape or backspace");
+        c.frames = w[1] == "enter" ? 0 : w[1] == "escape" ? 1 : 2;
     } else if (op == "autoplay") {
         c.kind = Command::Kind::Autoplay;
         if (!want(1) || !ParseLong(w[1], c.frames) || c.frames < 1 || c.frames > 100000)

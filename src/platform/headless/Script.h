@@ -11,6 +11,9 @@
 //   pause / resume    the app goes to the background / comes back
 //   dump FILE         write the state dump to FILE ('-' for standard output)
 //   screenshot FILE   write a PNG of the screen as it is now (only where the front end can draw)
+//   type TEXT         type TEXT (the rest of the line) into the open text field, then one frame
+//   key KEY           press enter, escape or backspace in the open text field, then one frame
+//   bridge METHOD ARG the native side answers METHOD with ARG (the rest of the line), then one frame
 //
 // Screen points are pixels with the origin at the bottom-left, y up, on the 1125 x 2436 screen;
 // a point may lie up to one screen beyond each edge (a drag that leaves the screen), no further.
@@ -45,7 +48,10 @@ struct Command {
         Resume,
         Dump,
         Screenshot,
-        Autoplay
+        Autoplay,
+        Type,    // text: typed into the open text field
+        Key,     // frames: 0 enter, 1 escape, 2 backspace
+        Bridge   // text: "METHOD ARGUMENT", a native message to the native helpers' object
     };
     struct Point {
         float x, y;

@@ -1,0 +1,79 @@
+// voltaro.html: the game in the browser. The page turns its address's options (?level=7,
+// ?autoplay=3, ?seed=5, ?debug-menu) into the runner's options; main() checks them, starts the app
+// on the page's canvas and returns, leaving the browser to call each animation frame.
+
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/headless/Runner.h"
+#include "platform/web/WebApp.h"
+
+namespace {
+
+std::unique_ptr<web::WebApp> gApp;
+std::string gDump;
+
+// clang-format off
+EM_JS(void, JsShowProblem, (const char* text), {
+    var el = document.getElementById('problem');
+    if (el) { el.textContent = UTF8ToString(text); el.hidden = false; }
+});
+// clang-format on
+
+void ShowProblem(const std::string& text) {
+    std::cerr << text << "\n";
+    JsShowProblem(text.c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+// How many pictures the page has drawn; a test waits for the first.
+EMSCRIPTEN_KEEPALIVE long VoltaroFramesDrawn() {
+    return gApp ? gApp->framesDrawn() : 0;
+}
+
+// The state dump as JSON text, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* VoltaroDump() {
+    gDump = gApp ? gApp->Dump() : std::string("null");
+    return gDump.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    headless::Program program;
+    program.name = "voltaro";
+    program.description = "Plays Voltaro in the browser.";
+    std::ostringstream out, err;
+    auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), out, err);
+    if (!parsed.options) {
+        // The runner's message, without its pointer to --help: the page has no command line.
+        std::string message = err.str().empty() ? out.str() : err.str();
+        if (auto hint = message.find("(try --help)"); hint != std::string::npos) message.erase(hint);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        ShowProblem(message);
+        return 0;
+    }
+    // The browser's console gets what a terminal would: warnings and errors, and in test mode the
+    // game's trace too.
+    const bool testMode = parsed.options->testMode;
+    eng::Log::AddListener([testMode](const std::string& m, const std::string&, eng::LogType t) {
+        if (t == eng::LogType::Log) {
+            if (testMode) std::cout << m << std::endl;
+        } else {
+            std::cerr << '[' << eng::LogTypeName(t) << "] " << m << std::endl;
+        }
+    });
+    std::string error;
+    gApp = web::WebApp::Start(*parsed.options, &error);
+    if (!gApp) ShowProblem("Voltaro cannot start: " + error);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "platform/MemoryInfo.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace eng {
+
+namespace {
+
+std::optional<int64_t> FirstNumber(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size()) return std::nullopt;
+    int64_t value = 0;
+    for (size_t digits = 0; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i, ++digits) {
+        if (digits >= 15) return std::nullopt;  // no memory has that many kB: the line is not a figure
+        value = value * 10 + (line[i] - '0');
+    }
+    return value;
+}
+
+std::string FirstWordLower(std::string_view line) {
+    size_t b = 0;
+    while (b < line.size() && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
+    size_t e = b;
+    while (e < line.size() && !std::isspace(static_cast<unsigned char>(line[e]))) ++e;
+    std::string word(line.substr(b, e - b));
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word;
+}
+
+}  // namespace
+
+void ParseMeminfo(std::string_view text, MemoryFigures& into) {
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        const std::string word = FirstWordLower(line);
+        if (word == "memtotal:") {
+            if (auto v = FirstNumber(line)) into.memTotalKb = v;
+        } else if (word == "active:") {
+            if (auto v = FirstNumber(line)) into.activeKb = v;
+        }
+    }
+}
+
+MemoryFigures SystemMemoryMonitor::Read() {
+    MemoryFigures f;
+    if (std::ifstream in(meminfoPath_); in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        ParseMeminfo(text.str(), f);
+    }
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 mi = mallinfo2();
+    f.heapMb = static_cast<double>(mi.uordblks + mi.hblkhd) / 1048576.0;
+#endif
+    if (std::ifstream statm("/proc/self/statm"); statm) {
+        long long pages = 0, resident = 0;
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (statm >> pages >> resident && pageSize > 0)
+            f.residentMb = static_cast<double>(resident) * static_cast<double>(pageSize) / 1048576.0;
+    }
+    return f;
+}
+
+}  // namespace eng

@@ -1,0 +1,54 @@
+#pragma once
+// Memory figures for the testers' overlay: the device's total and active memory (from
+// /proc/meminfo) and the process's heap in use and resident size. Any figure may be missing
+// (another system, a file that cannot be read, a zero total), and the overlay then says "n/a".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+struct MemoryFigures {
+    std::optional<int64_t> memTotalKb;  // the device's memory, kB
+    std::optional<int64_t> activeKb;    // of it, in active use, kB
+    std::optional<double> heapMb;       // the process's heap in use, MB (bytes / 1,048,576)
+    std::optional<double> residentMb;   // the process's resident size, MB
+};
+
+// Reads the text of a meminfo file: a line whose first blank-separated word, in lower case, is
+// "memtotal:" or "active:" gives the first run of digits on it (kB). Lines it does not know, and
+// numbers too long to hold, are skipped.
+void ParseMeminfo(std::string_view text, MemoryFigures& into);
+
+class MemoryMonitor {
+public:
+    virtual ~MemoryMonitor() = default;
+    virtual MemoryFigures Read() = 0;
+};
+
+// The running system: `meminfoPath` (normally /proc/meminfo), the allocator's in-use bytes and
+// /proc/self/statm.
+class SystemMemoryMonitor : public MemoryMonitor {
+public:
+    explicit SystemMemoryMonitor(std::string meminfoPath = "/proc/meminfo") : meminfoPath_(std::move(meminfoPath)) {}
+    MemoryFigures Read() override;
+
+private:
+    std::string meminfoPath_;
+};
+
+// Fixed figures, for tests; counts the reads.
+class FixedMemoryMonitor : public MemoryMonitor {
+public:
+    explicit FixedMemoryMonitor(MemoryFigures figures) : figures(figures) {}
+    MemoryFigures Read() override {
+        ++reads;
+        return figures;
+    }
+    MemoryFigures figures;
+    int reads = 0;
+};
+
+}  // namespace eng

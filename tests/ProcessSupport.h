@@ -1,0 +1,53 @@
+#pragma once
+// Helpers for tests that run the game's executables as separate processes: quoting for the
+// shell, running a command line and collecting its output and exit status, and whole-file reads
+// and writes.
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace test {
+
+struct ProcessResult {
+    int status = -1;  // the exit status; -1 when the process did not exit normally
+    std::string out;  // what it printed on standard output (and whatever the command line joined to it)
+};
+
+// `s` as one word for the shell, whatever it holds.
+inline std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Runs a shell command line to its end.
+inline ProcessResult RunCommand(const std::string& commandLine) {
+    ProcessResult r;
+    FILE* p = popen(commandLine.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+}  // namespace test

@@ -1,0 +1,181 @@
+// The page in a real Chromium (software WebGL): it draws the home screen, a tap through real
+// mouse events starts a level, the built-in player wins level 1 from the page's address and the
+// progress is still there after a reload; a tap on the touch screen chooses a battery; stored
+// data the game cannot read is kept aside, as on a native build.
+//
+// Software WebGL runs a few frames a second on a loaded machine, so everything here waits for the
+// game's own frames and state, never for a length of time.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  canvasToPage, dump, launchChromium, pixelsOf, startServer, waitForDump,
+  waitForFirstFrame, waitForGameFrames,
+} from './harness.mjs';
+
+const launched = await launchChromium();
+if (!launched.browser) console.log(`# browser tests skipped: ${launched.reason}`);
+const kPhone = { width: 390, height: 844 };
+// Screenshots (and the one for the docs) go here when VOLTARO_WEB_SHOTS names a folder.
+const shots = process.env.VOLTARO_WEB_SHOTS;
+
+// The first base of the first group that holds a battery, with its page point.
+function aBattery(d, vw, vh) {
+  for (const g of d.board.groups)
+    for (const [i, b] of g.bases.entries())
+      if (b.battery !== '-' && !b.covered) return { name: `${g.x},${g.y}#${i}`, at: canvasToPage(b.screen, vw, vh) };
+  return null;
+}
+
+describe('the page in Chromium', { skip: !launched.browser && launched.reason }, () => {
+  let server, url;
+  before(async () => ({ server, url } = await startServer()));
+  after(async () => {
+    await launched.browser?.close();
+    server?.close();
+  });
+
+  test('draws the home screen, starts a level on a click, and keeps a won level across a reload', async () => {
+    const context = await launched.browser.newContext({ viewport: kPhone, deviceScaleFactor: 2 });
+    // Keeps the page's audio contexts where the test can see them.
+    await context.addInitScript(() => {
+      const Base = window.AudioContext;
+      window.voltaroAudioContexts = [];
+      window.AudioContext = class extends Base {
+        constructor(...args) {
+          super(...args);
+          window.voltaroAudioContexts.push(this);
+        }
+      };
+    });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(url);
+    await waitForFirstFrame(page);
+    // The home screen settles in its first half second.
+    await waitForGameFrames(page, 40);
+    const home = await dump(page);
+    assert.equal(home.screens.home, true);
+    assert.equal(home.level.nowLevel, 1);
+
+    const png = await page.screenshot();
+    if (shots) {
+      mkdirSync(shots, { recursive: true });
+      writeFileSync(join(shots, 'web-phone-home.png'), png);
+    }
+    const { width, height, data } = await pixelsOf(page, png);
+    assert.equal(width, kPhone.width * 2);
+    const at = (x, y) => data.slice((y * width + x) * 4, (y * width + x) * 4 + 3);
+    // Not blank: many colours over the page.
+    const colours = new Set();
+    for (let y = 0; y < height; y += 7) for (let x = 0; x < width; x += 7) colours.add(at(x, y).join(','));
+    assert.ok(colours.size > 50, `only ${colours.size} colours on the page`);
+    // The title: light letters on the dark header, centred in the top band of the canvas.
+    const title = { x0: 0.2 * width, x1: 0.8 * width, y0: 0.015 * height, y1: 0.07 * height };
+    let light = 0, dark = 0;
+    for (let y = Math.round(title.y0); y < title.y1; y += 2)
+      for (let x = Math.round(title.x0); x < title.x1; x += 2) {
+        const [r, g, b] = at(x, y);
+        if (r > 220 && g > 220 && b > 220) ++light;
+        else if (r + g + b < 450) ++dark;
+      }
+    assert.ok(light > 100 && dark > 100, `title area: ${light} light and ${dark} dark samples`);
+    // Below the header the board is bright: the title's band is where the layout puts it.
+    const [r, g, b] = at(width / 2, Math.round(0.5 * height));
+    assert.ok(r + g + b > 450, `board centre is ${[r, g, b]}`);
+
+    // A tap beside the batteries, through the page's real mouse events, starts the level.
+    const tap = canvasToPage([562, 900], kPhone.width, kPhone.height);
+    await page.mouse.click(tap.x, tap.y);
+    const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart, 'play to begin');
+    assert.equal(playing.screens.home, false);
+    // The first click unlocked the sound.
+    const audio = await page.evaluate(() => window.voltaroAudioContexts.map((c) => c.state));
+    assert.deepEqual(audio, ['running']);
+
+    // The built-in player, asked for by the address, wins level 1; the progress is stored.
+    await page.goto(`${url}?autoplay=1&level=1`);
+    await waitForFirstFrame(page);
+    const won = await waitForDump(page, (d) => d.screens.result && d.GameDatabase.GamingFinalLevel === 2, 'level 1 won');
+    assert.equal(won.screens.resultTitle, 'Level Completed!');
+    const stored = await page.evaluate(() => localStorage.getItem('voltaro:settings.json'));
+    assert.equal(JSON.parse(JSON.parse(stored).GameDatabase).GamingFinalLevel, 2);
+
+    await page.goto(url);
+    await waitForFirstFrame(page);
+    await waitForGameFrames(page, 40);
+    const again = await dump(page);
+    assert.equal(again.level.nowLevel, 2);
+    assert.equal(again.GameDatabase.GamingFinalLevel, 2);
+    assert.equal(again.screens.home, true);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a tap on the touch screen chooses the battery under it, with bars beside the game', async () => {
+    // Wider than the game's proportions: the canvas has bars at the sides.
+    const view = { width: 700, height: 900 };
+    const context = await launched.browser.newContext({ viewport: view, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitForFirstFrame(page);
+    await waitForGameFrames(page, 40);
+    const start = canvasToPage([562, 900], view.width, view.height);
+    await page.touchscreen.tap(start.x, start.y);
+    const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
+    const battery = aBattery(playing, view.width, view.height);
+    assert.ok(battery, 'a battery on the board');
+    await page.touchscreen.tap(battery.at.x, battery.at.y);
+    const chosen = await waitForDump(page, (d) => d.board.chosenBase !== null, 'a chosen battery');
+    assert.equal(chosen.board.chosenBase, battery.name);
+    await context.close();
+  });
+
+  test('a mouse drag that ends outside the page lets go, and the next click chooses a battery', async () => {
+    const context = await launched.browser.newContext({ viewport: kPhone });
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitForFirstFrame(page);
+    await waitForGameFrames(page, 40);
+    const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
+    await page.mouse.click(start.x, start.y);
+    const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
+    const battery = aBattery(playing, kPhone.width, kPhone.height);
+    // Pressed on the board, let go beyond the page's bottom edge.
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x, kPhone.height + 200, { steps: 4 });
+    await page.mouse.up();
+    const after = (await dump(page)).frame;
+    await waitForGameFrames(page, after + 3);
+    await page.mouse.click(battery.at.x, battery.at.y);
+    const chosen = await waitForDump(page, (d) => d.board.chosenBase !== null, 'a chosen battery');
+    assert.equal(chosen.board.chosenBase, battery.name);
+    await context.close();
+  });
+
+  test('a stored text the game cannot read is kept aside and the game starts afresh', async () => {
+    const context = await launched.browser.newContext({ viewport: kPhone });
+    await context.addInitScript(() => {
+      if (!sessionStorage.getItem('seeded')) {
+        sessionStorage.setItem('seeded', '1');
+        localStorage.setItem('voltaro:settings.json', '{"GameDatabase": "{\\"GamingFinalLevel\\": 5"');
+      }
+    });
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitForFirstFrame(page);
+    await waitForGameFrames(page, 40);
+    const d = await dump(page);
+    assert.equal(d.level.nowLevel, 1);
+    const keys = await page.evaluate(() => Object.keys(localStorage).sort());
+    const damaged = keys.filter((k) => k.startsWith('voltaro:settings.json.damaged-'));
+    assert.equal(damaged.length, 1, keys.join(' '));
+    const kept = await page.evaluate((k) => localStorage.getItem(k), damaged[0]);
+    assert.equal(kept, '{"GameDatabase": "{\\"GamingFinalLevel\\": 5"');
+    await context.close();
+  });
+});
+

@@ -1,0 +1,165 @@
+// Checks of the web build's own pieces that run under node (tests/web/checks.test.mjs runs it):
+// the floating-point text conversions standing in for libc++'s missing ones, against what the
+// native standard library gives, and the page's screen mapping and frame pacing. Prints each
+// failure and exits 1 on any.
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "platform/web/WebApp.h"
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+    if (ok) return;
+    ++failures;
+    std::printf("FAILED: %s\n", what.c_str());
+}
+
+template <class F>
+std::string Shortest(F value) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("<error>");
+}
+
+void ShortestDigits() {
+    struct Float {
+        float value;
+        const char* text;
+    };
+    // What libstdc++'s shortest round-trip form gives for the same values.
+    const Float floats[] = {
+        {0.1f, "1e-01"},       {3.14159274f, "3.1415927e+00"}, {1e38f, "1e+38"},
+        {1e-45f, "1e-45"},     {16777216.f, "1.6777216e+07"},  {-2.5f, "-2.5e+00"},
+        {0.f, "0e+00"},        {123456.789f, "1.2345679e+05"}, {1.17549435e-38f, "1.1754944e-38"},
+        {15.65f, "1.565e+01"},
+    };
+    for (const Float& c : floats)
+        Check(Shortest(c.value) == c.text, "float " + Shortest(c.value) + " != " + c.text);
+    struct Double {
+        double value;
+        const char* text;
+    };
+    const Double doubles[] = {
+        {0.1, "1e-01"},
+        {1.0 / 3, "3.333333333333333e-01"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {24.680942949900928, "2.4680942949900928e+01"},
+        {-0.0, "-0e+00"},
+    };
+    for (const Double& c : doubles)
+        Check(Shortest(c.value) == c.text, "double " + Shortest(c.value) + " != " + c.text);
+    char tiny[4];
+    Check(std::to_chars(tiny, tiny + sizeof tiny, 3.14159274f, std::chars_format::scientific).ec ==
+              std::errc::value_too_large,
+          "a buffer too small is refused");
+}
+
+void Reading() {
+    struct Case {
+        const char* text;
+        int used;  // characters taken
+        std::errc ec;
+        double value;  // when read
+    };
+    const Case cases[] = {
+        {"1.5", 3, std::errc(), 1.5},
+        {"-0", 2, std::errc(), -0.0},
+        {"1e3", 3, std::errc(), 1000},
+        {"1e", 1, std::errc(), 1},  // an exponent without digits is not part of the number
+        {"abc", 0, std::errc::invalid_argument, 0},
+        {"-", 0, std::errc::invalid_argument, 0},
+        {".5", 2, std::errc(), 0.5},
+        {"5.", 2, std::errc(), 5},
+        {"1.5x", 3, std::errc(), 1.5},
+        {"0x10", 1, std::errc(), 0},  // hexadecimal is not read: "0", then an "x"
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        float f = -7;
+        auto rf = std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
+        Check(rf.ptr - text.data() == c.used && rf.ec == c.ec, "float '" + text + "': used or error");
+        Check(c.ec != std::errc()
+                  ? f == -7
+                  : f == static_cast<float>(c.value) && std::signbit(f) == std::signbit(c.value),
+              "float '" + text + "': value");
+        double d = -7;
+        auto rd = std::from_chars(text.data(), text.data() + text.size(), d);
+        Check(rd.ptr - text.data() == c.used && rd.ec == c.ec, "double '" + text + "': used or error");
+        Check(c.ec != std::errc() ? d == -7 : d == c.value, "double '" + text + "': value");
+    }
+    // Beyond a float's range: out of range and untouched; a double takes them.
+    for (const char* text : {"1e39", "1e-50"}) {
+        const std::string t = text;
+        float f = -7;
+        auto r = std::from_chars(t.data(), t.data() + t.size(), f, std::chars_format::general);
+        Check(r.ec == std::errc::result_out_of_range && f == -7 && r.ptr == t.data() + t.size(),
+              "float '" + t + "' is out of range");
+        double d = 0;
+        Check(std::from_chars(t.data(), t.data() + t.size(), d).ec == std::errc() && d == std::stod(t),
+              "double '" + t + "' is read");
+    }
+}
+
+void ScreenMapping() {
+    // A phone at three device pixels per CSS pixel, and a fractional ratio that must round.
+    web::PageScreen phone = web::PageScreen::For(390, 844, 3);
+    Check(phone.pixelW == 1170 && phone.pixelH == 2532, "the drawing buffer follows the pixel ratio");
+    eng::Vec2 topLeft = phone.ToScreen(0, 0), bottomRight = phone.ToScreen(390, 844),
+              mid = phone.ToScreen(100, 200);
+    Check(topLeft.x == 0 && topLeft.y == 2532, "the page's top left is the screen's top left, y up");
+    Check(bottomRight.x == 1170 && bottomRight.y == 0, "the page's bottom right is the screen's origin side");
+    Check(mid.x == 300 && mid.y == 2532 - 600, "a point inside scales by the ratio");
+    web::PageScreen odd = web::PageScreen::For(333, 500, 1.5);
+    Check(odd.pixelW == 500 && odd.pixelH == 750, "a fractional ratio rounds");
+    web::PageScreen none = web::PageScreen::For(0, 0, 0);
+    Check(none.pixelW == 1 && none.pixelH == 1 && none.ToScreen(0, 0).y == 1, "a hidden canvas is one pixel");
+}
+
+void FramePacing() {
+    constexpr double kFrame = 1.0 / 60;
+    struct Case {
+        double elapsed;
+        double carriedBefore;
+        int frames;
+    };
+    const Case cases[] = {
+        {kFrame, 0, 1},         // the display's own pace
+        {kFrame * 0.98, 0, 1},  // the browser's jitter around it
+        {kFrame / 2, 0, 0},     // a 120 Hz display: every other picture runs a frame
+        {kFrame / 2, kFrame / 2, 1},
+        {kFrame * 3, 0, 3},  // a slow machine catches up
+        {5.0, 0, 6},         // a stall counts as a tenth of a second at most
+        {-1.0, 0, 0},        // a clock that went back runs nothing
+    };
+    for (const Case& c : cases) {
+        double carried = c.carriedBefore;
+        int frames = web::FramesDue(c.elapsed, carried);
+        Check(frames == c.frames, "after " + std::to_string(c.elapsed) + " s: " + std::to_string(frames) +
+                                      " frames, not " + std::to_string(c.frames));
+        Check(carried >= 0 && carried < kFrame, "the time carried over stays under a frame");
+    }
+    // Over a second at an uneven pace, the game gets a second's frames.
+    double carried = 0;
+    int total = 0;
+    for (int i = 0; i < 100; ++i) total += web::FramesDue(i % 2 ? 0.004 : 0.016, carried);
+    Check(total == 60, "a second of uneven pictures runs 60 frames, not " + std::to_string(total));
+}
+
+}  // namespace
+
+int main() {
+    ShortestDigits();
+    Reading();
+    ScreenMapping();
+    FramePacing();
+    std::printf("%s\n", failures ? "web checks failed" : "web checks passed");
+    return failures ? 1 : 0;
+}

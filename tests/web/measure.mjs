@@ -1,0 +1,55 @@
+// Figures for the web build in headless Chromium on software WebGL: the time from navigation to
+// the first frame drawn (median of 5 fresh pages), frames a second while a level is played, and
+// the machine's load; and pictures of the page on a phone-sized viewport for docs/screenshots/.
+// A script, not a test: wall-clock figures vary with the machine.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { dump, framesDrawn, kRoot, launchChromium, startServer, waitForDump, waitForFirstFrame } from './harness.mjs';
+
+const { browser, reason } = await launchChromium();
+if (!browser) {
+  console.error(`measure: ${reason}`);
+  process.exit(1);
+}
+const { server, url } = await startServer();
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
+
+const firstFrame = [];
+for (let i = 0; i < 5; ++i) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const t0 = performance.now();
+  await page.goto(url);
+  await waitForFirstFrame(page);
+  firstFrame.push(performance.now() - t0);
+  await context.close();
+}
+firstFrame.sort((a, b) => a - b);
+console.log(`first frame: median ${firstFrame[2].toFixed(0)} ms of ${firstFrame.map((t) => t.toFixed(0)).join(', ')} (load ${load()})`);
+
+const shots = join(kRoot, 'docs/screenshots');
+mkdirSync(shots, { recursive: true });
+const homeContext = await browser.newContext(phone);
+const home = await homeContext.newPage();
+await home.goto(url);
+await waitForFirstFrame(home);
+await waitForDump(home, (d) => d.frame >= 40, 'the home screen');
+writeFileSync(join(shots, 'web-phone-home.png'), await home.screenshot());
+await homeContext.close();
+
+// The built-in player plays, so the frames counted are frames of play.
+const context = await browser.newContext(phone);
+const page = await context.newPage();
+await page.goto(`${url}?autoplay=1`);
+await waitForFirstFrame(page);
+await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play');
+const f0 = await framesDrawn(page), g0 = (await dump(page)).frame, t0 = performance.now();
+await page.waitForTimeout(10000);
+const f1 = await framesDrawn(page), g1 = (await dump(page)).frame, seconds = (performance.now() - t0) / 1000;
+writeFileSync(join(shots, 'web-phone-playing.png'), await page.screenshot());
+console.log(`while playing: ${((f1 - f0) / seconds).toFixed(1)} pictures a second, ${((g1 - g0) / seconds).toFixed(1)} game frames a second, ` +
+  `at ${phone.viewport.width}x${phone.viewport.height} CSS pixels × ${phone.deviceScaleFactor} (load ${load()})`);
+await browser.close();
+server.close();
