@@ -6,6 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "economy/MergeHandler.h"
+#include "economy/UIGiftController.h"
+#include "economy/UISlotController.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -175,4 +178,54 @@ void AdHandler::OnGameEnd(eng::GameObject*) {
     GameSaver* gs = Saver();
     if (!gs || gs->isGameEndFailed) return;
     if (eng::GameObject* bar = RVMultiplierObj.Get()) bar->SetActive(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gifts on the merge board
+
+UIGiftController* AdHandler::DoCreateNewUIGift() {
+    GameSaver* gs = Saver();
+    MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
+    if (!board) return nullptr;
+    const int index = board->DoGetEmptyPlayerSlotIndex();
+    if (index < 0) return nullptr;
+    eng::GameObject* templ = UIGiftTemplate.Get();
+    UISlotController* slot = board->PlayerMergeSlotsList[index].Get();
+    if (!templ || !slot) return nullptr;
+    // One gift at a time: a new one replaces the one still waiting.
+    DoSkipNowUIGift();
+    eng::GameObject* obj = eng::Engine::Current().scene().Instantiate(templ);
+    eng::GameObject* root = MergeHandler::LevelRoot();
+    obj->SetParent(root ? root : board->gameObject(), false);
+    obj->SetPosition(slot->gameObject()->position());
+    auto* gift = obj->GetComponent<UIGiftController>();
+    if (!gift) {
+        eng::Log::Warning("[AdHandler] the gift template has no gift script");
+        eng::Engine::Current().scene().Destroy(obj);
+        return nullptr;
+    }
+    NowUIGiftController = gift;
+    gift->NowFitUISlotController = slot;
+    slot->NowFitUIGiftController = gift;
+    return gift;
+}
+
+void AdHandler::DoSkipNowUIGift() {
+    if (UIGiftController* gift = NowUIGiftController.Get()) gift->DoSkipGift();
+    NowUIGiftController = nullptr;
+}
+
+void AdHandler::DoSendPlayerGiftReward() {
+    UIGiftController* gift = NowUIGiftController.Get();
+    if (!gift) return;
+    gift->DoOpenGift();
+    NowUIGiftController = nullptr;
+    GameSaver* gs = Saver();
+    MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
+    if (board && board->DoRandomSpawnPlayerCharacter()) {
+        board->DoSavePredebutData();
+        GameHandler::DoHaptic(eng::HapticType::MediumImpact);
+    }
+    DoResetInterstitial();
+    eng::Log::Info("Player receives reward");
 }

@@ -10,6 +10,8 @@
 #include "platform/Ui.h"
 #include "shell/BaseGameScript.h"
 
+class UIGiftController;
+
 class AdHandler : public BaseUpdate {
     ENGINE_COMPONENT(AdHandler)
   public:
@@ -38,6 +40,9 @@ class AdHandler : public BaseUpdate {
     eng::Handle<eng::GameObject> RVMultiplierObj;
     eng::Handle<eng::Text> RVMResultMoneyText;  // the money earned in the current level
     int FinalLevelRewardingGem = 0;
+    // The gift box now standing on an empty merge slot, or none; and its template (scene).
+    eng::Handle<UIGiftController> NowUIGiftController;
+    eng::Handle<eng::GameObject> UIGiftTemplate;
 
     // Unlike most scripts this one writes no initialisation line.
     void Init() override;
@@ -56,6 +61,15 @@ class AdHandler : public BaseUpdate {
     void OnResetGame(eng::GameObject* sender);
     // After a win, the result screen offers the reward.
     void OnGameEnd(eng::GameObject* sender);
+
+    // A gift box on the first empty merge slot, linked with it both ways; nothing when the board
+    // is full or there is no template. Returns the new gift.
+    UIGiftController* DoCreateNewUIGift();
+    // Takes the current gift away, if there is one.
+    void DoSkipNowUIGift();
+    // Opens the current gift and summons a character onto the first empty slot. Without a current
+    // gift (one already opened, say) nothing happens.
+    void DoSendPlayerGiftReward();
 
     // The multiplier for a cursor at anchored x.
     static float MultipleForCursor(float anchoredX);

@@ -40,6 +40,14 @@ void VirtualCamera::UpdateState(float dt, bool snap) {
         Vec3 forward = self->rotation().Rotate({0, 0, 1});
         self->SetPosition(trackedPoint_ - forward * distance);
     }
+    bool extended = false;
+    Vec3 position = self->position();
+    for (const auto& c : self->components())
+        if (auto* ext = dynamic_cast<CameraExtension*>(c.get()); ext && ext->enabled()) {
+            ext->PostPositioning(*this, position);
+            extended = true;
+        }
+    if (extended) self->SetPosition(position);
     if (GameObject* look = LookAt.Get()) {
         Vec3 to = look->position() - self->position();
         if (Length(to) > 1e-5f) self->SetRotation(Quat::LookRotation(to));

@@ -45,6 +45,16 @@ class CameraFraming : public Component {
     Vec3 trackedObjectOffset{};  // added to the follow target's position
 };
 
+class VirtualCamera;
+
+// A component on a virtual camera's object that adjusts where the camera goes, after the camera
+// has placed itself behind its follow point and before it turns to its look-at target. Only
+// enabled extensions act, in the order they sit on the object.
+class CameraExtension : public Component {
+  public:
+    virtual void PostPositioning(VirtualCamera& camera, Vec3& position) = 0;
+};
+
 class VirtualCamera : public Component {
     ENGINE_COMPONENT(VirtualCamera)
   public:

@@ -26,6 +26,7 @@ class GameObject;
 class Component;
 class Scene;
 class Collider;
+struct Collision;
 
 // Identity of anything a handle can point at.
 class Object {
@@ -121,6 +122,9 @@ enum Callback : uint32_t {
     kCallbackTrigger = 1 << 4,  // OnTriggerEnter/Stay/Exit for the colliders on the component's object
     // The engine's own colliders and bodies ask for this: the scene lists them for the physics step.
     kCallbackPhysics = 1 << 5,
+    // OnCollisionEnter when a solid collider on the component's object starts touching another
+    // solid one, where one of the two objects has a Rigidbody (see PhysicsWorld).
+    kCallbackCollision = 1 << 6,
 };
 
 class Component : public Object {
@@ -160,6 +164,8 @@ public:
     virtual void OnTriggerEnter(Collider* /*other*/) {}
     virtual void OnTriggerStay(Collider* /*other*/) {}
     virtual void OnTriggerExit(Collider* /*other*/) {}
+    // A solid contact began (kCallbackCollision); `collision` is good for the call.
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
 
     bool WantsCallback(uint32_t callback) const { return (callbacks_ & callback) != 0; }
 

@@ -48,6 +48,70 @@ bool ShapesOverlap(const WorldShape& a, const WorldShape& b) {
     return aLo.x <= bHi.x && bLo.x <= aHi.x && aLo.y <= bHi.y && bLo.y <= aHi.y && aLo.z <= bHi.z &&
            bLo.z <= aHi.z;
 }
+
+namespace {
+// The box's axis along which `p` lies least deep inside (or nearest outside), with its sign.
+Vec3 ShallowestFace(const Bounds& box, Vec3 p) {
+    const Vec3 d = p - box.center;
+    int axis = 0;
+    float best = 0;
+    for (int a = 0; a < 3; ++a) {
+        const float depth = Get(box.extents, a) - std::fabs(Get(d, a));
+        if (a == 0 || depth < best) axis = a, best = depth;
+    }
+    return AxisVector(axis, Get(d, axis) < 0 ? -1.0f : 1.0f);
+}
+
+Vec3 UnitOr(Vec3 v, Vec3 fallback) {
+    const float n = Length(v);
+    return n > 0 && std::isfinite(n) ? v * (1.0f / n) : fallback;
+}
+
+// The contact of a sphere `self` with a box `other`, normal towards the sphere.
+ContactPoint SphereOnBox(Vec3 centre, const Bounds& box) {
+    Vec3 lo = box.min(), hi = box.max();
+    Vec3 nearest{std::clamp(centre.x, lo.x, hi.x), std::clamp(centre.y, lo.y, hi.y),
+                 std::clamp(centre.z, lo.z, hi.z)};
+    if (nearest != centre) return {nearest, UnitOr(centre - nearest, {0, 1, 0})};
+    // The centre is inside the box: out through the nearest face.
+    const Vec3 n = ShallowestFace(box, centre);
+    Vec3 p = centre;
+    for (int a = 0; a < 3; ++a)
+        if (Get(n, a) != 0)
+            (a == 0 ? p.x : a == 1 ? p.y : p.z) = Get(box.center, a) + Get(n, a) * Get(box.extents, a);
+    return {p, n};
+}
+}  // namespace
+
+ContactPoint ShapesContact(const WorldShape& self, const WorldShape& other) {
+    const bool selfSphere = self.radius >= 0, otherSphere = other.radius >= 0;
+    const Vec3 cs = self.bounds.center, co = other.bounds.center;
+    if (selfSphere && otherSphere) {
+        const Vec3 n = UnitOr(cs - co, {0, 1, 0});
+        return {co + n * other.radius, n};
+    }
+    if (selfSphere) return SphereOnBox(cs, other.bounds);
+    if (otherSphere) {
+        ContactPoint c = SphereOnBox(co, self.bounds);
+        return {c.point, -c.normal};
+    }
+    // Two boxes: apart along the axis where they overlap least; the point is the overlap's middle.
+    const Vec3 d = cs - co;
+    int axis = 0;
+    float best = 0;
+    for (int a = 0; a < 3; ++a) {
+        const float overlap =
+            Get(self.bounds.extents, a) + Get(other.bounds.extents, a) - std::fabs(Get(d, a));
+        if (a == 0 || overlap < best) axis = a, best = overlap;
+    }
+    const Vec3 lo{std::max(self.bounds.min().x, other.bounds.min().x),
+                  std::max(self.bounds.min().y, other.bounds.min().y),
+                  std::max(self.bounds.min().z, other.bounds.min().z)};
+    const Vec3 hi{std::min(self.bounds.max().x, other.bounds.max().x),
+                  std::min(self.bounds.max().y, other.bounds.max().y),
+                  std::min(self.bounds.max().z, other.bounds.max().z)};
+    return {(lo + hi) * 0.5f, AxisVector(axis, Get(d, axis) < 0 ? -1.0f : 1.0f)};
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -246,11 +310,18 @@ void PhysicsWorld::Step(float dt) {
     CollectShapes();
     FindPairs();
     CompareWithPrevious();
+    FindSolidContacts();
+    // The contact points are worked out before any report can move an object.
+    solidPoints_.clear();
+    for (const Contact& c : solidNew_)
+        solidPoints_.push_back(detail::ShapesContact(shapes_[c.first.Get()->stepIndex_].shape,
+                                                     shapes_[c.second.Get()->stepIndex_].shape));
     // Reports come last: they run game code, which may change anything the lists above were made
     // from. The lists themselves are this world's own, so nothing a callback does moves them.
     previous_.swap(touching_);
     for (const Contact& c : ended_) Send(c, Report::Exit);
     for (const Contact& c : previous_) Send(c, c.isNew ? Report::Enter : Report::Stay);
+    for (size_t k = 0; k < solidNew_.size(); ++k) SendCollision(solidNew_[k], solidPoints_[k]);
 }
 
 void PhysicsWorld::IntegrateBodies(float dt) {
@@ -272,6 +343,7 @@ void PhysicsWorld::IntegrateBodies(float dt) {
 void PhysicsWorld::CollectShapes() {
     stamp_ = ++g_stepStamp;
     shapes_.clear();
+    anyListener_ = false;
     for (Collider* c : colliders_) {
         if (!c->IsActiveAndEnabled()) continue;
         detail::WorldShape shape = c->worldShape();
@@ -285,14 +357,24 @@ void PhysicsWorld::CollectShapes() {
         const Vec3 slack = (Abs(centre) + ext) * 1e-5f + Vec3{1e-6f, 1e-6f, 1e-6f};
         shapes_.push_back(
             {c, c->gameObject(), shape, centre - ext - slack, centre + ext + slack, c->isTrigger});
+        if (!c->isTrigger && !bodies_.empty()) {
+            Shape& added = shapes_.back();
+            for (const auto& comp : added.owner->components()) {
+                added.body = added.body || dynamic_cast<const Rigidbody*>(comp.get()) != nullptr;
+                added.listens = added.listens || comp->WantsCallback(kCallbackCollision);
+            }
+            anyListener_ = anyListener_ || added.listens;
+        }
     }
 }
 
 void PhysicsWorld::FindPairs() {
     // Sort and sweep along the axis on which the shapes spread most: only shapes whose intervals
-    // meet there are looked at, and only tested when one of the two is a trigger, they sit on
-    // different objects and their coarse boxes meet.
+    // meet there are looked at, and only tested when one of the two is a trigger (or both are
+    // solid and one listens for solid contacts), they sit on different objects and their coarse
+    // boxes meet.
     pairs_.clear();
+    solidPairs_.clear();
     bool anyTrigger = false;
     Vec3 sum{}, sumSquares{};
     for (const Shape& s : shapes_) {
@@ -301,7 +383,7 @@ void PhysicsWorld::FindPairs() {
         sum += c;
         sumSquares += Scale(c, c);
     }
-    if (!anyTrigger) {
+    if (!anyTrigger && !anyListener_) {
         sweep_.clear();
         return;
     }
@@ -335,15 +417,74 @@ void PhysicsWorld::FindPairs() {
         for (size_t m = k + 1; m < sweep_.size() && sweep_[m].lo <= ea.hi; ++m) {
             const uint32_t j = sweep_[m].index;
             const Shape& b = shapes_[j];
-            if ((!a.trigger && !b.trigger) || a.owner == b.owner) continue;
+            if (a.owner == b.owner) continue;
+            const bool triggerPair = a.trigger || b.trigger;
+            // Two solids matter only where a body that listens is one of them.
+            const bool solidPair = !triggerPair && ((a.body && a.listens) || (b.body && b.listens));
+            if (!triggerPair && !solidPair) continue;
             if (a.lo.x > b.hi.x || b.lo.x > a.hi.x || a.lo.y > b.hi.y || b.lo.y > a.hi.y || a.lo.z > b.hi.z ||
                 b.lo.z > a.hi.z)
                 continue;
             if (!detail::ShapesOverlap(a.shape, b.shape)) continue;
-            pairs_.push_back(ea.index < j ? Pair{ea.index, j} : Pair{j, ea.index});
+            (triggerPair ? pairs_ : solidPairs_)
+                .push_back(ea.index < j ? Pair{ea.index, j} : Pair{j, ea.index});
         }
     }
     std::sort(pairs_.begin(), pairs_.end());  // scene order
+    std::sort(solidPairs_.begin(), solidPairs_.end());
+}
+
+void PhysicsWorld::FindSolidContacts() {
+    // Last step's touching pairs, as this step's indices (a pair whose collider dropped out has
+    // parted), so a pair that goes on touching is not new.
+    solidPrevious_.clear();
+    for (const Contact& c : solidTouching_) {
+        const Collider* a = c.first.Get();
+        const Collider* b = c.second.Get();
+        if (a && b && a->stepStamp_ == stamp_ && b->stepStamp_ == stamp_) {
+            const uint32_t i = a->stepIndex_, j = b->stepIndex_;
+            solidPrevious_.push_back(i < j ? Pair{i, j} : Pair{j, i});
+        }
+    }
+    std::sort(solidPrevious_.begin(), solidPrevious_.end());
+    solidTouching_.clear();
+    solidNew_.clear();
+    for (const Pair& p : solidPairs_) {
+        const Shape& a = shapes_[p.first];
+        const Shape& b = shapes_[p.second];
+        Contact c{a.collider, b.collider, a.owner, b.owner, false};
+        c.isNew = !std::binary_search(solidPrevious_.begin(), solidPrevious_.end(), p);
+        solidTouching_.push_back(c);
+        if (c.isNew) solidNew_.push_back(c);
+    }
+}
+
+namespace {
+Vec3 BodyVelocity(const GameObject* o) {
+    const Rigidbody* b = o ? o->GetComponent<Rigidbody>() : nullptr;
+    return b ? b->velocity : Vec3{};
+}
+}  // namespace
+
+void PhysicsWorld::SendCollision(const Contact& c, const detail::ContactPoint& toFirst) {
+    const Vec3 vFirst = BodyVelocity(c.firstOwner.Get()), vSecond = BodyVelocity(c.secondOwner.Get());
+    const Handle<GameObject> owners[2] = {c.firstOwner, c.secondOwner};
+    const Handle<Collider> selves[2] = {c.first, c.second};
+    for (int side = 0; side < 2; ++side) {
+        const GameObject* o = owners[side].Get();
+        Collider* self = selves[side].Get();
+        Collider* other = selves[1 - side].Get();
+        if (!o || o->IsDestroyed() || !o->activeInHierarchy() || !self || !other) continue;
+        const Collision collision{other, self, toFirst.point, side == 0 ? toFirst.normal : -toFirst.normal,
+                                  side == 0 ? vFirst - vSecond : vSecond - vFirst};
+        receivers_.clear();
+        for (const auto& comp : o->components())
+            if (comp->WantsCallback(kCallbackCollision)) receivers_.emplace_back(comp.get());
+        for (size_t i = 0; i < receivers_.size(); ++i) {
+            Component* comp = receivers_[i].Get();
+            if (comp && comp->IsActiveAndEnabled()) comp->OnCollisionEnter(collision);
+        }
+    }
 }
 
 void PhysicsWorld::CompareWithPrevious() {

@@ -59,6 +59,14 @@ struct WorldShape {
     float radius = -1;  // negative for a box
 };
 bool ShapesOverlap(const WorldShape& a, const WorldShape& b);
+// Where two overlapping shapes touch: a point on `other`'s surface (or inside both, for boxes)
+// and the unit normal pointing out of `other` towards `self`: the way `self` would be pushed out.
+// Concentric shapes are pushed along +y.
+struct ContactPoint {
+    Vec3 point;
+    Vec3 normal;
+};
+ContactPoint ShapesContact(const WorldShape& self, const WorldShape& other);
 }  // namespace detail
 
 class Collider : public Component {
@@ -192,6 +200,17 @@ class Rigidbody : public Component {
     Vec3 force_{};
 };
 
+// A solid contact as the receiving object sees it: the other object's collider, where they touch
+// and the normal pointing out of the other collider towards the receiver's, and the velocity of
+// the receiver's body relative to the other's (bodies that are absent count as at rest).
+struct Collision {
+    Collider* collider;  // the other one
+    Collider* thisCollider;
+    Vec3 point;
+    Vec3 normal;
+    Vec3 relativeVelocity;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The fixed step
 
@@ -207,6 +226,12 @@ class Rigidbody : public Component {
 //      pairs in scene order (of the first collider, then the second) with OnTriggerEnter if new,
 //      else OnTriggerStay. A pair also ends when a collider is disabled, stops being a trigger
 //      (leaving two solids) or is destroyed, or its object is switched off or destroyed.
+//   3. Solid contacts: pairs of enabled solid colliders on two different objects, at least one of
+//      which has a Rigidbody and has a component that asked for kCallbackCollision, whose shapes
+//      overlap. A pair that did not touch in the previous step is reported once, with
+//      OnCollisionEnter to both objects' listeners, each with the normal pointing towards itself;
+//      a pair that goes on touching is not reported again until it has parted. Scenes where
+//      nothing listens pay nothing for this.
 // Each report goes to the components of the first collider's object (with the second collider as
 // `other`), then to those of the second's object: only components that asked for
 // kCallbackTrigger and are enabled on an active, live object at that moment. A component switched
@@ -233,6 +258,8 @@ class PhysicsWorld {
         detail::WorldShape shape;
         Vec3 lo, hi;  // a coarse box, a little larger than the shape
         bool trigger;
+        bool body = false;     // its object has a Rigidbody
+        bool listens = false;  // its object has a component asking for solid contacts
     };
     struct SweepEntry {  // a shape's interval along the sweep's axis
         float lo, hi;
@@ -258,6 +285,8 @@ class PhysicsWorld {
     void CompareWithPrevious();
     void Send(const Contact& c, Report report);
     void SendTo(const Handle<GameObject>& receiver, const Handle<Collider>& other, Report report);
+    void FindSolidContacts();
+    void SendCollision(const Contact& c, const detail::ContactPoint& toFirst);
 
     Scene* scene_;
     uint64_t seenVersion_ = 0;  // of the scene's physics list that the lists below come from
@@ -277,6 +306,13 @@ class PhysicsWorld {
     std::vector<Handle<Component>> receivers_;
     // This step's pairs, kept as handles for the next one to compare with.
     std::vector<Contact> previous_;
+    // Solid contacts: this step's pairs (scratch) and the ones still touching from the last.
+    bool anyListener_ = false;
+    std::vector<Pair> solidPairs_;
+    std::vector<Pair> solidPrevious_;
+    std::vector<Contact> solidTouching_;
+    std::vector<Contact> solidNew_;
+    std::vector<detail::ContactPoint> solidPoints_;  // of solidNew_, the normal towards the first
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -151,6 +151,9 @@ class SpriteRenderer : public Component {
     Rgba color{1, 1, 1, 1};
     int sortingOrder = 0;  // higher draws later, over lower ones at the same depth
     bool faceCamera = false;
+    // Optional shader parameters. A float "_CutoffX" of 0..1 draws only that fraction of the
+    // picture, from its left edge (a fill bar); without it the whole picture is drawn.
+    std::shared_ptr<Material> material;
 };
 
 // Puts everything an object and its children draw in the 3D view (meshes, sprites, text, arcs,

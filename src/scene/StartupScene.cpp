@@ -2,6 +2,7 @@
 
 #include "economy/AdHandler.h"
 #include "economy/MergeHandler.h"
+#include "scene/JoystickScene.h"
 #include "economy/ShopHandler.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Audio.h"
@@ -229,6 +230,8 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
         money->HomeMoneyAmountText = screens.homeMoneyText;
     }
     BuildEconomyScreens(s, saver, screens);
+    // The floating stick follows every press; its pictures show only in test mode.
+    BuildJoystick(s, canvas);
 
     eng::GameObject* debugCanvas = s.CreateObject("Backdoor Canvas");
     debugCanvas->AddComponent<eng::Canvas>()->sortingOrder = 100;

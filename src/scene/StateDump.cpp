@@ -14,6 +14,7 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
+#include "scene/DormantDump.h"
 #include "scene/EconomyDump.h"
 #include "scene/TechDump.h"
 #include "platform/CameraRig.h"
@@ -314,7 +315,11 @@ json BuildStateDump(const GameHandler* game) {
         if (auto* cam = saver->GetCameraHandler()) d["camera"] = Camera(*cam);
         if (auto* theme = saver->GetThemeHandler()) d["themeIndex"] = theme->NowThemeIndex();
         if (auto* audio = saver->GetAudiosHandler()) d["audio"] = Audio(*audio);
+        d["merge"] = MergeDump(*saver);
     }
+    d["joystick"] = JoystickDump();
+    if (json fighters = FightersDump(); !fighters.is_null()) d["fighters"] = std::move(fighters);
+    if (json bars = HealthBarsDump(); !bars.is_null()) d["healthBars"] = std::move(bars);
     d["haptics"] = Haptics(engine.haptics());
     if (auto* settings = engine.scene().FindObjectOfType<SettingsPanel>()) d["settings"] = Settings(*settings);
     if (auto* ds = TechHandler::DatastoreHandler())

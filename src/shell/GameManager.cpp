@@ -3,6 +3,7 @@
 #include <string>
 
 #include "economy/AdHandler.h"
+#include "presentation/Joystick.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
@@ -356,10 +357,12 @@ void GameManager::OnInputDown(eng::GameObject*) {
     GameSaver* gs = Saver();
     if (!gs || gs->isDrag) return;
     gs->isDrag = true;
+    if (Joystick* stick = Joystick::instance()) stick->StartJoyStick();
 }
 
 void GameManager::OnInputUp(eng::GameObject*) {
     GameSaver* gs = Saver();
     if (!gs || !gs->isDrag) return;
     gs->isDrag = false;
+    if (Joystick* stick = Joystick::instance()) stick->StopJoyStick();
 }

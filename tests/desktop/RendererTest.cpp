@@ -958,3 +958,30 @@ TEST_F(RendererTest, ScreenshotRoundTripsThroughPng) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(RendererWorldTest, ASpritesCutOffKeepsItsLeftPart) {
+    Unlit();
+    struct Case {
+        float cutoff;
+        int width;  // pixels of red, about 70 a unit at this distance
+    };
+    // A bar 4 units wide: the fraction keeps that much of it from its left edge; none is drawn
+    // at 0 or below, or for a fraction that is not a number.
+    for (Case c : {Case{1, 280}, Case{0.5f, 140}, Case{0.25f, 70}, Case{2, 280}, Case{0, -1}, Case{std::nanf(""), -1}}) {
+        SCOPED_TRACE(c.cutoff);
+        for (auto* s : scene().FindObjectsOfType<eng::SpriteRenderer>()) scene().Destroy(s->gameObject());
+        scene().FlushDestroyed();
+        eng::SpriteRenderer* bar = MakeSprite("rect", {0, 0, 0}, {1, 0, 0, 1}, 4);
+        bar->material = std::make_shared<eng::Material>();
+        bar->material->SetFloat("_CutoffX", c.cutoff);
+        const std::pair<int, int> cols = ColumnsNear(Render(), {1, 0, 0, 1});
+        if (c.width < 0) {
+            EXPECT_EQ(cols.first, -1);
+            continue;
+        }
+        EXPECT_NEAR(cols.second - cols.first, c.width, 6);
+        EXPECT_NEAR(cols.first, kWidth / 2 - 140, 6);  // the left edge stays
+    }
+}
+}  // namespace

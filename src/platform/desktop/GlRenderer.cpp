@@ -1442,14 +1442,24 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         Vec3 axisX{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, axisY{m.at(0, 1), m.at(1, 1), m.at(2, 1)};
         Vec2 half{0.5f * Length(axisX), 0.5f * Length(axisY)};
         if (half.x <= 0 || half.y <= 0) continue;
+        // A fill bar's cut-off keeps the picture's left part (a NaN keeps none).
+        float fill = 1;
+        if (s->material && s->material->HasFloat("_CutoffX")) {
+            const float f = s->material->GetFloat("_CutoffX");
+            fill = f >= 1 ? 1 : f > 0 ? f : 0;
+            if (fill <= 0) continue;
+        }
         Vec3 corners[4];
         if (s->faceCamera) {
             Vec3 c = m.Translation(), rx = camRight * half.x, uy = camUp * half.y;
-            corners[0] = c - rx - uy, corners[1] = c + rx - uy, corners[2] = c - rx + uy, corners[3] = c + rx + uy;
+            Vec3 right = c - rx + rx * (2 * fill);
+            corners[0] = c - rx - uy, corners[1] = right - uy, corners[2] = c - rx + uy, corners[3] = right + uy;
         } else {
-            corners[0] = point(m, -0.5f, -0.5f), corners[1] = point(m, 0.5f, -0.5f);
-            corners[2] = point(m, -0.5f, 0.5f), corners[3] = point(m, 0.5f, 0.5f);
+            const float x1 = -0.5f + fill;
+            corners[0] = point(m, -0.5f, -0.5f), corners[1] = point(m, x1, -0.5f);
+            corners[2] = point(m, -0.5f, 0.5f), corners[3] = point(m, x1, 0.5f);
         }
+        half.x *= fill;
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
         float radius = 0.15f * 2 * std::min(half.x, half.y);
         PushWorldQuad(corners, half, PictureFor(s->sprite), radius, s->color);

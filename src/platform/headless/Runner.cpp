@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 #include "puzzle/LevelSaver.h"
 #include "scene/Autoplay.h"
+#include "scene/Showcase.h"
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
@@ -280,7 +281,9 @@ std::string UsageText(const Program& p) {
         "  --levels N         how many levels --autoplay plays (default 1; a lost level is retried)\n"
         "  --script FILE      scripted input, one command per line (see README)\n"
         "  --dump FILE        write a JSON state dump at the end ('-' for standard output)\n"
-        "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n";
+        "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n"
+        "  --showcase NAME    switch on a layer the game holds but does not start: merge-board,\n"
+        "                     fighters, effects or guide (see README)\n";
     if (p.windowOptions) text += "  --window-size WxH  open the window at W x H pixels instead of fitting the display\n";
     text += "  --help             show this text\n";
     text += p.runsUntilClosed ? "\nWithout --script, --seconds or --frames the game runs until the window is closed.\n"
@@ -331,6 +334,11 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             opt.testMode = true;
         } else if (a == "--debug-menu") {
             opt.debugMenu = true;
+        } else if (a == "--showcase") {
+            auto v = value();
+            if (!v || !scene::IsShowcaseName(*v))
+                return bad("--showcase needs one of merge-board, fighters, effects, guide");
+            opt.showcase = *v;
         } else if (a == "--data-dir") {
             auto v = value(true);
             if (!v || v->empty()) return bad("--data-dir needs a folder");
@@ -502,6 +510,7 @@ int RunGame(const Program& program, const Options& options, const Script& script
             engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
         frontEnd.Attach(engine);
         GameHandler* game = scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu});
+        if (!options.showcase.empty()) scene::BuildShowcase(engine, game, options.showcase);
         engine.RunStarts();
 
         Session session(engine, game);

@@ -59,6 +59,7 @@ struct Options {
     std::string dumpPath;
     std::string screenshotPath;
     std::optional<WindowSize> windowSize;
+    std::string showcase;  // a dormant layer switched on in its own set-up (empty: none)
 
     // Whether the run has an end of its own (a script or a length), rather than the user's quit.
     bool Timed() const { return seconds || frames || !scriptPath.empty() || autoplay; }
