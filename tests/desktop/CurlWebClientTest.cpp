@@ -14,7 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "TestCredentials.h"
 #include "TestSupport.h"
+#include "tech/GeoipHandler.h"
 #include "platform/desktop/CurlWebClient.h"
 
 namespace {
@@ -82,10 +84,11 @@ protected:
         if (polls) *polls = n;
         return got.value_or(eng::WebResponse{false, 0, {}, "no answer at all"});
     }
+    static std::string Basic() { return Base64(test::TestAccountId() + ":" + test::TestLicenceKey()); }
     static eng::WebRequest Request(const std::string& path) {
         eng::WebRequest r;
         r.url = Url(path);
-        r.headers = {{"Authorization", "Basic NzMwNDE5OlFtN3JYZTJXcGFUeg=="}};
+        r.headers = {{"Authorization", "Basic " + Basic()}};
         r.connectTimeoutSeconds = 2;
         r.totalTimeoutSeconds = 1;
         return r;
@@ -152,8 +155,7 @@ TEST_F(CurlWebClientTest, TheCredentialsAppearInNoAnswerOrError) {
     desktop::CurlWebClient client(Ca().string());
     for (const char* path : {"/ok", "/silent", "/big"}) {
         eng::WebResponse r = Fetch(client, Request(path));
-        for (const std::string& secret : {std::string("730419"), std::string("Qm7rXe2WpaTz"),
-                                          std::string("NzMwNDE5OlFtN3JYZTJXcGFUeg==")}) {
+        for (const std::string& secret : {test::TestAccountId(), test::TestLicenceKey(), Basic()}) {
             EXPECT_EQ(r.error.find(secret), std::string::npos) << path;
             EXPECT_EQ(r.body.find(secret), std::string::npos) << path;
         }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestCredentials.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "platform/WebRequest.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr const char* kUser = "730419";
-constexpr const char* kKey = "Qm7rXe2WpaTz";
+const char* const kUser = test::TestAccountId().c_str();
+const char* const kKey = test::TestLicenceKey().c_str();
 
 const char* kAnswer = R"({"continent":{"code":"EU"},"country":{"iso_code":"DE","geoname_id":2921044,
   "names":{"ja":"ドイツ連邦共和国","es":"Alemania","zh-CN":"德国","en":"Germany","de":"Deutschland",
@@ -239,7 +240,7 @@ TEST(Base64Test, Forms) {
         const char* out;
     };
     for (Case c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
-                   Case{"730419:Qm7rXe2WpaTz", "NzMwNDE5OlFtN3JYZTJXcGFUeg=="}})
+                   Case{"Aladdin:open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="}})
         EXPECT_EQ(Base64(c.in), c.out) << c.in;
 }
 
