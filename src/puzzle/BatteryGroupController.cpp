@@ -88,7 +88,7 @@ void BatteryGroupController::DoSpawnGroupBatteries(bool isEmpty) {
         obj->SetParent(content.levelObj.Get(), false);
         obj->SetPosition(base->gameObject()->position() + eng::Vec3(3, 10, 0));
 
-        int color = eng::Random::Range(0, 3);
+        int color = ls->LevelRandom().Range(0, 3);
         // No group starts fitted: the last base never completes a row of one colour.
         if (i % perGroup == perGroup - 1) {
             bool allSame = true;

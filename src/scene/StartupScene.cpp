@@ -180,6 +180,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     auto* manager = managerObj->AddComponent<GameManager>();
     game->GameSaver = saver;
     saver->GameManager = manager;
+    saver->GameFixedRandomSeed = options.seed;
 
     auto* audio = s.CreateObject("AudiosHandler")->AddComponent<AudiosHandler>();
     AssignClips(audio);

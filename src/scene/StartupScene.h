@@ -15,6 +15,9 @@ struct Options {
     // The tester's debug menu button is shown to players only when asked for; test mode always
     // shows it.
     bool debugMenu = false;
+    // The game's seed (the registry's GameFixedRandomSeed): each level's set-up and the batteries
+    // it deals follow from it and the level's number.
+    int seed = 1;
 };
 
 // Designer-set values of the debug menu's screen elements, in one place.
