@@ -40,11 +40,11 @@ bool Visible(const BatteryBaseController& base) {
 
 Autoplayer::Autoplayer(int levels, uint32_t seed) : levels_(levels), rng_(seed ? seed : 1) {}
 
-uint32_t Autoplayer::NextRandom() {
-    rng_ ^= rng_ << 13;
-    rng_ ^= rng_ >> 17;
-    rng_ ^= rng_ << 5;
-    return rng_;
+uint32_t Autoplayer::NextRandom(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
 }
 
 std::string Autoplayer::Describe(const AutoplayResult& r) {
@@ -109,6 +109,23 @@ int Value(const std::vector<int>& col, bool cover, bool golden, bool nextToBox, 
 }  // namespace
 
 bool Autoplayer::PlanMove(GameHandler* game) {
+    std::optional<Move> m = Choose(game, rng_);
+    if (!m) return false;
+    move_ = *m;
+    return true;
+}
+
+std::optional<std::pair<eng::Handle<BatteryBaseController>, eng::Handle<BatteryBaseController>>>
+Autoplayer::Suggest(GameHandler* game) {
+    if (!game || !game->GetGameSaver()) return std::nullopt;
+    Remember(game);
+    uint32_t dice = rng_;  // a copy: asking leaves the player's own rolls as they were
+    std::optional<Move> m = Choose(game, dice);
+    if (!m) return std::nullopt;
+    return std::pair{m->from, m->to};
+}
+
+std::optional<Autoplayer::Move> Autoplayer::Choose(GameHandler* game, uint32_t& rng) const {
     GameSaver* gs = game->GetGameSaver();
     LevelSaver* ls = gs->GetLevelSaver();
     // The goal cards: what is still wanted.
@@ -139,7 +156,7 @@ bool Autoplayer::PlanMove(GameHandler* game) {
         if (!group || !group->gameObject()->activeInHierarchy()) continue;
         if (group->IsWoodenBoxClosed) boxes.push_back({group->PositionX, group->PositionY});
         if (group->IsWoodenBoxClosed || group->IsFitted || group->IsCompleted) continue;
-        if (group->IsChanging) return false;  // wait for the batteries in flight to land
+        if (group->IsChanging) return std::nullopt;  // wait for the batteries in flight to land
         Seen sg{group, {}, {}, {}};
         for (auto& b : group->batteryBaseControllersList) {
             BatteryBaseController* base = b.Get();
@@ -219,15 +236,14 @@ bool Autoplayer::PlanMove(GameHandler* game) {
                         g2best = std::max(g2best, gain(c.g, c.i, d.g, d.i, s2, vals2).first);
                     }
             }
-            int score = g1 * 8 + g2best * 7 + static_cast<int>(NextRandom() % 8);
+            int score = g1 * 8 + g2best * 7 + static_cast<int>(NextRandom(rng) % 8);
             if (score > bestScore) {
                 bestScore = score;
                 best = {groups[a.g].bases[a.i], groups[b.g].bases[b.i]};
             }
         }
-    if (!best.from.Get()) return false;
-    move_ = best;
-    return true;
+    if (!best.from.Get()) return std::nullopt;
+    return best;
 }
 
 void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {

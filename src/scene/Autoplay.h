@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Math.h"
@@ -38,6 +40,13 @@ class Autoplayer {
     // Called for every level played to its end.
     std::function<void(const AutoplayResult&)> onLevel;
 
+    // The exchange it would make now, judged from what is on screen and what it remembers of
+    // batteries under shut covers, without touching the board or its own dice: asking does not
+    // change the moves it plays afterwards. Nothing when no exchange is possible at the moment
+    // (batteries in flight, no touchable pair).
+    std::optional<std::pair<eng::Handle<BatteryBaseController>, eng::Handle<BatteryBaseController>>> Suggest(
+        GameHandler* game);
+
     // The line printed for a finished level.
     static std::string Describe(const AutoplayResult& r);
 
@@ -48,6 +57,8 @@ class Autoplayer {
     };
 
     bool PlanMove(GameHandler* game);
+    // The choice itself, rolling its tie-breaks on `rng`; nothing when there is no move.
+    std::optional<Move> Choose(GameHandler* game, uint32_t& rng) const;
     eng::Vec2 ScreenPointOf(const BatteryBaseController& base) const;
     void Tap(eng::Engine& engine, eng::Vec2 screen);
     void Remember(GameHandler* game);
@@ -55,7 +66,7 @@ class Autoplayer {
     int levels_;
     int finished_ = 0;
     uint32_t rng_;  // its own generator: the game's random sequence is not touched
-    uint32_t NextRandom();
+    static uint32_t NextRandom(uint32_t& state);
     Phase phase_ = Phase::Idle;
     int wait_ = 0;        // frames to let pass before the next step
     int step_ = 0;        // 0: lifting the first base, 1: dropping on the second
