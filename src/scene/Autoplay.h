@@ -15,6 +15,11 @@
 
 #include "platform/Engine.h"
 #include "platform/Math.h"
+#include "puzzle/BoardModel.h"
+
+namespace puzzle {
+struct SceneBoard;
+}
 
 class GameHandler;
 class BatteryBaseController;
@@ -58,10 +63,13 @@ class Autoplayer {
 
     bool PlanMove(GameHandler* game);
     // The choice itself, rolling its tie-breaks on `rng`; nothing when there is no move.
-    std::optional<Move> Choose(GameHandler* game, uint32_t& rng) const;
+    std::optional<Move> Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view, uint32_t& rng) const;
+    // The board as the player knows it: what it saw of each base, unknown where it saw nothing.
+    puzzle::Board PlayersView(const puzzle::SceneBoard& scene) const;
     eng::Vec2 ScreenPointOf(const BatteryBaseController& base) const;
     void Tap(eng::Engine& engine, eng::Vec2 screen);
     void Remember(GameHandler* game);
+    void Remember(const puzzle::SceneBoard& scene);
 
     int levels_;
     int finished_ = 0;
