@@ -8,6 +8,7 @@
 #include "presentation/AudiosHandler.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/IdleHint.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
@@ -223,6 +224,20 @@ json BaseName(const BatteryBaseController* base) {
     return "?";
 }
 
+// The idle hint: whether it may show at all, whether it is up, the exchange it shows (bases named
+// as the board's are) and where the hand's fingertip is, in canvas points.
+json IdleHintDump(const IdleHint& h) {
+    json j = json::object();
+    j["enabled"] = h.IsHintEnabled;
+    j["shown"] = h.IsShown();
+    const auto& shown = h.ShownExchange();
+    j["from"] = shown ? BaseName(shown->from.Get()) : json(nullptr);
+    j["to"] = shown ? BaseName(shown->to.Get()) : json(nullptr);
+    j["hand"] =
+        shown ? json::array({std::round(h.HandPoint().x), std::round(h.HandPoint().y)}) : json(nullptr);
+    return j;
+}
+
 }  // namespace
 
 eng::Vec2 BasePressPoint(const BatteryBaseController& base) {
@@ -310,7 +325,11 @@ json BuildStateDump(const GameHandler* game) {
         if (auto* ads = saver->GetAdHandler()) d["FinalLevelRewardingGem"] = ads->FinalLevelRewardingGem;
         d["economy"] = EconomyDump(*saver);
         if (saver->GetLevelSaver()) d["board"] = Board(*saver, saver->GetPlayerSaver());
-        if (auto* gui = saver->GetGUIHandler()) d["screens"] = Screens(*gui);
+        if (auto* gui = saver->GetGUIHandler()) {
+            d["screens"] = Screens(*gui);
+            if (auto* hint = engine.scene().FindObjectOfType<IdleHint>())
+                d["screens"]["idleHint"] = IdleHintDump(*hint);
+        }
         if (auto* cam = saver->GetCameraHandler()) d["camera"] = Camera(*cam);
         if (auto* theme = saver->GetThemeHandler()) d["themeIndex"] = theme->NowThemeIndex();
         if (auto* audio = saver->GetAudiosHandler()) d["audio"] = Audio(*audio);
