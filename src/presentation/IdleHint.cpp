@@ -27,11 +27,6 @@ float SmoothStep(float t) {
 }
 }  // namespace
 
-void IdleHint::Init() {
-    Hide();
-    BaseGameScript::Init();
-}
-
 bool IdleHint::InPlay(const GameSaver& gs) const {
     if (!gs.isGameStart || gs.isGameEnd || gs.isGameStartBlocked || gs.isGameTutorialing) return false;
     if (const SettingsPanel* panel = Settings.Get(); panel && panel->isPanelOut) return false;

@@ -52,7 +52,6 @@ class IdleHint : public BaseGameScript {
     eng::Handle<eng::Canvas> UICanvas;  // the canvas the hand is drawn on
     eng::Handle<SettingsPanel> Settings;
 
-    void Init() override;
     void Update() override;
 
     bool IsShown() const { return shown_.has_value(); }
