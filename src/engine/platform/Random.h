@@ -13,7 +13,7 @@
 namespace eng {
 
 class RandomStream {
-public:
+  public:
     RandomStream();  // the state of a stream not yet seeded
     explicit RandomStream(int seed) { InitState(seed); }
 
@@ -28,13 +28,13 @@ public:
 
     bool operator==(const RandomStream&) const = default;
 
-private:
+  private:
     uint32_t s_[4];
 };
 
 // The engine's global stream.
 class Random {
-public:
+  public:
     static RandomStream& Global();
 
     static void InitState(int seed) { Global().InitState(seed); }
