@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -82,8 +83,8 @@ class Player {
                 out.feverUsed = !gs_->isFeverActive;
                 if (out.feverUsed) movesLeft = std::min(movesLeft, move + 1 + kMovesAfterFever);
             }
-            // Cosmetic draws of any number between moves change nothing either.
-            for (int i = 0; i < move; ++i) eng::Random::NextU32();
+            // Nor do other draws on the engine's stream, a different number at each frame rate.
+            for (int i = 0; i < move * FramesASecond(); ++i) eng::Random::NextU32();
         }
         out.dumpBoard = scene::BuildStateDump(game_)["board"];
         return out;
@@ -91,6 +92,8 @@ class Player {
 
   private:
     using Base = BatteryBaseController;
+
+    int FramesASecond() const { return static_cast<int>(std::lround(1.0 / dt_)); }
 
     void Run(double seconds) {
         const double end = engine_->time().time + seconds;
