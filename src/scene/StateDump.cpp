@@ -138,20 +138,6 @@ json Settings(const SettingsPanel& p) {
     return j;
 }
 
-const char* HapticName(eng::HapticType t) {
-    using H = eng::HapticType;
-    switch (t) {
-        case H::Selection: return "selection";
-        case H::Success: return "success";
-        case H::Warning: return "warning";
-        case H::Failure: return "failure";
-        case H::LightImpact: return "lightImpact";
-        case H::MediumImpact: return "mediumImpact";
-        case H::HeavyImpact: return "heavyImpact";
-    }
-    return "?";
-}
-
 // The haptic pulses played so far, when the haptics service keeps a record (headless and the
 // desktop window do): how many in all and of each kind.
 json Haptics(eng::Haptics& haptics) {
@@ -159,7 +145,7 @@ json Haptics(eng::Haptics& haptics) {
     if (!recording) return nullptr;
     json byType = json::object();
     for (eng::HapticType t : recording->played) {
-        const char* name = HapticName(t);
+        const char* name = eng::HapticTypeName(t);
         byType[name] = byType.value(name, 0) + 1;
     }
     return json{{"played", recording->played.size()}, {"byType", std::move(byType)}};
