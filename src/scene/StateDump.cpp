@@ -143,12 +143,17 @@ json Settings(const SettingsPanel& p) {
 json Haptics(eng::Haptics& haptics) {
     auto* recording = dynamic_cast<eng::RecordingHaptics*>(&haptics);
     if (!recording) return nullptr;
+    // The recording keeps only the latest pulses but counts every one: the figures come from the
+    // counts, so a long run is not under-counted. The kinds are listed in the order they were
+    // first played, as far as the latest pulses show it; kinds none of whose pulses are still
+    // among them follow in their own order.
     json byType = json::object();
-    for (eng::HapticType t : recording->played) {
-        const char* name = eng::HapticTypeName(t);
-        byType[name] = byType.value(name, 0) + 1;
+    for (eng::HapticType t : recording->played) byType.emplace(eng::HapticTypeName(t), recording->Count(t));
+    for (size_t i = 0; i < eng::kHapticTypeCount; ++i) {
+        const auto t = static_cast<eng::HapticType>(i);
+        if (recording->Count(t) > 0) byType.emplace(eng::HapticTypeName(t), recording->Count(t));
     }
-    return json{{"played", recording->played.size()}, {"byType", std::move(byType)}};
+    return json{{"played", recording->Total()}, {"byType", std::move(byType)}};
 }
 
 bool Shown(const eng::Handle<eng::GameObject>& h) {
