@@ -216,14 +216,11 @@ json BaseName(const BatteryBaseController* base) {
 }  // namespace
 
 eng::Vec2 BasePressPoint(const BatteryBaseController& base) {
-    eng::Engine& engine = eng::Engine::Current();
-    for (eng::Camera* c : engine.scene().FindObjectsOfType<eng::Camera>()) {
-        if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
-        // A base's origin is the middle of its seated battery.
-        eng::Vec3 vp = eng::WorldToViewportPoint(*c, base.gameObject()->position());
-        return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
-    }
-    return {};
+    const eng::Camera* c = eng::FindMainCamera(eng::Engine::Current().scene());
+    if (!c) return {};
+    // A base's origin is the middle of its seated battery.
+    eng::Vec3 vp = eng::WorldToViewportPoint(*c, base.gameObject()->position());
+    return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
 }
 
 namespace {
