@@ -140,31 +140,22 @@ json Settings(const SettingsPanel& p) {
     return j;
 }
 
-const char* HapticName(eng::HapticType t) {
-    using H = eng::HapticType;
-    switch (t) {
-        case H::Selection: return "selection";
-        case H::Success: return "success";
-        case H::Warning: return "warning";
-        case H::Failure: return "failure";
-        case H::LightImpact: return "lightImpact";
-        case H::MediumImpact: return "mediumImpact";
-        case H::HeavyImpact: return "heavyImpact";
-    }
-    return "?";
-}
-
 // The haptic pulses played so far, when the haptics service keeps a record (headless and the
 // desktop window do): how many in all and of each kind.
 json Haptics(eng::Haptics& haptics) {
     auto* recording = dynamic_cast<eng::RecordingHaptics*>(&haptics);
     if (!recording) return nullptr;
+    // The recording keeps only the latest pulses but counts every one: the figures come from the
+    // counts, so a long run is not under-counted. The kinds are listed in the order they were
+    // first played, as far as the latest pulses show it; kinds none of whose pulses are still
+    // among them follow in their own order.
     json byType = json::object();
-    for (eng::HapticType t : recording->played) {
-        const char* name = HapticName(t);
-        byType[name] = byType.value(name, 0) + 1;
+    for (eng::HapticType t : recording->played) byType.emplace(eng::HapticTypeName(t), recording->Count(t));
+    for (size_t i = 0; i < eng::kHapticTypeCount; ++i) {
+        const auto t = static_cast<eng::HapticType>(i);
+        if (recording->Count(t) > 0) byType.emplace(eng::HapticTypeName(t), recording->Count(t));
     }
-    return json{{"played", recording->played.size()}, {"byType", std::move(byType)}};
+    return json{{"played", recording->Total()}, {"byType", std::move(byType)}};
 }
 
 bool Shown(const eng::Handle<eng::GameObject>& h) {
@@ -241,14 +232,11 @@ json IdleHintDump(const IdleHint& h) {
 }  // namespace
 
 eng::Vec2 BasePressPoint(const BatteryBaseController& base) {
-    eng::Engine& engine = eng::Engine::Current();
-    for (eng::Camera* c : engine.scene().FindObjectsOfType<eng::Camera>()) {
-        if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
-        // A base's origin is the middle of its seated battery.
-        eng::Vec3 vp = eng::WorldToViewportPoint(*c, base.gameObject()->position());
-        return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
-    }
-    return {};
+    const eng::Camera* c = eng::FindMainCamera(eng::Engine::Current().scene());
+    if (!c) return {};
+    // A base's origin is the middle of its seated battery.
+    eng::Vec3 vp = eng::WorldToViewportPoint(*c, base.gameObject()->position());
+    return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
 }
 
 namespace {
