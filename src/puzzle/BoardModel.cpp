@@ -5,7 +5,9 @@
 
 namespace puzzle {
 
-GroupCount CountGroup(const std::vector<int>& colors) {
+namespace {
+template <typename Colors>
+GroupCount CountColors(const Colors& colors) {
     GroupCount c;
     std::array<int, 3> counts{};
     for (int color : colors) {
@@ -19,6 +21,38 @@ GroupCount CountGroup(const std::vector<int>& colors) {
     for (int color = 0; color < 3; ++color)
         if (counts[size_t(color)] > c.maxCount) c.maxCount = counts[size_t(color)], c.maxColor = color;
     return c;
+}
+
+// The colours of a group's bases, as a range for CountColors.
+struct BaseColors {
+    const std::vector<BoardBase>& bases;
+    struct It {
+        std::vector<BoardBase>::const_iterator i;
+        int operator*() const { return i->color; }
+        It& operator++() { return ++i, *this; }
+        bool operator!=(const It& o) const { return i != o.i; }
+    };
+    It begin() const { return {bases.begin()}; }
+    It end() const { return {bases.end()}; }
+};
+}  // namespace
+
+GroupCount CountGroup(const std::vector<int>& colors) { return CountColors(colors); }
+GroupCount CountGroup(const BoardGroup& group) { return CountColors(BaseColors{group.bases}); }
+
+bool SettleGroup(BoardGroup& g, int groupsSize, GroupCount* count, BoardOutcome* out, int gi) {
+    const int n = groupsSize > 0 ? groupsSize : static_cast<int>(g.bases.size());
+    const GroupCount c = CountGroup(g);
+    if (count) *count = c;
+    if (g.hasCover)
+        for (int i = 0; i < n && size_t(i) < g.bases.size(); ++i) {
+            BoardBase& b = g.bases[size_t(i)];
+            const bool shut = CoverShut(i, c);
+            if (out && shut && !b.coverClosed) out->coversClosed.push_back({gi, i});
+            if (out && !shut && b.coverClosed) out->coversOpened.push_back({gi, i});
+            b.coverClosed = shut;
+        }
+    return c.total > 0 && IsFittedCount(c, n);
 }
 
 int Board::GroupAt(int x, int y) const {
@@ -37,7 +71,7 @@ bool IsTouchable(const Board& board, BaseRef r) {
     if (r.group < 0 || size_t(r.group) >= board.groups.size()) return false;
     const BoardGroup& g = board.groups[size_t(r.group)];
     if (r.base < 0 || size_t(r.base) >= g.bases.size()) return false;
-    return !g.dealing &&
+    return !g.dealing && g.bases[size_t(r.base)].reachable &&
            !BaseLocked(board.gameOn, g.bases[size_t(r.base)].coverClosed, g.fitted, g.changing, g.completed, g.boxed);
 }
 
@@ -57,12 +91,6 @@ std::vector<BoardMove> LegalMoves(const Board& board) {
 
 namespace {
 
-std::vector<int> ColorsOf(const BoardGroup& g) {
-    std::vector<int> colors;
-    colors.reserve(g.bases.size());
-    for (const BoardBase& b : g.bases) colors.push_back(b.color);
-    return colors;
-}
 
 void Count(GoalMap& goals, GoalMap& counted, LevelGoalType type, int amount) {
     int* left = goals.Find(type);
@@ -83,7 +111,7 @@ BoardGroup DealtGroup(const Board& board, int x, int y) {
     g.hasCover = board.hasCover;
     g.golden = ContainsPosition(&board.goldenPositions, eng::Vec2(float(x), float(y)));
     g.dealing = true;
-    g.bases.assign(size_t(board.groupsSize > 0 ? board.groupsSize : 0), BoardBase{kBoardUnknown, false, true});
+    g.bases.assign(size_t(board.groupsSize > 0 ? board.groupsSize : 0), BoardBase{kBoardUnknown, false, true, true});
     return g;
 }
 
@@ -93,18 +121,11 @@ void Check(Board& board, int gi, BoardOutcome& out, std::vector<int>& fitted) {
     BoardGroup& g = board.groups[size_t(gi)];
     if (g.fitted) return;
     const int n = board.groupsSize > 0 ? board.groupsSize : static_cast<int>(g.bases.size());
-    const GroupCount c = CountGroup(ColorsOf(g));
-    if (g.hasCover)
-        for (int i = 0; i < n && size_t(i) < g.bases.size(); ++i) {
-            BoardBase& b = g.bases[size_t(i)];
-            const bool shut = CoverShut(i, c);
-            if (shut && !b.coverClosed) out.coversClosed.push_back({gi, i});
-            if (!shut && b.coverClosed) out.coversOpened.push_back({gi, i});
-            b.coverClosed = shut;
-        }
-    if (c.total == 0 || !IsFittedCount(c, n)) return;
+    GroupCount c;
+    if (!SettleGroup(g, board.groupsSize, &c, &out, gi)) return;
     g.fitted = true;
     fitted.push_back(gi);
+    out.fittedColors.push_back(c.maxColor);
     const int lastColor = g.bases.empty() ? c.maxColor : g.bases.back().color;
     const LevelGoalType colorGoal = GoalTypeForColorIndex(lastColor >= 0 ? lastColor : c.maxColor);
     if (g.golden) {
@@ -130,6 +151,8 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
     BoardBase& a = board.groups[size_t(move.from.group)].bases[size_t(move.from.base)];
     BoardBase& b = board.groups[size_t(move.to.group)].bases[size_t(move.to.base)];
     std::swap(a.color, b.color);
+    // Both touch targets are off while the batteries land and on again once they have.
+    a.reachable = b.reachable = true;
 
     std::vector<int> fitted;
     Check(board, move.to.group, out, fitted);

@@ -27,6 +27,7 @@ struct BoardBase {
     int color = kBoardEmpty;
     bool coverClosed = false;  // shut: the base is locked
     bool visible = true;       // a player can see the battery now (no lid swung shut over it)
+    bool reachable = true;     // its touch target is on (off while a battery lands in it)
 };
 
 struct BoardGroup {
@@ -53,6 +54,8 @@ struct GroupCount {
 // Counts `colors` (colour indices, kBoardEmpty, kBoardUnknown). Unknown batteries count in
 // `total` only.
 GroupCount CountGroup(const std::vector<int>& colors);
+struct BoardGroup;
+GroupCount CountGroup(const BoardGroup& group);
 // Whether base `i` of a cover group is shut after a check: the first maxCount bases shut,
 // whichever of them hold the matching batteries; a group with no battery opens them all.
 constexpr bool CoverShut(int i, const GroupCount& c) { return c.total > 0 && i < c.maxCount; }
@@ -92,8 +95,8 @@ struct Board {
     bool GoalsMet() const;
 };
 
-// Whether a player can touch the base now: the game is on, and neither its cover, a box, a fit
-// nor a battery in flight locks it.
+// Whether a player can touch the base now: the game is on, its touch target is on, and neither
+// its cover, a box, a fit nor a battery in flight locks it.
 bool IsTouchable(const Board& board, BaseRef r);
 // Every exchange a player can make: each pair of touchable bases once (`from` before `to` in
 // board order), including pairs whose exchange would change nothing.
@@ -103,12 +106,19 @@ std::vector<BoardMove> LegalMoves(const Board& board);
 struct BoardOutcome {
     bool legal = false;              // false: the board was left as it was
     std::vector<int> fittedGroups;   // indices of the groups it fitted (in the board before)
+    std::vector<int> fittedColors;   // the colour each of them was fitted with
     std::vector<std::pair<int, int>> boxesBroken;  // grid places of the boxes that broke
     std::vector<BaseRef> coversClosed, coversOpened;
     GoalMap goalsCounted;            // how much each goal went down
     int movesLeft = 0;
     bool won = false, lost = false;
 };
+
+// The lamps-and-covers half of the rule check on one group: counts its batteries and, in a cover
+// group, shuts the first maxCount bases and opens the rest (noting the changes in `out`, as group
+// `gi`, when given). True when the group is now fitted; nothing is scored here.
+bool SettleGroup(BoardGroup& group, int groupsSize, GroupCount* count = nullptr, BoardOutcome* out = nullptr,
+                 int gi = -1);
 
 struct BoardStep {
     Board board;  // the board once the exchange and what it set off have played out
