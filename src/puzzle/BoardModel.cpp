@@ -159,9 +159,22 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
     if (move.from.group != move.to.group) Check(board, move.from.group, out, fitted);
     out.fittedGroups = fitted;
 
-    // Each fitted group counts its boxed neighbours down, in the game's order of places; a box
-    // that breaks leaves the board at once and is dealt again a little later (before the fitted
-    // group has flown off and is dealt again itself).
+    if (out.won) board.gameOn = false;
+
+    // The move is spent; the last one loses unless the fits it made met the goals.
+    if (board.movesLeft - 1 > 0) {
+        board.movesLeft -= 1;
+    } else {
+        if (board.gameOn) out.lost = true;
+        board.movesLeft = 0;
+        board.gameOn = false;
+    }
+
+    // A little later, as each fitted group's batteries have snapped in, it counts its boxed
+    // neighbours down, in the game's order of places; a box at its last count breaks, scores and
+    // leaves the board at once, to be dealt again a little later (before the fitted group has
+    // flown off and is dealt again itself). A win by a box comes only then: on the last move the
+    // level is lost first.
     std::vector<std::pair<int, int>> broken;
     for (int gi : fitted) {
         const int x = board.groups[size_t(gi)].x, y = board.groups[size_t(gi)].y;
@@ -180,11 +193,13 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
             for (int& f : fitted)
                 if (f > ni) --f;
             Count(board.goals, out.goalsCounted, LevelGoalType::WOODEN_BOX, 1);
-            if (board.GoalsMet() && board.gameOn) out.won = true;
+            if (board.GoalsMet() && board.gameOn) {
+                out.won = true;
+                board.gameOn = false;
+            }
         }
     }
     out.boxesBroken = broken;
-    if (out.won) board.gameOn = false;
 
     std::vector<std::pair<int, int>> fittedPlaces;
     for (int gi : fitted) fittedPlaces.push_back({board.groups[size_t(gi)].x, board.groups[size_t(gi)].y});
@@ -193,15 +208,6 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
     if (board.gameOn) {
         for (auto [x, y] : broken) board.groups.push_back(DealtGroup(board, x, y));
         for (auto [x, y] : fittedPlaces) board.groups.push_back(DealtGroup(board, x, y));
-    }
-
-    // The move is spent; the last one loses unless the goals were met by it.
-    if (board.movesLeft - 1 > 0) {
-        board.movesLeft -= 1;
-    } else {
-        if (board.gameOn) out.lost = true;
-        board.movesLeft = 0;
-        board.gameOn = false;
     }
     out.movesLeft = board.movesLeft;
     return step;

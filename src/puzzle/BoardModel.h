@@ -126,12 +126,13 @@ struct BoardStep {
 };
 
 // Plays the exchange as the game does: the two batteries change places (an empty base takes the
-// battery), the second base's group is checked, then the first's; a fitted group scores (golden:
-// the golden goal, else the base goal; and its colour for every base), counts its boxed neighbours
-// down (a box at 0 breaks and scores), and is replaced by a dealing group at its place (golden
-// when the place is still listed as golden), as is a broken box; then one move is spent, and the
-// level is lost when that was the last one and the goals are not all met. Unknown colours take
-// part as unknown: a group holding one is never fitted by the model.
+// battery), the second base's group is checked, then the first's; a fitted group scores at once
+// (golden: the golden goal, else the base goal; and its colour for every base). Then one move is
+// spent, and the level is lost when that was the last one and the goals are not all met. Then
+// each fitted group counts its boxed neighbours down (a box at 0 breaks and scores, which may win
+// the level if it is still on), and while the level is on each fitted group and broken box is
+// replaced by a dealing group at its place (golden when the place is still listed as golden).
+// Unknown colours take part as unknown: a group holding one is never fitted by the model.
 //
 // The outcome is immediate: the game plays the same consequences out over a few seconds
 // (flights, snap-ins, the fitted sequence), so the board here is where the game settles.
