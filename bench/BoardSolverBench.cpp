@@ -32,7 +32,8 @@ std::vector<puzzle::Board> Boards(int bases, bool cover) {
                 g.x = x;
                 g.y = y;
                 g.hasCover = cover;
-                for (int i = 0; i < bases; ++i) g.bases.push_back({static_cast<int>(dice() % 3), false, true, true});
+                for (int i = 0; i < bases; ++i)
+                    g.bases.push_back({static_cast<int>(dice() % 3), false, true, true});
                 puzzle::SettleGroup(g, bases);
                 b.groups.push_back(g);
             }
@@ -50,6 +51,11 @@ void BM_BoardSolverChoice(benchmark::State& state) {
     }
     state.SetLabel(state.range(1) ? "covers" : "no covers");
 }
-BENCHMARK(BM_BoardSolverChoice)->Args({3, 0})->Args({4, 0})->Args({4, 1})->Args({5, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardSolverChoice)
+    ->Args({3, 0})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({5, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

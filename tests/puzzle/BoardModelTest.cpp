@@ -122,7 +122,8 @@ TEST(BoardRulesTest, LegalMovesLeaveOutEveryLockedBase) {
         for (BaseRef r : {m.from, m.to})
             if (std::find(open.begin(), open.end(), r) == open.end()) open.push_back(r);
     }
-    std::sort(open.begin(), open.end(), [](BaseRef a, BaseRef b) { return a.group * 10 + a.base < b.group * 10 + b.base; });
+    std::sort(open.begin(), open.end(),
+              [](BaseRef a, BaseRef b) { return a.group * 10 + a.base < b.group * 10 + b.base; });
     // Only the open base of the shut group and the two settled bases of the settling one.
     const std::vector<BaseRef> expected{{0, 2}, {4, 0}, {4, 2}};
     EXPECT_EQ(open, expected);
@@ -166,15 +167,16 @@ TEST(BoardRulesTest, AnExchangeScoresFitsCountsBoxesDownAndSpendsAMove) {
                      19,
                      false,
                      false});
-    cases.push_back({"one exchange can fit two groups",
-                     MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, B, R})}, {{G::BATTERY_BASE, 3}}),
-                     {{0, 2}, {1, 2}},
-                     {{G::BATTERY_BASE, 1}},
-                     2,
-                     {},
-                     19,
-                     false,
-                     false});
+    cases.push_back(
+        {"one exchange can fit two groups",
+         MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, B, R})}, {{G::BATTERY_BASE, 3}}),
+         {{0, 2}, {1, 2}},
+         {{G::BATTERY_BASE, 1}},
+         2,
+         {},
+         19,
+         false,
+         false});
     cases.push_back({"a golden group counts the golden goal instead of the base goal",
                      MakeBoard(2, 2, 3, {golden, Group(0, 0, {B, R, Gr})},
                                {{G::BATTERY_BASE, 2}, {G::BATTERY_GOLDEN_BASE, 2}}),
@@ -205,38 +207,42 @@ TEST(BoardRulesTest, AnExchangeScoresFitsCountsBoxesDownAndSpendsAMove) {
                      19,
                      false,
                      false});
-    cases.push_back({"the last move that meets the goals wins",
-                     MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, Gr, R})}, {{G::BATTERY_BASE, 1}}, 1),
-                     {{0, 2}, {1, 2}},
-                     {{G::BATTERY_BASE, 0}},
-                     1,
-                     {},
-                     0,
-                     true,
-                     false});
-    cases.push_back({"the last move that does not meet them loses",
-                     MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, Gr, R})}, {{G::BATTERY_BASE, 2}}, 1),
-                     {{0, 2}, {1, 2}},
-                     {{G::BATTERY_BASE, 1}},
-                     1,
-                     {},
-                     0,
-                     false,
-                     true});
-    cases.push_back({"an exchange with an empty base moves the battery and still costs a move",
-                     MakeBoard(2, 2, 3, {Group(0, 0, {R, E, B}), Group(0, 1, {B, Gr, R})}, {{G::BATTERY_BASE, 2}}),
-                     {{0, 1}, {1, 1}},
-                     {{G::BATTERY_BASE, 2}},
-                     0,
-                     {},
-                     19,
-                     false,
-                     false});
+    cases.push_back(
+        {"the last move that meets the goals wins",
+         MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, Gr, R})}, {{G::BATTERY_BASE, 1}}, 1),
+         {{0, 2}, {1, 2}},
+         {{G::BATTERY_BASE, 0}},
+         1,
+         {},
+         0,
+         true,
+         false});
+    cases.push_back(
+        {"the last move that does not meet them loses",
+         MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, Gr, R})}, {{G::BATTERY_BASE, 2}}, 1),
+         {{0, 2}, {1, 2}},
+         {{G::BATTERY_BASE, 1}},
+         1,
+         {},
+         0,
+         false,
+         true});
+    cases.push_back(
+        {"an exchange with an empty base moves the battery and still costs a move",
+         MakeBoard(2, 2, 3, {Group(0, 0, {R, E, B}), Group(0, 1, {B, Gr, R})}, {{G::BATTERY_BASE, 2}}),
+         {{0, 1}, {1, 1}},
+         {{G::BATTERY_BASE, 2}},
+         0,
+         {},
+         19,
+         false,
+         false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BoardStep step = ApplyMove(c.board, c.move);
         ASSERT_TRUE(step.outcome.legal);
-        for (auto [type, left] : c.goalsAfter) EXPECT_EQ(step.board.goals.AmountOf(type, -1), left) << EnumName(type);
+        for (auto [type, left] : c.goalsAfter)
+            EXPECT_EQ(step.board.goals.AmountOf(type, -1), left) << EnumName(type);
         EXPECT_EQ(step.outcome.fittedGroups.size(), c.fitted);
         EXPECT_EQ(step.outcome.boxesBroken, c.boxesBroken);
         EXPECT_EQ(step.board.movesLeft, c.movesAfter);
@@ -263,7 +269,8 @@ TEST(BoardRulesTest, AnExchangeScoresFitsCountsBoxesDownAndSpendsAMove) {
 
 TEST(BoardRulesTest, CoversShutAndOpenAsTheCountChanges) {
     // Red, blue, blue: the first two shut; taking a blue away opens the second again.
-    Board board = MakeBoard(2, 1, 3, {Covered(0, 0, {R, B, B}), Covered(1, 0, {E, E, E})}, {{G::BATTERY_BASE, 1}});
+    Board board =
+        MakeBoard(2, 1, 3, {Covered(0, 0, {R, B, B}), Covered(1, 0, {E, E, E})}, {{G::BATTERY_BASE, 1}});
     ASSERT_EQ(Shut(board.groups[0]), (std::vector<bool>{true, true, false}));
     const BoardStep step = ApplyMove(board, {{0, 2}, {1, 1}});
     EXPECT_EQ(Colors(step.board.groups[0]), (std::vector<int>{R, B, E}));
@@ -360,8 +367,9 @@ TEST_F(BoardModelGameTest, TheGameSettlesWhereTheModelSaysForEveryExchange) {
 
 TEST(BoardSolverTest, FindsTheOnlyWinningExchange) {
     // One move left; only the exchange of the two odd batteries fits both groups.
-    Board board = MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, B, R}), Group(1, 0, {Gr, R, B})},
-                            {{G::BATTERY_BASE, 2}}, 1);
+    Board board =
+        MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), Group(0, 1, {B, B, R}), Group(1, 0, {Gr, R, B})},
+                  {{G::BATTERY_BASE, 2}}, 1);
     std::optional<BoardMove> m = ChooseMove(board);
     ASSERT_TRUE(m);
     EXPECT_TRUE(ApplyMove(board, *m).outcome.won);
@@ -380,10 +388,10 @@ bool WinnableWithin(const Board& board, int moves) {
 TEST(BoardSolverTest, WinsInTheFewestMovesAnExhaustiveSearchFinds) {
     // Two blue fits wanted in two moves, and no single exchange fits two groups: the solver has
     // to spend both moves on blue and waste none on the red or green groups it could also fit.
-    Board board = MakeBoard(2, 2, 3,
-                            {Group(0, 0, {B, B, R}), Group(0, 1, {B, R, Gr}), Group(1, 0, {Gr, B, B}),
-                             Group(1, 1, {R, B, Gr})},
-                            {{G::BATTERY_BLUE, 6}}, 2);
+    Board board = MakeBoard(
+        2, 2, 3,
+        {Group(0, 0, {B, B, R}), Group(0, 1, {B, R, Gr}), Group(1, 0, {Gr, B, B}), Group(1, 1, {R, B, Gr})},
+        {{G::BATTERY_BLUE, 6}}, 2);
     ASSERT_FALSE(WinnableWithin(board, 1));
     ASSERT_TRUE(WinnableWithin(board, 2));
     Board now = board;
@@ -401,7 +409,8 @@ TEST(BoardSolverTest, UnderCoversWinsByBringingTheCountDown) {
     // A cover group's first base stays shut while it holds anything, so its red decides the
     // group's colour; the only other red is shut in the second group until a battery leaves it.
     // Three exchanges win; the solver finds them.
-    Board board = MakeBoard(2, 1, 3, {Covered(0, 0, {R, B, E}), Covered(1, 0, {B, R, R})}, {{G::BATTERY_BASE, 1}}, 10);
+    Board board =
+        MakeBoard(2, 1, 3, {Covered(0, 0, {R, B, E}), Covered(1, 0, {B, R, R})}, {{G::BATTERY_BASE, 1}}, 10);
     Board now = board;
     for (int move = 0; move < 6; ++move) {
         std::optional<BoardMove> m = ChooseMove(now);
@@ -419,7 +428,8 @@ TEST(BoardSolverTest, UnderCoversWinsByBringingTheCountDown) {
 TEST(BoardSolverTest, AStuckBoardStillSpendsItsMoves) {
     // Every battery in reach is red and no empty base is open: nothing can change, but the level
     // only ends when the moves are spent.
-    Board board = MakeBoard(2, 1, 3, {Covered(0, 0, {B, R, R}), Covered(1, 0, {Gr, R, R})}, {{G::BATTERY_BASE, 1}}, 2);
+    Board board =
+        MakeBoard(2, 1, 3, {Covered(0, 0, {B, R, R}), Covered(1, 0, {Gr, R, R})}, {{G::BATTERY_BASE, 1}}, 2);
     ASSERT_EQ(Shut(board.groups[0]), (std::vector<bool>{true, true, false}));
     std::optional<BoardMove> m = ChooseMove(board);
     ASSERT_TRUE(m);
@@ -439,7 +449,9 @@ TEST_F(SuggestTest, ASuggestionIsTouchableAndAskingChangesNothingThePlayerDoes) 
         scene::Autoplayer player(1, 1);
         scene::Autoplayer adviser(1, 1);
         std::vector<std::string> lines;
-        player.onLevel = [&](const scene::AutoplayResult& r) { lines.push_back(scene::Autoplayer::Describe(r)); };
+        player.onLevel = [&](const scene::AutoplayResult& r) {
+            lines.push_back(scene::Autoplayer::Describe(r));
+        };
         int suggestions = 0;
         for (int frame = 0; frame < 60 * 60 * 5 && !player.Done(); ++frame) {
             if (ask) {
