@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "frontend/Runner.h"
 #include "platform/Engine.h"
 #include "platform/Settings.h"
 #include "platform/Ui.h"
-#include "platform/headless/Runner.h"
 
 namespace {
 
