@@ -294,7 +294,6 @@ TEST_F(AudioTest, BackendIsReplaceableAndEveryNewEngineStartsWithAFreshRecording
     }
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Clips whose samples are made later
 

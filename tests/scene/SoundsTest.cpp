@@ -221,9 +221,8 @@ TEST(SoundsTest, SynthesisIsRepeatableAndLeavesTheGamesRandomSequenceAlone) {
 TEST(SoundsTest, ClipsMadeOffThreadOrWhenFirstPlayedAreTheEagerOnes) {
     std::vector<eng::AudioClipRef> deferred;
     for (const Expected& e : kClips)
-        deferred.push_back(eng::MakeDeferredAudioClip(e.name, e.length, [name = e.name] {
-            return scene::SynthesiseSound(name);
-        }));
+        deferred.push_back(eng::MakeDeferredAudioClip(
+            e.name, e.length, [name = e.name] { return scene::SynthesiseSound(name); }));
     {
         eng::AudioClipPreparer preparer(deferred);
         // Played from here meanwhile, from the other end of the list, so the two meet halfway.
