@@ -75,7 +75,7 @@ class AudioClipPreparer {
     AudioClipPreparer& operator=(const AudioClipPreparer&) = delete;
 
     // Returns once every clip's samples are made, making what is left on this thread when there
-    // is no preparing thread.
+    // is no preparing thread. One thread at a time (the preparer's owner).
     void Wait();
 
   private:
