@@ -8,6 +8,7 @@
 #include "platform/Audio.h"
 #include "platform/Ui.h"
 #include "presentation/AudiosHandler.h"
+#include "presentation/BatteryArt.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
@@ -167,6 +168,8 @@ void AssignClips(AudiosHandler* audio) { AssignSynthesisedClips(audio); }
 
 GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     eng::Scene& s = engine.scene();
+    // The game's art the renderers paint on demand: the batteries' textures.
+    AddBatteryArt(s.texturePainters());
 
     eng::GameObject* entry = s.CreateObject("GameHandler");
     auto* game = entry->AddComponent<GameHandler>();

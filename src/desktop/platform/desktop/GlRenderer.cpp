@@ -22,7 +22,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/BatteryArt.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
@@ -726,6 +725,7 @@ private:
     };
     const MaterialTexture& TextureFor(const std::string& name);
     std::map<std::string, MaterialTexture, std::less<>> textures_;
+    const TexturePainters* painters_ = nullptr;  // the scene's, while Render runs
     MaterialTexture white_;
     GLint uiScreen_ = -1, uiAtlas_ = -1;
     std::array<GpuMesh, 7> primitives_{};  // by PrimitiveMesh
@@ -926,6 +926,12 @@ Camera* GlRenderer::MainCamera(const Scene& scene) const {
 
 void GlRenderer::Render(Scene& scene, int width, int height) {
     if (width <= 0 || height <= 0) return;
+    // Textures first named in this frame are painted by the scene's painters.
+    painters_ = &scene.texturePainters();
+    struct ForgetPainters {
+        const TexturePainters*& painters;
+        ~ForgetPainters() { painters = nullptr; }
+    } forgetPainters{painters_};
     ++frame_;
     stats_ = {};
     GLint screenFbo = 0;
@@ -984,9 +990,9 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
 }
 
 // "checker" and "stripes" are painted here, light and dark grey so the main colour shows through
-// both; the battery textures come painted in full colour from BatteryArt; anything else is the
-// canvas picture of that name, drawn once by the UI shader into a texture (white inside,
-// transparent outside).
+// both; a name one of the scene's texture painters knows comes painted by it (the game's art, in
+// full colour); anything else is the canvas picture of that name, drawn once by the UI shader
+// into a texture (white inside, transparent outside).
 const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& name) {
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
     constexpr int kPattern = 64, kCell = 8, kPicture = 128;
@@ -995,14 +1001,15 @@ const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& nam
     glGenTextures(1, &t.id);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    if (std::optional<BatteryTextureName> battery = ParseBatteryTexture(name)) {
-        TexturePixels art = PaintBatteryTexture(name);
+    std::optional<PaintedTexture> painted;
+    if (painters_ && !name.empty() && name != "checker" && name != "stripes") painted = painters_->Paint(name);
+    if (painted && !painted->pixels.Empty()) {
+        const TexturePixels& art = painted->pixels;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, art.width, art.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      art.rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        // A body's print runs on round the cylinder; along it, and on a cover, the edges end.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, battery->plusCover ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, painted->repeatsAcross ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     } else if (name == "checker" || name == "stripes") {
         std::vector<uint8_t> texels(kPattern * kPattern * 4);
