@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,10 +142,34 @@ private:
     bool background_ = false;
 };
 
-// Builds the engine and the start-up scene and runs them with `frontEnd`: the script, then frames
-// until --seconds/--frames (or the one-second default, or the user's quit), then the screenshot
-// asked for, the exit-time pause and flush, and the dump. Returns the exit status: 0 done, 1 a
-// problem while running.
+// One run of the game, a frame at a time, so that whoever brings the frames (a loop, a window, the
+// browser's animation frames) drives the same run. Start builds the engine and the start-up scene;
+// each Step runs what comes next, the script, then the built-in player (--autoplay), then frames
+// until --seconds/--frames (or the one-second default, or the user's quit), and runs at most one
+// frame (through the front end); Finish takes the screenshot asked for, makes the exit-time pause
+// and flush, writes the dump, and ends the engine. The arguments must outlive the runner.
+class Runner {
+public:
+    Runner(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    void Start();
+    // False once the run has nothing more to do (its end, a problem, or the user's quit): call
+    // Finish then.
+    bool Step();
+    // The exit status: 0 done, 1 a problem while running.
+    int Finish();
+    // The run's session between Start and Finish; null outside it.
+    Session* session();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A whole run: Start, Step until it is over, Finish. Returns the exit status.
 int RunGame(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
 
 }  // namespace headless
