@@ -88,7 +88,7 @@ public:
         : program_(program), options_(options), script_(script), frontEnd_(frontEnd) {}
 
     void Start() {
-        trace_ = std::make_unique<TraceToConsole>(options_.testMode);
+        if (program_.traceToConsole) trace_ = std::make_unique<TraceToConsole>(options_.testMode);
         eng::Engine::Config config;
         config.dataFolder = options_.dataDir;
         config.seed = options_.seed;

@@ -40,6 +40,7 @@ struct Program {
     std::string description;   // the paragraph under the usage line
     bool windowOptions = false;   // accepts --window-size
     bool runsUntilClosed = false; // with no script, --seconds or --frames it runs until the user quits
+    bool traceToConsole = true;   // the run prints the game's trace (false: the program shows it its own way)
 };
 
 struct WindowSize {
