@@ -11,6 +11,8 @@
 
 #include "TestSupport.h"
 #include "presentation/BatteryArt.h"
+#include "presentation/GoalArt.h"
+#include "puzzle/UIGoalController.h"
 #include "scene/StartupScene.h"
 #include "scene/Themes.h"
 
@@ -143,12 +145,12 @@ TEST(ThemesTest, FloorAndWallsStandApartFromEveryBatteryForEveryPlayer) {
     }
 }
 
-// The game's scene hands the battery art to the renderers: every texture a battery theme names
-// is painted by the scene's painters, as the art paints it, a body running on round the cylinder
-// and a cover not; other names are left to the renderer.
+// The game's scene hands its art to the renderers: every texture a battery theme names and every
+// goal card's picture is painted by the scene's painters, as the art paints it, a battery body
+// running on round the cylinder and nothing else; other names are left to the renderer.
 class SceneArtTest : public test::EngineTest {};
 
-TEST_F(SceneArtTest, TheStartupScenePaintsEveryBatteryThemesTextures) {
+TEST_F(SceneArtTest, TheStartupScenePaintsEveryBatteryThemesTexturesAndGoalPicture) {
     EXPECT_FALSE(scene().texturePainters().Paint("battery_body_red")) << "painted before the scene is built";
     scene::BuildStartupScene(engine(), {true});
     const eng::TexturePainters& painters = scene().texturePainters();
@@ -163,6 +165,19 @@ TEST_F(SceneArtTest, TheStartupScenePaintsEveryBatteryThemesTextures) {
             EXPECT_EQ(painted->pixels.height, direct.height);
             EXPECT_TRUE(painted->pixels.rgba == direct.rgba);
         }
+    }
+    // Every goal card's picture too, as the goal card names them.
+    eng::GameObject* card = scene().FindTemplate("Gaming Left Goal Obj");
+    ASSERT_NE(card, nullptr);
+    const UIGoalController* goals = card->GetComponent<UIGoalController>();
+    ASSERT_NE(goals, nullptr);
+    ASSERT_EQ(goals->GoalsSpriteList.size(), GoalArt::kPictures.size());
+    for (const std::string& name : goals->GoalsSpriteList) {
+        SCOPED_TRACE(name);
+        std::optional<eng::PaintedTexture> painted = painters.Paint(name);
+        ASSERT_TRUE(painted);
+        EXPECT_FALSE(painted->repeatsAcross);
+        EXPECT_TRUE(painted->pixels.rgba == PaintGoalPicture(name).rgba);
     }
     for (const char* other : {"checker", "stripes", "circle", "battery_body_purple", ""})
         EXPECT_FALSE(painters.Paint(other)) << '"' << other << '"';
