@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "OffscreenTest.h"
 #include "TestSupport.h"
@@ -260,6 +262,43 @@ TEST_F(RendererTest, PicturesAreDrawnByName) {
             }
         }
     }
+}
+
+// A name the scene's texture painters know is drawn as their picture (row 0 at the bottom), times
+// the image's colour and cut by its fill; the names they do not know stay the renderer's own.
+TEST_F(RendererTest, PaintedPicturesComeFromTheScenesPainters) {
+    int painted = 0;
+    scene().texturePainters().Add([&](std::string_view name) -> std::optional<eng::PaintedTexture> {
+        if (name != "test_half") return std::nullopt;
+        ++painted;
+        // 8 x 8: the bottom half opaque green, the top half transparent.
+        eng::PaintedTexture t;
+        t.pixels.width = t.pixels.height = 8;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint8_t a = y < 4 ? 255 : 0;
+                t.pixels.rgba.insert(t.pixels.rgba.end(), {0, 255, 0, a});
+            }
+        return t;
+    });
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    // 600 units square: 200 pixels, centred on pixel (187.5, 406).
+    eng::Image* img = MakeImage(canvas, {262.5f, 918}, {600, 600}, {1, 1, 1, 1}, "test_half");
+    MakeImage(canvas, {0, 0}, {300, 300}, {1, 0, 0, 1}, "circle");
+    Frame f = Render();
+    EXPECT_TRUE(Near(f.At(187, 356), {0, 1, 0, 1})) << Show(f.At(187, 356));
+    EXPECT_TRUE(Near(f.At(120, 330), {0, 1, 0, 1})) << Show(f.At(120, 330));
+    EXPECT_TRUE(Near(f.At(187, 456), kBackground)) << Show(f.At(187, 456));
+    EXPECT_TRUE(Near(f.At(50, 50), {1, 0, 0, 1})) << "a circle is still a circle";
+    EXPECT_TRUE(Near(f.At(2, 2), kBackground)) << "outside the circle";
+
+    img->color = {1, 0, 1, 1};  // green times magenta: black
+    img->fillAmount = 0.5f;
+    f = Render();
+    EXPECT_TRUE(Near(f.At(130, 356), {0, 0, 0, 1})) << Show(f.At(130, 356));
+    EXPECT_TRUE(Near(f.At(250, 356), kBackground)) << "cut off by the fill: " << Show(f.At(250, 356));
+    EXPECT_EQ(painted, 1) << "painted once, then kept";
 }
 
 TEST_F(RendererTest, UnknownPictureIsAPlainRectangleAndIsLoggedOnce) {

@@ -13,7 +13,7 @@
 
 #include "OffscreenTest.h"
 #include "TestSupport.h"
-#include "platform/BatteryArt.h"
+#include "presentation/BatteryArt.h"
 #include "platform/Render.h"
 #include "platform/desktop/GlContext.h"
 #include "platform/desktop/GlRenderer.h"
@@ -32,6 +32,12 @@ int Byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f
 class ThemeArtTest : public test::FlatViewRenderTest {
   protected:
     ThemeArtTest() : FlatViewRenderTest(kBackground) {}
+    void SetUp() override {
+        FlatViewRenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The painter the game's scene registers at start-up.
+        AddBatteryArt(scene().texturePainters());
+    }
 
   public:  // for the lambdas of case tables
     static constexpr Rgba kBackground{0.5f, 0.5f, 0.5f, 1};
@@ -52,7 +58,7 @@ class BatteryBodiesTest : public ThemeArtTest {
             o->SetLocalScale({kScale, kScale, kScale});
             o->AddComponent<eng::MeshFilter>()->primitive = eng::PrimitiveMesh::Cylinder;
             o->AddComponent<eng::MeshRenderer>()->OwnMaterial().texture =
-                std::string(eng::BatteryArt::kBodyTextures[static_cast<size_t>(i)]);
+                std::string(BatteryArt::kBodyTextures[static_cast<size_t>(i)]);
         }
     }
     static float XOf(int i) { return 1.75f * static_cast<float>(i - 1); }
@@ -72,13 +78,13 @@ class BatteryBodiesTest : public ThemeArtTest {
 
 TEST_F(BatteryBodiesTest, EachBodyShowsItsColourAndSymbol) {
     Frame f = Render();
-    using A = eng::BatteryArt;
+    using A = BatteryArt;
     // The print, in the box of the facing symbol: 1 where a pixel is nearer the mark's colour
     // than the body's.
     const int halfW = 30, halfH = 40;
     std::vector<bool> masks[3];
     for (int i = 0; i < 3; ++i) {
-        const eng::BatteryLook& look = *eng::BatteryLookOf(i);
+        const BatteryLook& look = *BatteryLookOf(i);
         SCOPED_TRACE(A::kBodyTextures[static_cast<size_t>(i)]);
         // Below the symbol and in the band the texture's colours show as they are.
         auto [bx, by] = Screen(i, MeshY(0.5f * (A::kBottomRimTop + A::kMarkCentre - A::kMarkHalfHeight)));
@@ -140,7 +146,7 @@ TEST_F(BatteryBodiesTest, TurnedByAQuarterABatteryLooksTheSame) {
     Frame turned = Render();
     int differ = 0, checked = 0;
     for (int i = 0; i < 3; ++i) {
-        auto [cx, cy] = Screen(i, MeshY(eng::BatteryArt::kMarkCentre));
+        auto [cx, cy] = Screen(i, MeshY(BatteryArt::kMarkCentre));
         for (int y = cy - 40; y < cy + 40; ++y)
             for (int x = cx - 30; x < cx + 30; ++x, ++checked) {
                 Px a = before.At(x, y), b = turned.At(x, y);

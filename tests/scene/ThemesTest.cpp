@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/BatteryArt.h"
+#include "TestSupport.h"
+#include "presentation/BatteryArt.h"
+#include "presentation/GoalArt.h"
+#include "puzzle/UIGoalController.h"
+#include "scene/StartupScene.h"
 #include "scene/Themes.h"
 
 namespace {
 
-using eng::BatteryArt;
 using eng::Rgba;
 
 // ---------------------------------------------------------------------------------------------
@@ -135,11 +138,49 @@ TEST(ThemesTest, FloorAndWallsStandApartFromEveryBatteryForEveryPlayer) {
         for (auto [surface, colour] : surfaces)
             for (int b = 0; b < BatteryArt::kColorCount; ++b)
                 for (const Vision& v : kVisions) {
-                    Rgba body = eng::BatteryLookOf(b)->body;
+                    Rgba body = BatteryLookOf(b)->body;
                     EXPECT_GE(DeltaE(Seen(v, colour), Seen(v, body)), kApartAtAGlance)
                         << "theme " << i << ", " << surface << " against " << Name(b) << ", " << v.name;
                 }
     }
+}
+
+// The game's scene hands its art to the renderers: every texture a battery theme names and every
+// goal card's picture is painted by the scene's painters, as the art paints it, a battery body
+// running on round the cylinder and nothing else; other names are left to the renderer.
+class SceneArtTest : public test::EngineTest {};
+
+TEST_F(SceneArtTest, TheStartupScenePaintsEveryBatteryThemesTexturesAndGoalPicture) {
+    EXPECT_FALSE(scene().texturePainters().Paint("battery_body_red")) << "painted before the scene is built";
+    scene::BuildStartupScene(engine(), {true});
+    const eng::TexturePainters& painters = scene().texturePainters();
+    for (const BatteryTheme& look : scene::BatteryThemes()) {
+        for (const std::string& name : {look.BatteryBodyTexture, look.BatteryPlusCoverTexture}) {
+            SCOPED_TRACE(name);
+            std::optional<eng::PaintedTexture> painted = painters.Paint(name);
+            ASSERT_TRUE(painted);
+            EXPECT_EQ(painted->repeatsAcross, name == look.BatteryBodyTexture);
+            eng::TexturePixels direct = PaintBatteryTexture(name);
+            EXPECT_EQ(painted->pixels.width, direct.width);
+            EXPECT_EQ(painted->pixels.height, direct.height);
+            EXPECT_TRUE(painted->pixels.rgba == direct.rgba);
+        }
+    }
+    // Every goal card's picture too, as the goal card names them.
+    eng::GameObject* card = scene().FindTemplate("Gaming Left Goal Obj");
+    ASSERT_NE(card, nullptr);
+    const UIGoalController* goals = card->GetComponent<UIGoalController>();
+    ASSERT_NE(goals, nullptr);
+    ASSERT_EQ(goals->GoalsSpriteList.size(), GoalArt::kPictures.size());
+    for (const std::string& name : goals->GoalsSpriteList) {
+        SCOPED_TRACE(name);
+        std::optional<eng::PaintedTexture> painted = painters.Paint(name);
+        ASSERT_TRUE(painted);
+        EXPECT_FALSE(painted->repeatsAcross);
+        EXPECT_TRUE(painted->pixels.rgba == PaintGoalPicture(name).rgba);
+    }
+    for (const char* other : {"checker", "stripes", "circle", "battery_body_purple", ""})
+        EXPECT_FALSE(painters.Paint(other)) << '"' << other << '"';
 }
 
 TEST(ThemesTest, BatteryThemesNameTheArtInColourIndexOrder) {
@@ -153,8 +194,8 @@ TEST(ThemesTest, BatteryThemesNameTheArtInColourIndexOrder) {
         EXPECT_EQ(look.BatteryBodyTexture, bodies[i]);
         EXPECT_EQ(look.BatteryPlusCoverTexture, covers[i]);
         // Names the renderer paints, as the colour and part they say.
-        auto body = eng::ParseBatteryTexture(look.BatteryBodyTexture);
-        auto cover = eng::ParseBatteryTexture(look.BatteryPlusCoverTexture);
+        auto body = ParseBatteryTexture(look.BatteryBodyTexture);
+        auto cover = ParseBatteryTexture(look.BatteryPlusCoverTexture);
         ASSERT_TRUE(body && cover);
         EXPECT_EQ(body->colorIndex, i);
         EXPECT_FALSE(body->plusCover);
@@ -217,25 +258,25 @@ SymbolBox FrontSymbolBox() {
 }
 
 Mask BodySymbol(int colorIndex) {
-    const eng::BatteryLook& look = *eng::BatteryLookOf(colorIndex);
+    const BatteryLook& look = *BatteryLookOf(colorIndex);
     SymbolBox b = FrontSymbolBox();
-    return InkMask(eng::PaintBatteryTexture(Name(colorIndex)), b.x0, b.y0, b.w, b.h, look.mark, look.body);
+    return InkMask(PaintBatteryTexture(Name(colorIndex)), b.x0, b.y0, b.w, b.h, look.mark, look.body);
 }
 
 TEST(BatteryArtTest, OnlyTheSixBatteryNamesPaint) {
     for (const char* name : {"", "checker", "circle", "battery_body_purple", "battery_body_red ",
                              "Battery_Body_Red", "battery_plus_", "battery_body_red_"}) {
-        EXPECT_TRUE(eng::PaintBatteryTexture(name).Empty()) << '"' << name << '"';
-        EXPECT_FALSE(eng::ParseBatteryTexture(name)) << '"' << name << '"';
+        EXPECT_TRUE(PaintBatteryTexture(name).Empty()) << '"' << name << '"';
+        EXPECT_FALSE(ParseBatteryTexture(name)) << '"' << name << '"';
     }
-    EXPECT_EQ(eng::BatteryLookOf(-1), nullptr);
-    EXPECT_EQ(eng::BatteryLookOf(3), nullptr);
+    EXPECT_EQ(BatteryLookOf(-1), nullptr);
+    EXPECT_EQ(BatteryLookOf(3), nullptr);
     for (int i = 0; i < 3; ++i) {
         for (bool cover : {false, true}) {
             std::string name(cover ? BatteryArt::kPlusCoverTextures[static_cast<size_t>(i)]
                                    : BatteryArt::kBodyTextures[static_cast<size_t>(i)]);
             SCOPED_TRACE(name);
-            eng::TexturePixels t = eng::PaintBatteryTexture(name);
+            eng::TexturePixels t = PaintBatteryTexture(name);
             EXPECT_EQ(t.width, cover ? BatteryArt::kPlusCoverSize : BatteryArt::kBodyWidth);
             EXPECT_EQ(t.height, cover ? BatteryArt::kPlusCoverSize : BatteryArt::kBodyHeight);
             ASSERT_EQ(t.rgba.size(), static_cast<size_t>(t.width * t.height * 4));
@@ -249,19 +290,19 @@ TEST(BatteryArtTest, OnlyTheSixBatteryNamesPaint) {
 TEST(BatteryArtTest, BodiesDifferInLightnessAndTheirPrintStandsOut) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(Name(i));
-        const eng::BatteryLook& look = *eng::BatteryLookOf(i);
+        const BatteryLook& look = *BatteryLookOf(i);
         EXPECT_GE(Contrast(look.mark, look.body), kGraphicContrast) << "the symbols";
         EXPECT_GE(Contrast(look.band, look.body), kGraphicContrast)
             << "plus signs and cover symbols, body on band";
         // The painted body is the look's body colour: between two symbols at their height, in
         // the band, and at the rims' metal, which is the same on every colour.
-        eng::TexturePixels t = eng::PaintBatteryTexture(Name(i));
+        eng::TexturePixels t = PaintBatteryTexture(Name(i));
         const int between = BatteryArt::kBodyWidth / (2 * BatteryArt::kMarksAround);
         auto row = [&](float v) { return static_cast<int>(v * BatteryArt::kBodyHeight); };
         EXPECT_TRUE(Near(ColourAt(t, between, row(BatteryArt::kMarkCentre)), look.body));
         EXPECT_TRUE(Near(ColourAt(t, between, row(BatteryArt::kBandTop - 0.03f)), look.band));
         // The rims are grey metal, the same on every colour.
-        eng::TexturePixels red = eng::PaintBatteryTexture(Name(0));
+        eng::TexturePixels red = PaintBatteryTexture(Name(0));
         for (int y :
              {0, row(BatteryArt::kBottomRimTop) - 2, row(BatteryArt::kTopRimBottom) + 2, t.height - 1}) {
             Lab metal = ToLab(ColourAt(t, between, y));
@@ -275,14 +316,14 @@ TEST(BatteryArtTest, BodiesDifferInLightnessAndTheirPrintStandsOut) {
     // them apart.
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < i; ++j) {
-            double a = ToLab(eng::BatteryLookOf(i)->body).L, b = ToLab(eng::BatteryLookOf(j)->body).L;
+            double a = ToLab(BatteryLookOf(i)->body).L, b = ToLab(BatteryLookOf(j)->body).L;
             EXPECT_GE(std::abs(a - b), 15) << Name(i) << " against " << Name(j);
         }
     // And the marks' polarity is a cue of its own: light print on the darker two, dark on the
     // lightest.
-    EXPECT_GT(Luminance(eng::BatteryLookOf(0)->mark), Luminance(eng::BatteryLookOf(0)->body));
-    EXPECT_GT(Luminance(eng::BatteryLookOf(1)->mark), Luminance(eng::BatteryLookOf(1)->body));
-    EXPECT_LT(Luminance(eng::BatteryLookOf(2)->mark), Luminance(eng::BatteryLookOf(2)->body));
+    EXPECT_GT(Luminance(BatteryLookOf(0)->mark), Luminance(BatteryLookOf(0)->body));
+    EXPECT_GT(Luminance(BatteryLookOf(1)->mark), Luminance(BatteryLookOf(1)->body));
+    EXPECT_LT(Luminance(BatteryLookOf(2)->mark), Luminance(BatteryLookOf(2)->body));
 }
 
 TEST(BatteryArtTest, EachColourPrintsItsOwnShape) {
@@ -319,7 +360,7 @@ TEST(BatteryArtTest, BodyPrintRepeatsAroundWithNoSeam) {
     const int quarter = BatteryArt::kBodyWidth / BatteryArt::kMarksAround;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(Name(i));
-        eng::TexturePixels t = eng::PaintBatteryTexture(Name(i));
+        eng::TexturePixels t = PaintBatteryTexture(Name(i));
         // Every texel matches the one a slot further round, across u = 0 too: turned by a
         // quarter the battery looks the same, and the wrap shows no join.
         int worst = 0;
@@ -329,7 +370,7 @@ TEST(BatteryArtTest, BodyPrintRepeatsAroundWithNoSeam) {
                     worst = std::max(worst, std::abs(t.At(x, y)[ch] - t.At((x + quarter) % t.width, y)[ch]));
         EXPECT_LE(worst, 1);
         // And the print is there in every slot (a body of one colour would pass the above).
-        const eng::BatteryLook& look = *eng::BatteryLookOf(i);
+        const BatteryLook& look = *BatteryLookOf(i);
         SymbolBox b = FrontSymbolBox();
         for (int k = 0; k < BatteryArt::kMarksAround; ++k)
             EXPECT_GT(Coverage(InkMask(t, b.x0 + k * quarter, b.y0, b.w, b.h, look.mark, look.body)), 0.12)
@@ -345,10 +386,10 @@ TEST(BatteryArtTest, PlusCoverCarriesTheSymbolRoundARingAndAPlainMiddle) {
     };
     Mask tops[3];
     for (int i = 0; i < 3; ++i) {
-        const eng::BatteryLook& look = *eng::BatteryLookOf(i);
+        const BatteryLook& look = *BatteryLookOf(i);
         std::string name(BatteryArt::kPlusCoverTextures[static_cast<size_t>(i)]);
         SCOPED_TRACE(name);
-        eng::TexturePixels t = eng::PaintBatteryTexture(name);
+        eng::TexturePixels t = PaintBatteryTexture(name);
         auto at = [&](float x, float y) {
             auto [tx, ty] = texel(x, y);
             return ColourAt(t, tx, ty);

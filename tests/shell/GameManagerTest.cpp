@@ -93,7 +93,7 @@ TEST_F(GameFlowTest, TimelineFromStartUpThroughAWin) {
     EXPECT_EQ(Flags(*gs_), "ready start endBlocked");
     ASSERT_EQ(analytics().reports.size(), 1u);
     EXPECT_EQ(analytics().reports[0].event, "game_started");
-    EXPECT_EQ(analytics().reports[0].level, std::to_string(ls_->GetNowLevel()));
+    EXPECT_EQ(analytics().reports[0].Text("level"), std::to_string(ls_->GetNowLevel()));
 
     int level = ls_->GetNowLevel();
     gm_->DoScored(nullptr, 5, false, LevelGoalType::BATTERY_RED);  // E: goal {red 3} met
@@ -108,9 +108,9 @@ TEST_F(GameFlowTest, TimelineFromStartUpThroughAWin) {
     EXPECT_EQ(db().GamingFinalLevel, level + 1);
     ASSERT_EQ(analytics().reports.size(), 2u);
     EXPECT_EQ(analytics().reports[1].event, "game_finished");
-    EXPECT_TRUE(analytics().reports[1].won);
-    EXPECT_EQ(analytics().reports[1].score, 5.0);
-    EXPECT_EQ(analytics().reports[1].level, std::to_string(level + 1));  // already the next level
+    EXPECT_TRUE(analytics().reports[1].Flag("won"));
+    EXPECT_EQ(analytics().reports[1].Number("score"), 5.0);
+    EXPECT_EQ(analytics().reports[1].Text("level"), std::to_string(level + 1));  // already the next level
 
     // The win slow-motion: down to 0.2, held, back to 1 (it runs on game time, so it slows
     // itself down too).
@@ -137,7 +137,7 @@ TEST_F(GameFlowTest, LossEndsAfterOneAndAHalfSecondsAndATapRetries) {
     EXPECT_TRUE(gs_->isGameEnd);
     RunSeconds(0.5);
     EXPECT_EQ(Flags(*gs_), "end endFailed");
-    EXPECT_FALSE(analytics().reports.back().won);
+    EXPECT_FALSE(analytics().reports.back().Flag("won"));
     Tap();  // 2 s after it: the same level again
     EXPECT_EQ(Flags(*gs_), "ready readyBlocked readyAnimating startBlocked endFailed");
     EXPECT_EQ(ls_->GetNowLevel(), level);

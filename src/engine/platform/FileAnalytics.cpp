@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -65,16 +66,12 @@ void FileAnalytics::Append(const std::string& line) {
     warnings_.ForgetAll();
 }
 
-void FileAnalytics::GameStarted(const std::string& level) {
-    RecordingAnalytics::GameStarted(level);
-    nlohmann::ordered_json j = {{"event", "game_started"}, {"level", level}, {"time", Millis(clock_ ? clock_() : 0.0)}};
-    Append(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-}
-
-void FileAnalytics::GameFinished(bool won, double score, const std::string& level) {
-    RecordingAnalytics::GameFinished(won, score, level);
-    nlohmann::ordered_json j = {{"event", "game_finished"}, {"level", level}, {"won", won},
-                                {"score", score},           {"time", Millis(clock_ ? clock_() : 0.0)}};
+void FileAnalytics::Report(const AnalyticsReport& report) {
+    RecordingAnalytics::Report(report);
+    nlohmann::ordered_json j = {{"event", report.event}};
+    for (const AnalyticsReport::Field& f : report.fields)
+        std::visit([&](const auto& v) { j[f.name] = v; }, f.value);
+    j["time"] = Millis(clock_ ? clock_() : 0.0);
     Append(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 

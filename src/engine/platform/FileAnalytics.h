@@ -1,6 +1,7 @@
 #pragma once
 // The analytics reports as a file: one JSON line per report appended to analytics.jsonl in the
-// data folder and flushed at once, so a crash loses at most the report being written.
+// data folder and flushed at once, so a crash loses at most the report being written. A line is
+// the event's name, its fields in their order, and the time, e.g.
 //
 //   {"event":"game_started","level":"3","time":12.5}
 //   {"event":"game_finished","level":"4","won":true,"score":120.0,"time":80.25}
@@ -28,8 +29,7 @@ public:
     FileAnalytics(const FileAnalytics&) = delete;
     FileAnalytics& operator=(const FileAnalytics&) = delete;
 
-    void GameStarted(const std::string& level) override;
-    void GameFinished(bool won, double score, const std::string& level) override;
+    void Report(const AnalyticsReport& report) override;
     std::filesystem::path FilePath() const { return folder_ / "analytics.jsonl"; }
 
 private:

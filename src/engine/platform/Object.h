@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/TexturePainter.h"
 
 namespace eng {
 
@@ -358,6 +359,10 @@ public:
     std::vector<GameObject*> Roots() const;
     size_t ObjectCount() const { return objects_.size(); }
 
+    // The painters of the textures the scene's materials name (the game's art), for renderers.
+    TexturePainters& texturePainters() { return texturePainters_; }
+    const TexturePainters& texturePainters() const { return texturePainters_; }
+
     // The components that asked for kCallbackPhysics (colliders and bodies), outside templates, in
     // scene order; destroyed ones stay until they are removed at the end of the frame. The list is
     // rebuilt after such components come or go, which bumps PhysicsVersion, so the physics step can
@@ -394,6 +399,7 @@ private:
     std::vector<Component*> physicsComponents_;
     uint64_t physicsVersion_ = 1;
     uint64_t physicsBuiltVersion_ = 0;
+    TexturePainters texturePainters_;
 };
 
 }  // namespace eng

@@ -6,10 +6,14 @@
 // never all of them: a bot or a soak plays thousands of levels in one process, and a log that only
 // grows would be the largest thing in it.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace eng {
@@ -81,38 +85,58 @@ private:
     std::array<uint64_t, kHapticTypeCount> counts_{};
 };
 
+// One analytics report: the event's name and its fields in order, each a text, a yes-or-no or a
+// number. The engine names no events of its own; the game makes its reports.
+struct AnalyticsReport {
+    using Value = std::variant<std::string, bool, double>;
+    struct Field {
+        std::string name;
+        Value value;
+    };
+    std::string event;
+    std::vector<Field> fields;
+
+    // The named field's value if it is there and of that kind; otherwise "", false or 0.
+    std::string Text(std::string_view name) const { return Get<std::string>(name); }
+    bool Flag(std::string_view name) const { return Get<bool>(name); }
+    double Number(std::string_view name) const { return Get<double>(name); }
+
+private:
+    template <class T>
+    T Get(std::string_view name) const {
+        for (const Field& f : fields)
+            if (f.name == name) {
+                if (const T* v = std::get_if<T>(&f.value)) return *v;
+            }
+        return T{};
+    }
+};
+
 class Analytics {
 public:
     virtual ~Analytics() = default;
-    virtual void GameStarted(const std::string& level) = 0;
-    virtual void GameFinished(bool won, double score, const std::string& level) = 0;
+    virtual void Report(const AnalyticsReport& report) = 0;
 };
 
 class RecordingAnalytics : public Analytics {
 public:
-    struct Report {
-        std::string event;  // "game_started" or "game_finished"
-        std::string level;
-        bool won = false;
-        double score = 0;
-    };
-    void GameStarted(const std::string& level) override {
-        ++started_;
-        KeepRecent(reports, Report{"game_started", level});
+    void Report(const AnalyticsReport& report) override {
+        auto it = std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == report.event; });
+        if (it == counts_.end()) counts_.emplace_back(report.event, 1);
+        else ++it->second;
+        KeepRecent(reports, report);
     }
-    void GameFinished(bool won, double score, const std::string& level) override {
-        ++finished_;
-        KeepRecent(reports, Report{"game_finished", level, won, score});
+    // Reports of `event` made since the start, however long ago.
+    uint64_t Count(std::string_view event) const {
+        for (const auto& [name, n] : counts_)
+            if (name == event) return n;
+        return 0;
     }
-    // Reports made since the start, however long ago.
-    uint64_t StartedCount() const { return started_; }
-    uint64_t FinishedCount() const { return finished_; }
 
-    std::vector<Report> reports;  // the latest, oldest first
+    std::vector<AnalyticsReport> reports;  // the latest, oldest first
 
 private:
-    uint64_t started_ = 0;
-    uint64_t finished_ = 0;
+    std::vector<std::pair<std::string, uint64_t>> counts_;  // a game has a handful of events
 };
 
 // What the device tells about itself.

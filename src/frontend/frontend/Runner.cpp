@@ -75,100 +75,237 @@ private:
     int token_ = 0;
 };
 
-// Runs the script and the frames after it for one session, remembering the exit status.
-class ScriptedRun {
+}  // namespace
+
+// The run's state between steps. Each step carries on with what the run is doing (a command's
+// frames, the built-in player, the frames after the script) for one frame; when that is done it
+// takes up the next thing, running at once what takes no frame (a dump, a pause), so a step runs
+// at most one frame and the frames come in the same order, with the same work between them, as
+// in one unbroken loop.
+class Runner::Impl {
 public:
-    ScriptedRun(const Program& program, const Options& options, Session& session, FrontEnd& frontEnd)
-        : program_(program), options_(options), session_(session), frontEnd_(frontEnd) {}
+    Impl(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd)
+        : program_(program), options_(options), script_(script), frontEnd_(frontEnd) {}
 
-    int status() const { return status_; }
-    bool quit() const { return quit_; }
+    void Start() {
+        if (program_.traceToConsole) trace_ = std::make_unique<TraceToConsole>(options_.testMode);
+        eng::Engine::Config config;
+        config.dataFolder = options_.dataDir;
+        config.seed = options_.seed;
+        config.device = frontEnd_.Device();
+        engine_ = std::make_unique<eng::Engine>(config);
+        eng::Engine& engine = *engine_;
+        engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
+            engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
+        frontEnd_.Attach(engine);
+        GameHandler* game =
+            scene::BuildStartupScene(engine, {options_.testMode, options_.level.value_or(0), options_.debugMenu,
+                                              options_.seed, options_.IdleHintWanted(program_.runsUntilClosed)});
+        if (!options_.showcase.empty()) scene::BuildShowcase(engine, game, options_.showcase);
+        engine.RunStarts();
+        session_ = std::make_unique<Session>(engine, game);
+    }
 
-    void RunScript(const Script& script) {
-        for (const Command& c : script) {
-            Execute(c, script);
-            for (auto& name : std::exchange(missing_, {})) {
-                std::cerr << program_.name << ": " << ShownPath(options_.scriptPath) << ": line " << c.line
-                          << ": no active button named '" << Excerpt(name) << "'\n";
-                status_ = 1;
+    bool Step() {
+        for (;;) {
+            if (doing_ != Doing::Nothing) {
+                if (Continue()) return true;
+                doing_ = Doing::Nothing;
+                if (phase_ == Phase::Script) EndCommand();
             }
-            if (status_ || quit_) return;
+            if (phase_ != Phase::Done && (status_ || quit_)) phase_ = Phase::Done;
+            switch (phase_) {
+                case Phase::Script:
+                    if (next_ < script_.size()) {
+                        current_ = &script_[next_++];
+                        Execute(*current_);
+                        if (doing_ == Doing::Nothing) EndCommand();
+                    } else {
+                        phase_ = options_.autoplay ? Phase::Autoplay : Phase::Remainder;
+                    }
+                    break;
+                case Phase::Autoplay:
+                    BeginAutoplay(options_.autoplayLevels, true);
+                    phase_ = Phase::Remainder;
+                    break;
+                case Phase::Remainder:
+                    BeginRemainder(!script_.empty() || options_.autoplay);
+                    phase_ = Phase::Done;
+                    break;
+                case Phase::Done: return false;
+            }
         }
+    }
+
+    int Finish() {
+        if (!engine_) return status_;
+        if (!options_.screenshotPath.empty()) Screenshot(options_.screenshotPath, "");
+
+        // Leaving is the app going to the background for good: the game saves as on a pause, and
+        // the store is committed to disk.
+        session_->SetBackground(true);
+        int status = status_;
+        if (!engine_->settings().Flush() && status == 0) status = 1;
+        // A record held back to spare a damaged text that has no copy yet is progress not saved:
+        // the run did not do what it should, whatever else went well.
+        if (auto* ds = TechHandler::DatastoreHandler()) {
+            for (const std::string& name : ds->HeldBackRecords())
+                std::cerr << program_.name << ": " << name
+                          << " was not saved: its damaged stored text could not be copied aside first\n";
+            if (!ds->HeldBackRecords().empty()) status = std::max(status, 1);
+        }
+        if (!options_.dumpPath.empty()) {
+            Dump(options_.dumpPath);
+            status = std::max(status, status_);
+        }
+        frontEnd_.Detach(*engine_);
+        session_.reset();
+        engine_.reset();
+        std::cout << std::flush;
+        trace_.reset();
+        return status;
+    }
+
+    Session* session() { return session_.get(); }
+
+private:
+    enum class Phase { Script, Autoplay, Remainder, Done };
+    // What takes frames: so many frames, frames up to a time of the game's clock, the built-in
+    // player, or frames until the user quits.
+    enum class Doing { Nothing, Frames, WaitUntil, Autoplay, UntilClosed };
+
+    // One more frame of what the run is doing; false when it is done (no frame run).
+    bool Continue() {
+        switch (doing_) {
+            case Doing::Nothing: return false;
+            case Doing::Frames:
+                if (framesLeft_ <= 0 || quit_) return false;
+                --framesLeft_;
+                RunFrame();
+                return true;
+            case Doing::WaitUntil:
+                if (quit_ || session_->inBackground() || Now() + 1e-6 >= until_) return false;
+                RunFrame();
+                return true;
+            case Doing::UntilClosed:
+                if (quit_) return false;
+                RunFrame();
+                return true;
+            case Doing::Autoplay: {
+                constexpr long kMaxFramesPerLevel = 60L * 60 * 30;  // half an hour of game time
+                if (!player_->Done() && !quit_ && WithinAutoplayLimit()) {
+                    if (FramesRun() - levelStart_ > kMaxFramesPerLevel) {
+                        std::cerr << program_.name << ": autoplay: the level did not end within half an hour of play\n";
+                        status_ = 1;
+                        player_.reset();
+                        return false;
+                    }
+                    player_->Tick(session_->engine(), session_->game());
+                    if (!session_->inBackground()) RunFrame();
+                    return true;
+                }
+                const bool done = player_->Done();
+                player_.reset();
+                // A moment more, so the last level's result screen and finale are fully on show for
+                // a screenshot or dump that follows.
+                if (!done) return false;
+                StartFrames(60);
+                return Continue();
+            }
+        }
+        return false;
+    }
+
+    void RunFrame() {
+        if (!frontEnd_.Frame(*session_)) quit_ = true;
+        for (auto& name : session_->engine().missingButtons()) missing_.push_back(name);
+    }
+
+    // The end of a script line: the buttons it pressed that were not there are its faults.
+    void EndCommand() {
+        for (auto& name : std::exchange(missing_, {})) {
+            std::cerr << program_.name << ": " << ShownPath(options_.scriptPath) << ": line " << current_->line
+                      << ": no active button named '" << Excerpt(name) << "'\n";
+            status_ = 1;
+        }
+    }
+
+    // `n` frames; none while the app is in the background.
+    void StartFrames(long n) {
+        if (session_->inBackground() || n <= 0) return;
+        doing_ = Doing::Frames;
+        framesLeft_ = n;
+    }
+
+    // `seconds` of the game: so many 1/60 s frames on the simulated clock; in a window, frames
+    // until the app's clock has moved on that far.
+    void StartWait(double seconds) {
+        if (!frontEnd_.RealTime()) {
+            StartFrames(FramesFor(seconds));
+            return;
+        }
+        doing_ = Doing::WaitUntil;
+        until_ = Now() + seconds;
+    }
+
+    // The built-in player plays `levels` levels, printing a line for each; a level that takes far
+    // longer than any level can is reported as stuck. `limited`: --seconds/--frames end the play
+    // early (the option's way; a script line plays its levels whole).
+    void BeginAutoplay(int levels, bool limited) {
+        if (status_ || quit_) return;
+        player_ = std::make_unique<scene::Autoplayer>(levels, static_cast<uint32_t>(options_.seed));
+        levelStart_ = FramesRun();
+        player_->onLevel = [this](const scene::AutoplayResult& r) {
+            // A printed result is a stored one: the level's commit is on disk before its line
+            // (the store writes on its own thread; a run killed after the line keeps the win).
+            session_->engine().settings().WaitForWriter(eng::Engine::kBackgroundWriterWait);
+            std::cout << scene::Autoplayer::Describe(r) << std::endl;
+            levelStart_ = FramesRun();
+        };
+        autoplayLimited_ = limited;
+        autoplayLimit_ = !limited          ? -1
+                         : options_.frames  ? *options_.frames
+                         : options_.seconds ? FramesFor(*options_.seconds)
+                                            : -1;
+        doing_ = Doing::Autoplay;
+    }
+
+    bool WithinAutoplayLimit() const {
+        if (!autoplayLimited_) return true;
+        if (options_.seconds && !options_.frames && frontEnd_.RealTime()) return Now() < *options_.seconds;
+        return autoplayLimit_ < 0 || FramesRun() < autoplayLimit_;
     }
 
     // The rest of the run after the script: up to the frame total asked for, or until the user
     // quits when the program runs that way and nothing set a length.
-    void RunRemainder(bool hadScript) {
+    void BeginRemainder(bool hadScript) {
         if (status_ || quit_) return;
         if (program_.runsUntilClosed && !options_.Timed()) {
-            while (frontEnd_.Frame(session_)) DrainMissing();
-            quit_ = true;
+            doing_ = Doing::UntilClosed;
             return;
         }
-        if (session_.inBackground()) return;
+        if (session_->inBackground()) return;
         if (!options_.frames && frontEnd_.RealTime()) {
             double total = options_.seconds ? *options_.seconds : hadScript ? 0 : kDefaultRunSeconds;
-            Wait(total - Now());
+            StartWait(total - Now());
             return;
         }
         long total = options_.frames    ? *options_.frames
                      : options_.seconds ? FramesFor(*options_.seconds)
                      : hadScript        ? 0
                                         : FramesFor(kDefaultRunSeconds);
-        Frames(std::max(0L, total - FramesRun()));
-    }
-
-    // The built-in player plays its levels, printing a line for each; a level that takes far
-    // longer than any level can is reported as stuck.
-    void RunAutoplay() { RunAutoplay(options_.autoplayLevels, true); }
-
-    // `levels` levels; `limited`: --seconds/--frames end the play early (the option's way; a
-    // script line plays its levels whole).
-    void RunAutoplay(int levels, bool limited) {
-        if (status_ || quit_) return;
-        scene::Autoplayer player(levels, static_cast<uint32_t>(options_.seed));
-        long levelStart = FramesRun();
-        player.onLevel = [&](const scene::AutoplayResult& r) {
-            // A printed result is a stored one: the level's commit is on disk before its line
-            // (the store writes on its own thread; a run killed after the line keeps the win).
-            session_.engine().settings().WaitForWriter(eng::Engine::kBackgroundWriterWait);
-            std::cout << scene::Autoplayer::Describe(r) << std::endl;
-            levelStart = FramesRun();
-        };
-        constexpr long kMaxFramesPerLevel = 60L * 60 * 30;  // half an hour of game time
-        // --seconds or --frames, when given, end the play early.
-        const long limit = !limited        ? -1
-                           : options_.frames  ? *options_.frames
-                           : options_.seconds ? FramesFor(*options_.seconds)
-                                              : -1;
-        auto withinLimit = [&] {
-            if (!limited) return true;
-            if (options_.seconds && !options_.frames && frontEnd_.RealTime()) return Now() < *options_.seconds;
-            return limit < 0 || FramesRun() < limit;
-        };
-        while (!player.Done() && !quit_ && withinLimit()) {
-            if (FramesRun() - levelStart > kMaxFramesPerLevel) {
-                std::cerr << program_.name << ": autoplay: the level did not end within half an hour of play\n";
-                status_ = 1;
-                return;
-            }
-            player.Tick(session_.engine(), session_.game());
-            Frames(1);
-        }
-        // A moment more, so the last level's result screen and finale are fully on show for a
-        // screenshot or dump that follows.
-        if (player.Done()) Frames(60);
+        StartFrames(std::max(0L, total - FramesRun()));
     }
 
     void Dump(const std::string& path) {
-        if (std::string error = WriteTextFile(path, scene::StateDumpText(session_.game())); !error.empty()) {
+        if (std::string error = WriteTextFile(path, scene::StateDumpText(session_->game())); !error.empty()) {
             std::cerr << program_.name << ": cannot write dump '" << ShownPath(path) << "': " << error << "\n";
             status_ = 1;
         }
     }
 
     void Screenshot(const std::string& path, const std::string& where) {
-        std::string error = frontEnd_.Screenshot(session_, path);
+        std::string error = frontEnd_.Screenshot(*session_, path);
         if (!error.empty()) {
             std::cerr << program_.name << ": " << where << "cannot take screenshot '" << ShownPath(path) << "': " << error
                       << "\n";
@@ -176,94 +313,83 @@ public:
         }
     }
 
-private:
-    void Execute(const Command& c, const Script& script) {
+    // Runs a command at once, or sets up the frames it takes.
+    void Execute(const Command& c) {
         using K = Command::Kind;
-        auto& input = session_.engine().input();
+        eng::Engine& engine = session_->engine();
+        auto& input = engine.input();
         // Script points are canvas points, whatever the size of the screen (or window) they land
         // on; the input takes screen pixels.
-        auto at = [&] { return session_.engine().canvasScaler().CanvasToScreen({c.point.x, c.point.y}); };
+        auto at = [&] { return engine.canvasScaler().CanvasToScreen({c.point.x, c.point.y}); };
         switch (c.kind) {
-            case K::Wait: Wait(c.seconds); break;
-            case K::Frames: Frames(c.frames); break;
-            case K::Press: input.QueuePointerDown(at()); Frames(1); break;
-            case K::Move: input.QueuePointerMove(at()); Frames(1); break;
-            case K::Release: input.QueuePointerUp(input.pointerPosition()); Frames(1); break;
+            case K::Wait: StartWait(c.seconds); break;
+            case K::Frames: StartFrames(c.frames); break;
+            case K::Press: input.QueuePointerDown(at()); StartFrames(1); break;
+            case K::Move: input.QueuePointerMove(at()); StartFrames(1); break;
+            case K::Release: input.QueuePointerUp(input.pointerPosition()); StartFrames(1); break;
             case K::Tap:
                 input.QueuePointerDown(at());
                 input.QueuePointerUp(at());
-                Frames(1);
+                StartFrames(1);
                 break;
-            case K::Button: input.QueueButtonPress(std::string(script.Text(c))); Frames(1); break;
-            case K::Pause: session_.SetBackground(true); break;
-            case K::Resume: session_.SetBackground(false); break;
-            case K::Dump: Dump(std::string(script.Text(c))); break;
+            case K::Button: input.QueueButtonPress(std::string(script_.Text(c))); StartFrames(1); break;
+            case K::Pause: session_->SetBackground(true); break;
+            case K::Resume: session_->SetBackground(false); break;
+            case K::Dump: Dump(std::string(script_.Text(c))); break;
             case K::Screenshot:
-                Screenshot(std::string(script.Text(c)),
+                Screenshot(std::string(script_.Text(c)),
                            ShownPath(options_.scriptPath) + ": line " + std::to_string(c.line) + ": ");
                 break;
-            case K::Autoplay: RunAutoplay(static_cast<int>(c.frames), false); break;
-            case K::Type: session_.engine().textEntry().Type(script.Text(c)); Frames(1); break;
+            case K::Autoplay: BeginAutoplay(static_cast<int>(c.frames), false); break;
+            case K::Type: engine.textEntry().Type(script_.Text(c)); StartFrames(1); break;
             case K::Key: {
                 using Key = eng::TextEntry::Key;
                 const Key keys[] = {Key::Enter, Key::Escape, Key::Backspace};
-                session_.engine().textEntry().Press(keys[c.frames]);
-                Frames(1);
+                engine.textEntry().Press(keys[c.frames]);
+                StartFrames(1);
                 break;
             }
             case K::Bridge: {
                 // Addressed as the device's native side addresses the native helpers.
-                const std::string_view text = script.Text(c);
+                const std::string_view text = script_.Text(c);
                 const size_t space = text.find_first_of(" \t");
                 const std::string method(text.substr(0, space));
                 const std::string argument(space == std::string_view::npos ? std::string_view{}
                                                                            : text.substr(text.find_first_not_of(" \t", space)));
-                session_.engine().PostBridgeMessage({"~NativeHelperHandler", method, argument});
-                Frames(1);
+                engine.PostBridgeMessage({"~NativeHelperHandler", method, argument});
+                StartFrames(1);
                 break;
             }
         }
     }
 
-    void Frames(long n) {
-        if (session_.inBackground()) return;  // nothing runs while the app is in the background
-        for (long i = 0; i < n; ++i) {
-            if (!frontEnd_.Frame(session_)) {
-                quit_ = true;
-                return;
-            }
-            DrainMissing();
-        }
-    }
-
-    // `seconds` of the game: so many 1/60 s frames on the simulated clock; in a window, frames
-    // until the app's clock has moved on that far.
-    void Wait(double seconds) {
-        if (!frontEnd_.RealTime()) {
-            Frames(FramesFor(seconds));
-            return;
-        }
-        const double until = Now() + seconds;
-        while (!quit_ && !session_.inBackground() && Now() + 1e-6 < until) Frames(1);
-    }
-    double Now() const { return session_.engine().time().unscaledTime; }
-
-    void DrainMissing() {
-        for (auto& name : session_.engine().missingButtons()) missing_.push_back(name);
-    }
-
-    long FramesRun() const { return static_cast<long>(session_.engine().time().frameCount); }
+    long FramesRun() const { return static_cast<long>(session_->engine().time().frameCount); }
+    double Now() const { return session_->engine().time().unscaledTime; }
 
     const Program& program_;
     const Options& options_;
-    Session& session_;
+    const Script& script_;
     FrontEnd& frontEnd_;
+    std::unique_ptr<TraceToConsole> trace_;
+    std::unique_ptr<eng::Engine> engine_;
+    std::unique_ptr<Session> session_;
+
+    Phase phase_ = Phase::Script;
+    size_t next_ = 0;                  // the next script line to run
+    const Command* current_ = nullptr;  // the line running now
+    Doing doing_ = Doing::Nothing;
+    long framesLeft_ = 0;
+    double until_ = 0;
+    std::unique_ptr<scene::Autoplayer> player_;
+    long levelStart_ = 0;
+    bool autoplayLimited_ = false;
+    long autoplayLimit_ = -1;
+
     std::vector<std::string> missing_;
     int status_ = 0;
     bool quit_ = false;
 };
 
-}  // namespace
 
 long FramesFor(double seconds) { return static_cast<long>(std::llround(seconds / kFrameSeconds)); }
 
@@ -502,52 +628,25 @@ void Session::SetBackground(bool background) {
     engine_.ApplicationPause(background);
 }
 
+Runner::Runner(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd)
+    : impl_(std::make_unique<Impl>(program, options, script, frontEnd)) {}
+
+Runner::~Runner() = default;
+
+void Runner::Start() { impl_->Start(); }
+
+bool Runner::Step() { return impl_->Step(); }
+
+int Runner::Finish() { return impl_->Finish(); }
+
+Session* Runner::session() { return impl_->session(); }
+
 int RunGame(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd) {
-    TraceToConsole trace(options.testMode);
-    int status = 0;
-    {
-        eng::Engine::Config config;
-        config.dataFolder = options.dataDir;
-        config.seed = options.seed;
-        config.device = frontEnd.Device();
-        eng::Engine engine(config);
-        engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
-            engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
-        frontEnd.Attach(engine);
-        GameHandler* game =
-            scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu,
-                                              options.seed, options.IdleHintWanted(program.runsUntilClosed)});
-        if (!options.showcase.empty()) scene::BuildShowcase(engine, game, options.showcase);
-        engine.RunStarts();
-
-        Session session(engine, game);
-        ScriptedRun run(program, options, session, frontEnd);
-        run.RunScript(script);
-        if (options.autoplay) run.RunAutoplay();
-        run.RunRemainder(!script.empty() || options.autoplay);
-        if (!options.screenshotPath.empty()) run.Screenshot(options.screenshotPath, "");
-
-        // Leaving is the app going to the background for good: the game saves as on a pause, and
-        // the store is committed to disk.
-        session.SetBackground(true);
-        status = run.status();
-        if (!engine.settings().Flush() && status == 0) status = 1;
-        // A record held back to spare a damaged text that has no copy yet is progress not saved:
-        // the run did not do what it should, whatever else went well.
-        if (auto* ds = TechHandler::DatastoreHandler()) {
-            for (const std::string& name : ds->HeldBackRecords())
-                std::cerr << program.name << ": " << name
-                          << " was not saved: its damaged stored text could not be copied aside first\n";
-            if (!ds->HeldBackRecords().empty()) status = std::max(status, 1);
-        }
-        if (!options.dumpPath.empty()) {
-            run.Dump(options.dumpPath);
-            status = std::max(status, run.status());
-        }
-        frontEnd.Detach(engine);
+    Runner runner(program, options, script, frontEnd);
+    runner.Start();
+    while (runner.Step()) {
     }
-    std::cout << std::flush;
-    return status;
+    return runner.Finish();
 }
 
 }  // namespace headless

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct Program {
     std::string description;   // the paragraph under the usage line
     bool windowOptions = false;   // accepts --window-size
     bool runsUntilClosed = false; // with no script, --seconds or --frames it runs until the user quits
+    bool traceToConsole = true;   // the run prints the game's trace (false: the program shows it its own way)
 };
 
 struct WindowSize {
@@ -63,12 +65,15 @@ struct Options {
     // The idle hint in a run with an end of its own, where it is off unless asked for: a script or
     // the built-in player is not a person waiting for help (test mode never has it).
     bool idleHint = false;
+    bool playedOutside = false;  // a built-in player outside the run plays (the page's ?autoplay)
 
     // Whether the run has an end of its own (a script or a length), rather than the user's quit.
     bool Timed() const { return seconds || frames || !scriptPath.empty() || autoplay; }
     // Whether the game shows the idle hint: asked for, or a person plays (a run with no end of its
     // own in a program that runs until it is closed).
-    bool IdleHintWanted(bool runsUntilClosed) const { return idleHint || (runsUntilClosed && !Timed()); }
+    bool IdleHintWanted(bool runsUntilClosed) const {
+        return idleHint || (runsUntilClosed && !Timed() && !playedOutside);
+    }
 };
 
 struct ParsedOptions {
@@ -147,10 +152,34 @@ private:
     bool background_ = false;
 };
 
-// Builds the engine and the start-up scene and runs them with `frontEnd`: the script, then frames
-// until --seconds/--frames (or the one-second default, or the user's quit), then the screenshot
-// asked for, the exit-time pause and flush, and the dump. Returns the exit status: 0 done, 1 a
-// problem while running.
+// One run of the game, a frame at a time, so that whoever brings the frames (a loop, a window, the
+// browser's animation frames) drives the same run. Start builds the engine and the start-up scene;
+// each Step runs what comes next, the script, then the built-in player (--autoplay), then frames
+// until --seconds/--frames (or the one-second default, or the user's quit), and runs at most one
+// frame (through the front end); Finish takes the screenshot asked for, makes the exit-time pause
+// and flush, writes the dump, and ends the engine. The arguments must outlive the runner.
+class Runner {
+public:
+    Runner(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    void Start();
+    // False once the run has nothing more to do (its end, a problem, or the user's quit): call
+    // Finish then.
+    bool Step();
+    // The exit status: 0 done, 1 a problem while running.
+    int Finish();
+    // The run's session between Start and Finish; null outside it.
+    Session* session();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A whole run: Start, Step until it is over, Finish. Returns the exit status.
 int RunGame(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
 
 }  // namespace headless

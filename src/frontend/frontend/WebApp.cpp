@@ -10,14 +10,12 @@
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
-#include "platform/FileAnalytics.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Settings.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlBackend.h"
 #include "scene/Autoplay.h"
-#include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
 
@@ -139,6 +137,40 @@ EM_BOOL OnAnimationFrame(double nowMs, void* user) {
 
 }  // namespace
 
+// The page's half of the run: the device it reports, the services it installs, and its frames,
+// each one fixed frame of the game after the built-in player's move.
+class WebApp::PageFrontEnd : public headless::FrontEnd {
+  public:
+    explicit PageFrontEnd(WebApp& app) : app_(app) {}
+
+    eng::DeviceInfo Device() const override {
+        eng::DeviceInfo device;
+        device.model = "Voltaro Web";
+        device.screenWidth = app_.screen_.pixelW;
+        device.screenHeight = app_.screen_.pixelH;
+        return device;
+    }
+
+    void Attach(eng::Engine& engine) override {
+        engine.SetHaptics(std::make_unique<VibratingHaptics>());
+        // Web Audio starts suspended; emscripten's OpenAL resumes it on the page's first touch,
+        // click or key, which is when the browser allows sound.
+        eng::SetAudioBackend(eng::CreateOpenAlBackend());
+        engine.onRender = [raw = &app_] {
+            if (raw->drawThisFrame_) raw->Draw();
+        };
+    }
+
+    bool Frame(headless::Session& session) override {
+        if (app_.autoplayer_ && !app_.autoplayer_->Done()) app_.autoplayer_->Tick(session.engine(), session.game());
+        session.engine().Frame(kFrameSeconds);
+        return true;
+    }
+
+  private:
+    WebApp& app_;
+};
+
 // ---- Screen mapping --------------------------------------------------------------------------
 
 PageScreen PageScreen::For(double cssW, double cssH, double devicePixelRatio) {
@@ -170,6 +202,7 @@ int FramesDue(double elapsedSeconds, double& carried) {
 std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::string* error) {
     std::unique_ptr<WebApp> app(new WebApp());
     app->options_ = options;
+    app->options_.showcase.clear();  // the page has no showcases
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -202,29 +235,24 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     app->screen_ = PageScreen::For(cssW, cssH, emscripten_get_device_pixel_ratio());
     emscripten_set_canvas_element_size(kCanvas, app->screen_.pixelW, app->screen_.pixelH);
 
-    eng::Engine::Config config;
-    config.dataFolder = kDataFolder;
-    config.seed = options.seed;
-    config.device.model = "Voltaro Web";
-    config.device.screenWidth = app->screen_.pixelW;
-    config.device.screenHeight = app->screen_.pixelH;
-    app->engine_ = std::make_unique<eng::Engine>(config);
-    eng::Engine& engine = *app->engine_;
-    engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
-        engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
-    engine.SetHaptics(std::make_unique<VibratingHaptics>());
-    // Web Audio starts suspended; emscripten's OpenAL resumes it on the page's first touch,
-    // click or key, which is when the browser allows sound.
-    eng::SetAudioBackend(eng::CreateOpenAlBackend());
-    engine.onRender = [raw = app.get()] {
-        if (raw->drawThisFrame_) raw->Draw();
-    };
-    // The page plays until it is left, so a person is playing unless the built-in player is.
-    GameHandler* game =
-        scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu,
-                                          options.seed, options.IdleHintWanted(true)});
-    engine.RunStarts();
-    app->session_ = std::make_unique<headless::Session>(engine, game);
+    // The run has no script or length: it goes on until the page closes. The built-in player
+    // (?autoplay=N) plays on the page's frames and the game goes on after its levels.
+    app->program_.name = "voltaro";
+    app->program_.runsUntilClosed = true;
+    app->program_.traceToConsole = false;  // the page's console has its own
+    app->options_.dataDir = kDataFolder;
+    app->options_.autoplay = false;
+    app->options_.playedOutside = options.autoplay;
+    app->options_.autoplayLevels = 1;
+    app->options_.seconds.reset();
+    app->options_.frames.reset();
+    app->options_.scriptPath.clear();
+    app->options_.dumpPath.clear();
+    app->options_.screenshotPath.clear();
+    app->frontEnd_ = std::make_unique<PageFrontEnd>(*app);
+    app->runner_ = std::make_unique<headless::Runner>(app->program_, app->options_, app->script_, *app->frontEnd_);
+    app->runner_->Start();
+    eng::Engine& engine = app->engine();
     if (options.autoplay) {
         app->autoplayer_ =
             std::make_unique<scene::Autoplayer>(options.autoplayLevels, static_cast<uint32_t>(options.seed));
@@ -250,14 +278,20 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     return app;
 }
 
+WebApp::WebApp() = default;
+
 WebApp::~WebApp() {
-    if (engine_) engine_->onRender = nullptr;
+    if (runner_ && runner_->session()) engine().onRender = nullptr;
     if (glContext_ > 0) emscripten_webgl_make_context_current(glContext_);
     renderer_.reset();
-    session_.reset();
-    engine_.reset();
+    autoplayer_.reset();
+    runner_.reset();
     eng::SetAudioBackend(nullptr);
 }
+
+eng::Engine& WebApp::engine() { return runner_->session()->engine(); }
+
+headless::Session& WebApp::session() { return *runner_->session(); }
 
 void WebApp::KeepScreenInStep() {
     double cssW = 0, cssH = 0;
@@ -266,21 +300,21 @@ void WebApp::KeepScreenInStep() {
     if (now.pixelW != screen_.pixelW || now.pixelH != screen_.pixelH)
         emscripten_set_canvas_element_size(kCanvas, now.pixelW, now.pixelH);
     screen_ = now;
-    const eng::CanvasScaler& scaler = engine_->canvasScaler();
+    const eng::CanvasScaler& scaler = engine().canvasScaler();
     if (scaler.screenW != static_cast<float>(screen_.pixelW) ||
         scaler.screenH != static_cast<float>(screen_.pixelH))
-        engine_->SetScreenSize(screen_.pixelW, screen_.pixelH);
+        engine().SetScreenSize(screen_.pixelW, screen_.pixelH);
 }
 
 void WebApp::Draw() {
     emscripten_webgl_make_context_current(glContext_);
-    renderer_->Render(engine_->scene(), screen_.pixelW, screen_.pixelH);
+    renderer_->Render(engine().scene(), screen_.pixelW, screen_.pixelH);
     ++framesDrawn_;
 }
 
 void WebApp::AnimationFrame(double nowMs) {
     KeepScreenInStep();
-    if (session_->inBackground()) {
+    if (session().inBackground()) {
         lastMs_ = -1;
         return;
     }
@@ -290,10 +324,9 @@ void WebApp::AnimationFrame(double nowMs) {
     lastMs_ = nowMs;
     const int frames = FramesDue(elapsed, carried_);
     for (int i = 0; i < frames; ++i) {
-        if (autoplayer_ && !autoplayer_->Done()) autoplayer_->Tick(*engine_, session_->game());
         // Only the last frame of the batch is drawn: the picture of the others would never show.
         drawThisFrame_ = i == frames - 1;
-        engine_->Frame(kFrameSeconds);
+        runner_->Step();
         drawThisFrame_ = false;
         SaveIfFlushed();
     }
@@ -301,25 +334,25 @@ void WebApp::AnimationFrame(double nowMs) {
 }
 
 void WebApp::SaveIfFlushed() {
-    const int flushes = engine_->settings().FlushCount();
+    const int flushes = engine().settings().FlushCount();
     if (flushes == savedFlushes_) return;
     savedFlushes_ = flushes;
     storage_->Save();
 }
 
 void WebApp::SetHidden(bool hidden) {
-    if (hidden == session_->inBackground()) return;
+    if (hidden == session().inBackground()) return;
     // A press under way when the page went away ends where it was, so the game never waits for a
     // release that will not come.
     if (hidden && pointerHeld()) {
         mouseHeld_ = false;
         finger_.reset();
-        engine_->input().QueuePointerUp(last_);
+        engine().input().QueuePointerUp(last_);
     }
-    session_->SetBackground(hidden);
+    session().SetBackground(hidden);
     if (hidden) {
         // As the native runner does on leaving: the game has saved; the store is committed.
-        engine_->settings().Flush();
+        engine().settings().Flush();
         SaveIfFlushed();
     } else {
         lastMs_ = -1;
@@ -328,21 +361,21 @@ void WebApp::SetHidden(bool hidden) {
 
 void WebApp::PointerDown(eng::Vec2 p) {
     last_ = p;
-    engine_->input().QueuePointerDown(p);
+    engine().input().QueuePointerDown(p);
 }
 
 void WebApp::PointerMove(eng::Vec2 p) {
     last_ = p;
-    engine_->input().QueuePointerMove(p);
+    engine().input().QueuePointerMove(p);
 }
 
 void WebApp::PointerUp(eng::Vec2 p) {
     last_ = p;
-    engine_->input().QueuePointerUp(p);
+    engine().input().QueuePointerUp(p);
 }
 
 std::string WebApp::Dump() {
-    return scene::StateDumpText(session_->game());
+    return scene::StateDumpText(session().game());
 }
 
 }  // namespace web

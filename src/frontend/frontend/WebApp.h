@@ -4,8 +4,8 @@
 // background and back, and frames driven by the browser's animation frames: the browser calls
 // Frame() and it returns, nothing here ever blocks.
 //
-// The game runs on the runner's fixed 1/60 s frames, as many each animation frame as the real time
-// since the last one covers (at most six, so a stall counts as a tenth of a second, as on the
+// The game is the runner's run (headless::Runner), one step of it per fixed 1/60 s frame, as many
+// steps each animation frame as the real time since the last one covers (at most six, so a stall counts as a tenth of a second, as on the
 // desktop), and the picture is drawn once after them. Saves are mirrored to the browser's storage
 // after every flush of the store.
 //
@@ -80,14 +80,22 @@ class WebApp {
     const PageScreen& screen() const { return screen_; }
 
   private:
-    WebApp() = default;
+    class PageFrontEnd;
+
+    WebApp();
     void KeepScreenInStep();
     void Draw();
     void SaveIfFlushed();
+    eng::Engine& engine();
+    headless::Session& session();
 
+    // The run the native front ends make, stepped by the animation frames: until the page
+    // closes, with no script or length.
+    headless::Program program_;
     headless::Options options_;
-    std::unique_ptr<eng::Engine> engine_;
-    std::unique_ptr<headless::Session> session_;
+    headless::Script script_;
+    std::unique_ptr<PageFrontEnd> frontEnd_;
+    std::unique_ptr<headless::Runner> runner_;
     std::unique_ptr<eng::Renderer> renderer_;
     std::unique_ptr<scene::Autoplayer> autoplayer_;
     std::unique_ptr<BrowserStorage> storage_;

@@ -4,7 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Routine.h"
-#include "shell/GameHandler.h"
+#include "shell/Registry.h"
 
 namespace {
 eng::Handle<Joystick> g_instance;
@@ -42,8 +42,7 @@ void Joystick::Start() {
         joystickPanelRect = pad->GetComponent<eng::RectTransform>();
     if (eng::GameObject* knob = joystickPoint.Get())
         joystickPointRect = knob->GetComponent<eng::RectTransform>();
-    GameHandler* gh = GameHandler::Instance();
-    pictures_ = gh && gh->TestMode;
+    pictures_ = Registry::TestMode();
     SetPictures(false);
 }
 

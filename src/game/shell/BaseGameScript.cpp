@@ -1,10 +1,12 @@
 #include "shell/BaseGameScript.h"
 
+#include <string>
+
 #include "shell/EventHandler.h"
-#include "shell/GameHandler.h"
+#include "shell/Registry.h"
 
 void BaseGameScript::Init() {
-    if (GameHandler* gh = GameHandler::Instance()) gh->SendSystemInfo(std::string("Init ") + TypeName() + " done");
+    Registry::SendSystemInfo(std::string("Init ") + TypeName() + " done");
 }
 
 void BaseGameManager::_RegisterEvent() {

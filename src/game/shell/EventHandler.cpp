@@ -1,7 +1,7 @@
 #include "shell/EventHandler.h"
 
 #include "platform/Engine.h"
-#include "shell/GameHandler.h"
+#include "shell/Registry.h"
 
 template <class D>
 EventHandler::Event<D>::~Event() {
@@ -104,7 +104,7 @@ EventHandler::Event<EventHandler::InputDelegate> EventHandler::InputUpEvent;
 
 namespace {
 void Trace(eng::GameObject* sender, const char* text) {
-    if (GameHandler* gh = GameHandler::Instance()) gh->SendSystemInfo((sender ? sender->name() : "") + text);
+    Registry::SendSystemInfo((sender ? sender->name() : "") + text);
 }
 }  // namespace
 

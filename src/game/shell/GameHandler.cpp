@@ -6,12 +6,22 @@
 #include "platform/Log.h"
 #include "platform/Tween.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/PlatformHandler.h"
 #include "tech/Serialization.h"
 #include "tech/TechHandler.h"
 #include "tech/ZulKey.h"
+
+void Registry::SendSystemInfo(std::string_view message) {
+    if (GameHandler* gh = GameHandler::Instance()) gh->SendSystemInfo(message);
+}
+
+bool Registry::TestMode() {
+    const GameHandler* gh = GameHandler::Instance();
+    return gh && gh->TestMode;
+}
 
 void GameHandler::SendSystemInfo(std::string_view message) const {
     if (TestMode) eng::Log::Info(std::string("System info : ").append(message));

@@ -12,6 +12,7 @@
 #include "puzzle/UIGoalController.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/EventHandler.h"
+#include "shell/GameAnalytics.h"
 #include "shell/GameSaver.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
@@ -117,7 +118,7 @@ void GameManager::StartGame() {
             gui->SetFeverTimePercent(static_cast<float>(s.GetNowFeverTimeNeededCount()) /
                                      static_cast<float>(s.MaxFeverTimeNeededCount));
         if (s.GetNowFeverTimeNeededCount() >= s.MaxFeverTimeNeededCount) gm.DoFeverTimeEnable();
-        eng::Engine::Current().analytics().GameStarted(std::to_string(gm.NowLevel()));
+        eng::Engine::Current().analytics().Report(GameAnalytics::GameStarted(std::to_string(gm.NowLevel())));
         EventHandler::DoGameStartEvent(gm.gameObject());
     });
 }
@@ -181,8 +182,8 @@ void GameManager::EndCompletion(bool succeed) {
     // The level, best score and money just earned reach the disk now: a phone may end the app
     // at any moment without warning.
     if (ds) ds->SaveGameDbToDiskIfOk();
-    eng::Engine::Current().analytics().GameFinished(succeed, static_cast<double>(gs->GetNowGamingScore()),
-                                                    std::to_string(NowLevel()));
+    eng::Engine::Current().analytics().Report(GameAnalytics::GameFinished(
+        succeed, static_cast<double>(gs->GetNowGamingScore()), std::to_string(NowLevel())));
     EventHandler::DoGameEndEvent(gameObject());
 }
 

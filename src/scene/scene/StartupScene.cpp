@@ -11,6 +11,8 @@
 #include "platform/Audio.h"
 #include "platform/Ui.h"
 #include "presentation/AudiosHandler.h"
+#include "presentation/BatteryArt.h"
+#include "presentation/GoalArt.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
@@ -188,6 +190,10 @@ void GiveIdleHintItsPlayer(IdleHint* hint, GameHandler* game, const Options& opt
 
 GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     eng::Scene& s = engine.scene();
+    // The game's art the renderers paint on demand: the batteries' textures and the goal cards'
+    // pictures.
+    AddBatteryArt(s.texturePainters());
+    AddGoalArt(s.texturePainters());
 
     eng::GameObject* entry = s.CreateObject("GameHandler");
     auto* game = entry->AddComponent<GameHandler>();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/BatteryArt.h"
+#include "presentation/BatteryArt.h"
 
 namespace scene {
 
@@ -64,10 +64,10 @@ std::vector<ThemeStats> LevelThemes() {
 
 std::vector<BatteryTheme> BatteryThemes() {
     std::vector<BatteryTheme> themes;
-    for (int i = 0; i < eng::BatteryArt::kColorCount; ++i) {
+    for (int i = 0; i < BatteryArt::kColorCount; ++i) {
         auto at = static_cast<size_t>(i);
-        themes.push_back({std::string(eng::BatteryArt::kBodyTextures[at]),
-                          std::string(eng::BatteryArt::kPlusCoverTextures[at])});
+        themes.push_back({std::string(BatteryArt::kBodyTextures[at]),
+                          std::string(BatteryArt::kPlusCoverTextures[at])});
     }
     return themes;
 }

@@ -14,6 +14,7 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Services.h"
+#include "shell/GameAnalytics.h"
 
 namespace eng {
 namespace {
@@ -93,8 +94,8 @@ TEST(RecordingServicesTest, HapticsAndAnalyticsCountEverythingAndKeepTheLatest) 
     constexpr size_t kCalls = 50000;
     for (size_t i = 0; i < kCalls; ++i) {
         haptics.Play(i % 3 ? HapticType::LightImpact : HapticType::Success);
-        analytics.GameStarted(std::to_string(i));
-        analytics.GameFinished(i % 2 == 0, static_cast<double>(i), std::to_string(i + 1));
+        analytics.Report(GameAnalytics::GameStarted(std::to_string(i)));
+        analytics.Report(GameAnalytics::GameFinished(i % 2 == 0, static_cast<double>(i), std::to_string(i + 1)));
     }
     EXPECT_LE(haptics.played.size(), 2 * kRecentRequests);
     EXPECT_GE(haptics.played.size(), kRecentRequests);
@@ -106,13 +107,14 @@ TEST(RecordingServicesTest, HapticsAndAnalyticsCountEverythingAndKeepTheLatest) 
 
     EXPECT_LE(analytics.reports.size(), 2 * kRecentRequests);
     ASSERT_GE(analytics.reports.size(), kRecentRequests);
-    EXPECT_EQ(analytics.StartedCount(), kCalls);
-    EXPECT_EQ(analytics.FinishedCount(), kCalls);
+    EXPECT_EQ(analytics.Count("game_started"), kCalls);
+    EXPECT_EQ(analytics.Count("game_finished"), kCalls);
+    EXPECT_EQ(analytics.Count("game_paused"), 0u);
     const auto& last = analytics.reports.back();
     EXPECT_EQ(last.event, "game_finished");
-    EXPECT_EQ(last.level, std::to_string(kCalls));
-    EXPECT_EQ(last.score, static_cast<double>(kCalls - 1));
-    EXPECT_EQ(analytics.reports[analytics.reports.size() - 2].level, std::to_string(kCalls - 1));
+    EXPECT_EQ(last.Text("level"), std::to_string(kCalls));
+    EXPECT_EQ(last.Number("score"), static_cast<double>(kCalls - 1));
+    EXPECT_EQ(analytics.reports[analytics.reports.size() - 2].Text("level"), std::to_string(kCalls - 1));
 
     haptics.Clear();
     EXPECT_TRUE(haptics.played.empty());

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -344,6 +345,68 @@ TEST_F(RunnerSessionTest, WindowedRunGoesOnUntilTheUserQuitsUnlessTimed) {
     ASSERT_EQ(Run("wait 1\nscreenshot never.png\n", shot, MakeProgram(true, true)), 0) << err_;
     expected = {"shot last.png@5", "pause@5"};
     EXPECT_EQ(frontEnd_.log, expected);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A front end that brings the frames itself, one step at a time (as the browser's animation
+// frames do), gets the run a loop gets: never more than one frame a step, the screenshots and
+// trips to the background at the same frames, the same dumps, the same exit status.
+TEST_F(RunnerSessionTest, SteppedOneFrameAtATimeTheRunIsTheWholeRun) {
+    const std::filesystem::path dir = dir_.path();
+    const std::string text = "frames 3\nscreenshot a.png\nwait 0.5\npause\ndump " + (dir / "DUMP").string() +
+                             "\nresume\ntap 562 2330\nwait 4.3\nautoplay 1\nscreenshot b.png\n";
+    auto options = [&](const std::string& name) {
+        Options o;
+        o.frames = 40;
+        o.dataDir = dir / (name + "-data");
+        o.dumpPath = (dir / (name + ".json")).string();
+        o.screenshotPath = "end.png";
+        return o;
+    };
+    auto scriptFor = [&](const std::string& name) {
+        std::string t = text;
+        t.replace(t.find("DUMP"), 4, name + "-mid.json");
+        headless::ParseError err{};
+        auto parsed = headless::ParseScript(t, &err, {.screenshots = true});
+        EXPECT_TRUE(parsed) << err.message;
+        return parsed.value_or(headless::Script{});
+    };
+
+    const Options loopOptions = options("loop");
+    const headless::Script loopScript = scriptFor("loop");
+    RecordingFrontEnd loopFront;
+    ASSERT_EQ(headless::RunGame(MakeProgram(), loopOptions, loopScript, loopFront), 0);
+
+    const Options stepOptions = options("step");
+    const headless::Script stepScript = scriptFor("step");
+    RecordingFrontEnd stepFront;
+    headless::Runner runner(MakeProgram(), stepOptions, stepScript, stepFront);
+    EXPECT_EQ(runner.session(), nullptr);
+    runner.Start();
+    ASSERT_NE(runner.session(), nullptr);
+    uint64_t before = runner.session()->engine().time().frameCount;
+    long steps = 0, stepsWithoutFrame = 0;
+    while (runner.Step()) {
+        const uint64_t now = runner.session()->engine().time().frameCount;
+        ASSERT_LE(now - before, 1u) << "step " << steps;
+        if (now == before) ++stepsWithoutFrame;
+        before = now;
+        ++steps;
+    }
+    EXPECT_FALSE(runner.Step()) << "a finished run stays finished";
+    EXPECT_EQ(runner.Finish(), 0);
+    EXPECT_EQ(runner.session(), nullptr);
+
+    EXPECT_EQ(stepFront.log, loopFront.log);
+    EXPECT_GT(steps, 400) << "the level was played";
+    EXPECT_EQ(stepsWithoutFrame, 0) << "every step but the last runs a frame";
+    EXPECT_EQ(ReadFile(dir / "step-mid.json"), ReadFile(dir / "loop-mid.json"));
+    EXPECT_EQ(ReadFile(dir / "step.json"), ReadFile(dir / "loop.json"));
+    EXPECT_FALSE(ReadFile(dir / "step.json").empty());
 }
 
 TEST_F(RunnerSessionTest, WithoutAWindowTheDefaultRunIsOneSecond) {

@@ -22,7 +22,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/BatteryArt.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
@@ -187,9 +186,8 @@ void main() {
 enum PictureKind : int {
     kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph, kSoftSpot,
     kBolt, kTick, kBurst, kHand, kPadlock,
-    // The goal pictures, in the order of the goal kinds: red, blue and green battery, battery base,
-    // wooden box, golden base. They carry their own colours (times the image's).
-    kGoalIcon0, kGoalIcon1, kGoalIcon2, kGoalIcon3, kGoalIcon4, kGoalIcon5,
+    // A picture one of the scene's texture painters painted, in its own colours (times the image's).
+    kPainted,
 };
 
 const char* kUiVertex = R"(#version 300 es
@@ -245,6 +243,7 @@ in vec4 v_color;
 in vec4 v_shape;
 in vec2 v_uv;
 uniform sampler2D u_atlas;
+uniform sampler2D u_picture;
 out vec4 o_color;
 const float PI = 3.14159265;
 
@@ -386,45 +385,8 @@ void main() {
                          sdRoundBox(p - vec2(0.0, -0.42) * R, vec2(0.05, 0.16) * R, 0.03 * R));
         float shape = min(body, shackle);
         o_color = vec4(c.rgb * mix(1.0, 0.25, cover(hole)), c.a * cover(shape));
-    } else if (kind >= 14 && kind <= 19) {
-        int icon = kind - 14;
-        vec3 rgb;
-        float shape;
-        float mark = 1e9;  // the white print on the picture, if any
-        if (icon <= 2) {
-            // A battery upright, in its colour, printed with its colour's symbol.
-            vec3 colours[3] = vec3[3](vec3(0.90, 0.22, 0.20), vec3(0.18, 0.42, 0.92), vec3(0.30, 0.82, 0.36));
-            rgb = colours[icon];
-            float body = sdRoundBox(p - vec2(0.0, -0.08) * R, vec2(0.46, 0.80) * R, 0.16 * R);
-            float cap = sdRoundBox(p - vec2(0.0, 0.80) * R, vec2(0.20, 0.10) * R, 0.05 * R);
-            shape = min(body, cap);
-            vec2 q = p - vec2(0.0, -0.08) * R;
-            if (icon == 0) mark = sdBolt(q, 0.52 * R);
-            else if (icon == 1) mark = length(q) - 0.26 * R;
-            else mark = sdTriangle(q - vec2(0.0, -0.06) * R, 0.30 * R);
-        } else if (icon == 3) {
-            // A battery base: a grey cradle with its socket.
-            rgb = vec3(0.62, 0.66, 0.72);
-            shape = sdRoundBox(p - vec2(0.0, -0.35) * R, vec2(0.9, 0.45) * R, 0.18 * R);
-            mark = sdRoundBox(p - vec2(0.0, -0.22) * R, vec2(0.5, 0.14) * R, 0.1 * R);
-        } else if (icon == 4) {
-            // A wooden crate: planks and a cross brace.
-            rgb = vec3(0.72, 0.48, 0.25);
-            shape = sdRoundBox(p, vec2(0.85) * R, 0.1 * R);
-            float brace = min(sdSegment(p, vec2(-0.62) * R, vec2(0.62) * R), sdSegment(p, vec2(-0.62, 0.62) * R, vec2(0.62, -0.62) * R));
-            float seams = min(abs(p.y - 0.3 * R), abs(p.y + 0.3 * R));
-            if (cover(min(brace - 0.07 * R, seams - 0.03 * R)) > 0.5) rgb *= 0.62;
-            float frame = abs(sdRoundBox(p, vec2(0.85) * R, 0.1 * R)) - 0.08 * R;
-            if (cover(frame) > 0.5) rgb *= 0.7;
-        } else {
-            // A golden base with a star on it.
-            rgb = vec3(1.0, 0.78, 0.18);
-            shape = sdRoundBox(p - vec2(0.0, -0.35) * R, vec2(0.9, 0.45) * R, 0.18 * R);
-            shape = min(shape, sdStar(p - vec2(0.0, 0.35) * R, 0.55 * R));
-            mark = sdStar(p - vec2(0.0, 0.35) * R, 0.28 * R);
-        }
-        rgb = mix(rgb, vec3(1.0), cover(mark));
-        o_color = vec4(rgb * c.rgb, c.a * cover(shape));
+    } else if (kind == 14) {
+        o_color = c * texture(u_picture, v_uv);
     } else {
         o_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
     }
@@ -672,6 +634,9 @@ private:
     void DrawImage(const Image& image, const RectTransform& rt, const CanvasScaler& scaler);
     void DrawText(const Text& text, const RectTransform& rt, const CanvasScaler& scaler);
     PictureKind PictureFor(const std::string& sprite);
+    // The texture a scene's painter paints for an image's sprite, uploaded once; 0 when no painter
+    // knows the name.
+    GLuint PaintedPicture(const std::string& sprite);
     void PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, Vec2 halfSize, PictureKind kind,
                   float radius, Rgba color, float u0 = 0, float v0 = 0, float u1 = 0, float v1 = 0);
     void FlushUi();
@@ -726,8 +691,10 @@ private:
     };
     const MaterialTexture& TextureFor(const std::string& name);
     std::map<std::string, MaterialTexture, std::less<>> textures_;
+    const TexturePainters* painters_ = nullptr;  // the scene's, while Render runs
+    std::map<std::string, GLuint, std::less<>> paintedPictures_;  // 0: no painter knows the name
     MaterialTexture white_;
-    GLint uiScreen_ = -1, uiAtlas_ = -1;
+    GLint uiScreen_ = -1, uiAtlas_ = -1, uiPicture_ = -1;
     std::array<GpuMesh, 7> primitives_{};  // by PrimitiveMesh
     std::array<float, 7> primitiveRadius_{};
     // Rounded boxes of radii other than the built-in one; a deque, so a mesh never moves.
@@ -812,6 +779,7 @@ bool GlRenderer::Init(std::string& error) {
     worldAtlas_ = glGetUniformLocation(worldProgram_, "u_atlas");
     uiScreen_ = glGetUniformLocation(uiProgram_, "u_screen");
     uiAtlas_ = glGetUniformLocation(uiProgram_, "u_atlas");
+    uiPicture_ = glGetUniformLocation(uiProgram_, "u_picture");
 
     for (int k = 1; k < 7; ++k) {
         primitiveRadius_[static_cast<size_t>(k)] = 0.1f;
@@ -901,6 +869,8 @@ GlRenderer::~GlRenderer() {
     if (skyProgram_) glDeleteProgram(skyProgram_);
     if (postVao_) glDeleteVertexArrays(1, &postVao_);
     for (auto& [name, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [name, id] : paintedPictures_)
+        if (id) glDeleteTextures(1, &id);
     if (white_.id) glDeleteTextures(1, &white_.id);
     EnsurePostTargets(0, 0);
 }
@@ -926,6 +896,12 @@ Camera* GlRenderer::MainCamera(const Scene& scene) const {
 
 void GlRenderer::Render(Scene& scene, int width, int height) {
     if (width <= 0 || height <= 0) return;
+    // Textures first named in this frame are painted by the scene's painters.
+    painters_ = &scene.texturePainters();
+    struct ForgetPainters {
+        const TexturePainters*& painters;
+        ~ForgetPainters() { painters = nullptr; }
+    } forgetPainters{painters_};
     ++frame_;
     stats_ = {};
     GLint screenFbo = 0;
@@ -984,9 +960,9 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
 }
 
 // "checker" and "stripes" are painted here, light and dark grey so the main colour shows through
-// both; the battery textures come painted in full colour from BatteryArt; anything else is the
-// canvas picture of that name, drawn once by the UI shader into a texture (white inside,
-// transparent outside).
+// both; a name one of the scene's texture painters knows comes painted by it (the game's art, in
+// full colour); anything else is the canvas picture of that name, drawn once by the UI shader
+// into a texture (white inside, transparent outside).
 const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& name) {
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
     constexpr int kPattern = 64, kCell = 8, kPicture = 128;
@@ -995,14 +971,15 @@ const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& nam
     glGenTextures(1, &t.id);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    if (std::optional<BatteryTextureName> battery = ParseBatteryTexture(name)) {
-        TexturePixels art = PaintBatteryTexture(name);
+    std::optional<PaintedTexture> painted;
+    if (painters_ && !name.empty() && name != "checker" && name != "stripes") painted = painters_->Paint(name);
+    if (painted && !painted->pixels.Empty()) {
+        const TexturePixels& art = painted->pixels;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, art.width, art.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      art.rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        // A body's print runs on round the cylinder; along it, and on a cover, the edges end.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, battery->plusCover ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, painted->repeatsAcross ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     } else if (name == "checker" || name == "stripes") {
         std::vector<uint8_t> texels(kPattern * kPattern * 4);
@@ -1639,6 +1616,28 @@ void GlRenderer::DrawUiObject(const GameObject& o, const CanvasScaler& scaler, b
     if (turned) uiTurns_.pop_back();
 }
 
+GLuint GlRenderer::PaintedPicture(const std::string& sprite) {
+    if (sprite.empty() || !painters_) return 0;
+    if (auto it = paintedPictures_.find(sprite); it != paintedPictures_.end()) return it->second;
+    GLuint id = 0;
+    std::optional<PaintedTexture> painted = painters_->Paint(sprite);
+    if (painted && !painted->pixels.Empty()) {
+        const TexturePixels& art = painted->pixels;
+        glGenTextures(1, &id);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, art.width, art.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, art.rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    return paintedPictures_.emplace(sprite, id).first->second;
+}
+
 PictureKind GlRenderer::PictureFor(const std::string& sprite) {
     if (sprite.empty()) return kRoundRect;
     static const std::pair<const char*, PictureKind> kNames[] = {
@@ -1652,13 +1651,7 @@ PictureKind GlRenderer::PictureFor(const std::string& sprite) {
         {"tick", kTick},
         {"burst", kBurst},
         {"hand", kHand},
-        {"padlock", kPadlock},
-        {"goal_battery_red", kGoalIcon0},
-        {"goal_battery_blue", kGoalIcon1},
-        {"goal_battery_green", kGoalIcon2},
-        {"goal_battery_base", kGoalIcon3},
-        {"goal_wooden_box", kGoalIcon4},
-        {"goal_golden_base", kGoalIcon5}};
+        {"padlock", kPadlock}};
     for (auto& [name, kind] : kNames)
         if (sprite == name) return kind;
     if (warnedSprites_.insert(sprite).second)
@@ -1677,6 +1670,19 @@ void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const Ca
     Vec2 lo = scaler.CanvasToScreen({std::min(r.x, r.x + r.w), std::min(r.y, r.y + r.h)});
     Vec2 hi = scaler.CanvasToScreen({std::max(r.x, r.x + r.w), std::max(r.y, r.y + r.h)});
     if (hi.x - lo.x <= 0 || hi.y - lo.y <= 0) return;
+    if (GLuint picture = PaintedPicture(image.sprite)) {
+        // Its own texture: the quads queued so far are drawn first, and this one on its own.
+        FlushUi();
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glUniform1i(uiPicture_, 2);
+        Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
+        PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half, kPainted, 0, color,
+                 0, 0, fill, 1);
+        FlushUi();
+        glActiveTexture(GL_TEXTURE0);
+        return;
+    }
     PictureKind kind = PictureFor(image.sprite);
     Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
     float radius = std::min(kButtonCornerRadius * canvasScale_, 0.3f * 2 * std::min(half.x, half.y));

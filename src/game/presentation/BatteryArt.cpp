@@ -1,11 +1,12 @@
-#include "platform/BatteryArt.h"
+#include "presentation/BatteryArt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <span>
 
-namespace eng {
+using eng::Rgba;
+using eng::TexturePixels;
 
 namespace {
 
@@ -203,4 +204,10 @@ TexturePixels PaintBatteryTexture(std::string_view name) {
     return which->plusCover ? PaintPlusCover(look) : PaintBody(look);
 }
 
-}  // namespace eng
+void AddBatteryArt(eng::TexturePainters& painters) {
+    painters.Add([](std::string_view name) -> std::optional<eng::PaintedTexture> {
+        std::optional<BatteryTextureName> battery = ParseBatteryTexture(name);
+        if (!battery) return std::nullopt;
+        return eng::PaintedTexture{PaintBatteryTexture(name), !battery->plusCover};
+    });
+}

@@ -1,8 +1,8 @@
 #pragma once
-// The look of the three battery colours, painted in code: the texture names the renderer knows
-// them by, the colours they are painted in, and the painter itself. Nothing here touches a
-// graphics API; the GL renderer uploads what PaintBatteryTexture paints, and tests read the same
-// pixels without a GPU.
+// The look of the three battery colours, painted in code: the texture names the battery materials
+// use, the colours they are painted in, and the painter itself, which the scene registers with
+// the engine's texture painters (AddBatteryArt). Nothing here touches a graphics API; a renderer
+// uploads what PaintBatteryTexture paints, and tests read the same pixels without a GPU.
 //
 // Battery colours are numbered as the puzzle numbers them: 0 red, 1 blue, 2 green.
 //
@@ -46,16 +46,15 @@
 #include <vector>
 
 #include "platform/Math.h"
-
-namespace eng {
+#include "platform/TexturePainter.h"
 
 enum class BatterySymbol { Bolt, Dot, Triangle };
 
 // The colours one battery colour is painted in (straight sRGB, as materials take them).
 struct BatteryLook {
-    Rgba body;  // most of the cylinder
-    Rgba band;  // the band near the positive end, and the plus cover
-    Rgba mark;  // the printed symbols on the body
+    eng::Rgba body;  // most of the cylinder
+    eng::Rgba band;  // the band near the positive end, and the plus cover
+    eng::Rgba mark;  // the printed symbols on the body
     BatterySymbol symbol;
 };
 
@@ -82,17 +81,6 @@ struct BatteryArt {
 // The look of battery colour 0..2; nullptr for any other index.
 const BatteryLook* BatteryLookOf(int colorIndex);
 
-// A texture's pixels, RGBA8, row 0 at v = 0 (the order glTexImage2D takes them in).
-struct TexturePixels {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    bool Empty() const { return rgba.empty(); }
-    const uint8_t* At(int x, int y) const {
-        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
-    }
-};
-
 // Which battery texture a name is: its colour index and whether it is the plus cover.
 struct BatteryTextureName {
     int colorIndex;
@@ -101,6 +89,8 @@ struct BatteryTextureName {
 std::optional<BatteryTextureName> ParseBatteryTexture(std::string_view name);
 
 // Paints the named battery texture afresh; empty when the name is none of them.
-TexturePixels PaintBatteryTexture(std::string_view name);
+eng::TexturePixels PaintBatteryTexture(std::string_view name);
 
-}  // namespace eng
+// Registers the battery textures' painter: a body's print runs on round the cylinder, a plus
+// cover's edges end.
+void AddBatteryArt(eng::TexturePainters& painters);
