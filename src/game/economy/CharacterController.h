@@ -34,6 +34,7 @@ class CharacterController : public BaseGameScript {
     eng::Vec3 originalAmountTextScale{1, 1, 1};
     std::vector<eng::Handle<eng::MeshRenderer>> SkinMeshsList;
 
+    using BaseGameScript::Init;  // the scene-wide Init stays callable beside this one
     void Init(int hitAmount, UICharacterController* fitUICharacterController);
     void DoDisplayCharacter();
     void DoRefreshNowAmountText(bool isFlashRed);

@@ -33,6 +33,7 @@ class UICharacterController : public BaseGameScript {
     eng::Handle<UISlotController> NowFitSlotController;
     eng::Handle<eng::GameObject> SummonCharacterTemplate;  // carries a SummonController
 
+    using BaseGameScript::Init;  // the scene-wide Init stays callable beside this one
     void Init(int starAmount);
     void DoSpawnCharacter();
     void DoBackToSlotPosition();
