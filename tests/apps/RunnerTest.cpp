@@ -211,6 +211,30 @@ TEST_F(RunnerTest, MissingButtonFailsTheRun) {
     EXPECT_LT(r.out.size(), 400u);
 }
 
+// No frames run while the app is away, so the built-in player cannot play then: the run says so
+// and fails at once (it used to wait for a level that could never end), from a script line and
+// from the option after a script that left the app away alike.
+TEST_F(RunnerTest, AutoplayWhileAwayFailsInsteadOfWaitingForever) {
+    auto script = dir_.path() / "away.txt";
+    WriteFile(script, "pause\nautoplay 1\n");
+    Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("line 2: autoplay while the app is in the background (after 'pause'): no level is played"),
+              std::string::npos)
+        << r.out;
+
+    WriteFile(script, "pause\n");
+    r = RunRunner("--autoplay --script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("voltaro-headless: autoplay while the app is in the background"), std::string::npos) << r.out;
+
+    // Back from the background, it plays as ever.
+    WriteFile(script, "pause\nresume\nautoplay 1\n");
+    r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("level 1: won"), std::string::npos) << r.out;
+}
+
 // A dump goes where it is asked to, folders and all, from the option and from a script line
 // alike (as screenshots do); where a folder cannot be made, the run says why and fails.
 TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {

@@ -253,6 +253,16 @@ private:
     // early (the option's way; a script line plays its levels whole).
     void BeginAutoplay(int levels, bool limited) {
         if (status_ || quit_) return;
+        // No frames run while the app is away, so no level could ever end: say so rather than wait.
+        if (session_->inBackground()) {
+            std::cerr << program_.name << ": "
+                      << (phase_ == Phase::Script && current_
+                              ? ShownPath(options_.scriptPath) + ": line " + std::to_string(current_->line) + ": "
+                              : std::string())
+                      << "autoplay while the app is in the background (after 'pause'): no level is played\n";
+            status_ = 1;
+            return;
+        }
         player_ = std::make_unique<scene::Autoplayer>(levels, static_cast<uint32_t>(options_.seed));
         levelStart_ = FramesRun();
         player_->onLevel = [this](const scene::AutoplayResult& r) {
