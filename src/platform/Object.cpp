@@ -26,6 +26,10 @@ SlotTable& Slots() {
 }
 }  // namespace
 
+void detail::MarkSlotDying(const Object& o) {
+    Slots().slots[o.Slot()].dying = 1;
+}
+
 Object::Object() {
     auto& t = Slots();
     if (!t.freeList.empty()) {
@@ -40,6 +44,7 @@ Object::Object() {
     e.gen += 1;
     if (e.gen == 0) e.gen = 1;  // 0 marks an unset handle
     e.ptr = this;
+    e.dying = 0;
     gen_ = e.gen;
 }
 
@@ -49,6 +54,7 @@ Object::~Object() {
     auto& t = Slots();
     SlotEntry& e = t.slots[slot_];
     e.ptr = nullptr;
+    e.dying = 0;
     e.gen += 1;  // outstanding handles now read empty
     if (e.gen == 0) e.gen = 1;
     t.freeList.push_back(slot_);
@@ -253,7 +259,11 @@ GameObject* Scene::Instantiate(std::string_view templateName, GameObject* parent
 void Scene::MarkDestroyed(GameObject* obj) {
     if (obj->pendingDestroy_) return;
     obj->pendingDestroy_ = true;
-    for (auto& c : obj->components_) c->pendingDestroy_ = true;
+    detail::MarkSlotDying(*obj);
+    for (auto& c : obj->components_) {
+        c->pendingDestroy_ = true;
+        detail::MarkSlotDying(*c);
+    }
     for (auto* ch : obj->children_) MarkDestroyed(ch);
 }
 
@@ -266,6 +276,7 @@ void Scene::Destroy(GameObject* obj) {
 void Scene::Destroy(Component* c) {
     if (!c) return;
     c->pendingDestroy_ = true;
+    detail::MarkSlotDying(*c);
     hasPendingDestroy_ = true;
 }
 

@@ -49,6 +49,9 @@ namespace detail {
 struct SlotEntry {
     Object* ptr = nullptr;
     uint32_t gen = 0;
+    // Set once Destroy() has marked the occupant, so a hot loop over many handles can skip a
+    // dying target without reading the (scattered) object itself.
+    uint32_t dying = 0;
 };
 struct SlotView {
     SlotEntry* data = nullptr;
@@ -60,6 +63,13 @@ inline Object* ResolveSlot(uint32_t slot, uint32_t gen) {
     const SlotEntry& e = g_slotView.data[slot];
     return e.gen == gen ? e.ptr : nullptr;
 }
+// The target, or nullptr once it is gone or marked for destruction.
+inline Object* ResolveLiveSlot(uint32_t slot, uint32_t gen) {
+    if (slot >= g_slotView.size) return nullptr;
+    const SlotEntry& e = g_slotView.data[slot];
+    return e.gen == gen && !e.dying ? e.ptr : nullptr;
+}
+void MarkSlotDying(const Object& o);
 }  // namespace detail
 
 template <class T>

@@ -399,8 +399,11 @@ struct Tweens::Impl {
         if (h.kind == Kind::Dead) return false;
         GameObject* obj = nullptr;
         if (h.target.IsSet()) {
-            obj = h.target.Get();
-            if (!obj || obj->IsDestroyed()) {
+            // The slot table says whether the target is gone or marked, without reading the
+            // object itself: value tweens and calls never touch their (scattered) targets.
+            const uint32_t slot = h.target.RawSlot(), generation = h.target.RawGeneration();
+            obj = static_cast<GameObject*>(detail::ResolveLiveSlot(slot, generation));
+            if (!obj) {
                 Kill(h.slot);
                 return false;
             }
@@ -410,8 +413,11 @@ struct Tweens::Impl {
             return StepEdge(i, obj);
         // Started and not yet at its end, so the fraction is inside 0..1 (or a rounding step past 1,
         // where every ease is continuous).
-        return Apply(i, obj,
-                     EaseInside(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration));
+        const float e = EaseInside(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration);
+        // Float value tweens are the commonest kind by far: they skip the dispatch on the kind.
+        if (h.kind == Kind::Float) [[likely]]
+            return CallUpdate<1>(h.slot, Mix(h, 0, e));
+        return Apply(i, obj, e);
     }
 
     // The frames a tween starts or ends on, and the frames it waits.

@@ -424,6 +424,45 @@ TEST_F(TweenTest, DestroyedTargetEndsItsTweensSilently) {
     }
 }
 
+// The pool learns that a target is dying from the handle table, not from the object: a mark made
+// by an earlier tween's callback in the same frame must stop the later tweens at once, and the
+// mark must not outlive the object into the next occupant of its slot.
+TEST_F(TweenTest, TargetMarkedMidFrameStopsItsLaterTweensAndTheSlotsNextOccupantRuns) {
+    GameObject* obj = scene.CreateObject("obj");
+    const uint32_t slot = obj->Slot();
+    int updatesAfterMark = 0, completions = 0;
+    bool marked = false;
+    // Created first, so its update runs first in the frame it destroys the target.
+    tweens.Value(nullptr, 0.0f, 1.0f, 1.0f, [&](float v) {
+        if (v > 0.2f && !marked) {
+            scene.Destroy(obj);
+            marked = true;
+        }
+    });
+    tweens.Value(obj, 0.0f, 1.0f, 1.0f, [&](float) { updatesAfterMark += marked; });
+    tweens.DelayedCall(obj, 0.5f, [&] { ++completions; });
+    Frames(30);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(updatesAfterMark, 0);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(tweens.ActiveCount(), 1u);
+    scene.FlushDestroyed();
+
+    // Objects reuse freed slots: look for the one that takes the destroyed object's.
+    GameObject* next = nullptr;
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 64 && !next; ++i) {
+        made.push_back(scene.CreateObject("next"));
+        if (made.back()->Slot() == slot) next = made.back();
+    }
+    ASSERT_NE(next, nullptr);
+    float last = -1;
+    tweens.Value(next, 0.0f, 2.0f, 0.5f, [&](float v) { last = v; }).SetOnComplete([&] { ++completions; });
+    Frames(30);
+    EXPECT_EQ(last, 2.0f);
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(TweenTest, HiddenTargetKeepsItsTweensRunningToTheirCompletions) {
     struct Case {
         const char* name;
