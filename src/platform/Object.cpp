@@ -11,7 +11,12 @@ namespace eng {
 // Slot table: every Object owns a slot while it lives; a slot's generation grows each time it is
 // reused, so a handle to an old occupant never resolves to the new one.
 namespace detail {
-SlotView g_slotView;
+// Slot 0 is never handed out: it stays empty at generation 0, which is what an unset handle
+// holds. Until the first object makes the table, the view shows that one entry.
+namespace {
+SlotEntry g_unsetEntry;
+}  // namespace
+SlotView g_slotView{&g_unsetEntry, 1};
 }  // namespace detail
 
 namespace {

@@ -63,11 +63,13 @@ inline Object* ResolveSlot(uint32_t slot, uint32_t gen) {
     const SlotEntry& e = g_slotView.data[slot];
     return e.gen == gen ? e.ptr : nullptr;
 }
-// The target, or nullptr once it is gone or marked for destruction.
-inline Object* ResolveLiveSlot(uint32_t slot, uint32_t gen) {
-    if (slot >= g_slotView.size) return nullptr;
+// Whether the target is still there and not marked for destruction. A matching generation means
+// the slot still holds the object the handle was made from, so its pointer need not be read.
+// An unset handle (slot 0, generation 0) reads as live: it names no object that could go.
+inline bool IsLiveSlot(uint32_t slot, uint32_t gen) {
+    if (slot >= g_slotView.size) return false;
     const SlotEntry& e = g_slotView.data[slot];
-    return e.gen == gen && !e.dying ? e.ptr : nullptr;
+    return ((e.gen ^ gen) | e.dying) == 0;
 }
 void MarkSlotDying(const Object& o);
 }  // namespace detail

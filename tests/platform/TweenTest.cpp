@@ -659,6 +659,51 @@ TEST_F(TweenTest, TweensRunInCreationOrderWhateverSlotsTheyTake) {
     EXPECT_EQ(order, (std::vector<int>{0, 2, 4, 5, 6}));
 }
 
+// Ended tweens' records linger until enough of them pile up to be swept out. Whether a frame
+// runs just before or just after a sweep, the live tweens run once each, in creation order, and
+// cancelling or asking about a target sees only the live ones.
+TEST_F(TweenTest, UpdatesKeepCreationOrderAcrossSweepsOfEndedTweens) {
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 8; ++i) objects.push_back(scene.CreateObject("obj"));
+    std::vector<int> order;
+    int next = 0;
+    struct Live {
+        int id;
+        TweenRef ref;
+    };
+    std::vector<Live> live;  // in creation order
+    auto add = [&](float seconds) {
+        const int id = next++;
+        live.push_back({id, tweens.Value(objects[id % 8], 0.0f, 1.0f, seconds,
+                                         [&order, id](float) { order.push_back(id); })});
+    };
+    for (int i = 0; i < 40; ++i) add(i % 3 == 0 ? 0.05f : 10.0f);  // every third ends on frame 3
+    for (int frame = 0; frame < 12; ++frame) {
+        // Each frame ends a few more (cancelled or run out) and starts a few, so dead records
+        // sit between live ones in every proportion on the way.
+        if (frame % 2 == 0 && live.size() > 4) {
+            live[1].ref.Cancel();
+            live[live.size() / 2].ref.Cancel();
+        }
+        if (frame % 3 == 1) add(10.0f), add(0.02f);
+        std::vector<int> expected;
+        for (const Live& l : live)
+            if (l.ref.IsAlive()) expected.push_back(l.id);
+        order.clear();
+        Frames(1);
+        // The ones that were alive before the frame run this frame (their last one included).
+        EXPECT_EQ(order, expected) << "frame " << frame;
+        std::erase_if(live, [](const Live& l) { return !l.ref.IsAlive(); });
+        EXPECT_EQ(tweens.ActiveCount(), live.size());
+    }
+    // Cancel and IsTweening see the live tweens only, however many ended ones share the target.
+    GameObject* target = objects[live.front().id % 8];
+    EXPECT_TRUE(tweens.IsTweening(target));
+    tweens.Cancel(target);
+    EXPECT_FALSE(tweens.IsTweening(target));
+    for (const Live& l : live) EXPECT_EQ(l.ref.IsAlive(), l.id % 8 != live.front().id % 8);
+}
+
 TEST_F(TweenTest, CancelAllDropsEverythingAndThePoolStaysUsable) {
     GameObject* obj = scene.CreateObject("obj");
     int completions = 0;
