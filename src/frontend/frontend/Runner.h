@@ -1,0 +1,150 @@
+#pragma once
+// What every way of running the game shares: the command-line options, reading and checking the
+// input script, and the run itself (start-up scene, script, remaining frames, the exit-time pause
+// and flush, the state dump). A front end brings the frames and, when it can draw, screenshots;
+// nothing here touches a window or a graphics API, so this library links no window system.
+//
+//   voltaro-headless   frames on a simulated clock, screenshots through an offscreen context
+//   voltaro            frames in a window at the display's pace, screenshots of the window
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Services.h"
+#include "platform/headless/Script.h"
+
+namespace eng {
+class Engine;
+}
+class GameHandler;
+
+namespace headless {
+
+// The simulated clock's frame time; scripts count their waits in frames of this length.
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr int kDefaultSeed = 1;
+constexpr double kDefaultRunSeconds = 1.0;
+
+// Whole frames for `seconds` at the runner's frame time.
+long FramesFor(double seconds);
+
+// What an executable is, for its messages and its option list.
+struct Program {
+    std::string name;          // prefix of every message: "voltaro-headless: ..."
+    std::string description;   // the paragraph under the usage line
+    bool windowOptions = false;   // accepts --window-size
+    bool runsUntilClosed = false; // with no script, --seconds or --frames it runs until the user quits
+};
+
+struct WindowSize {
+    int width = 0, height = 0;
+};
+
+struct Options {
+    std::filesystem::path dataDir;
+    bool testMode = false;
+    bool debugMenu = false;    // the tester's debug menu button is shown (test mode shows it too)
+    std::optional<double> seconds;
+    std::optional<long> frames;
+    int seed = kDefaultSeed;
+    std::optional<int> level;  // play this level, stored as the player's progress
+    bool autoplay = false;     // a built-in player plays through the pointer
+    int autoplayLevels = 1;    // how many levels it plays (a lost one counts, and is tried again)
+    std::string scriptPath;
+    std::string dumpPath;
+    std::string screenshotPath;
+    std::optional<WindowSize> windowSize;
+    std::string showcase;  // a dormant layer switched on in its own set-up (empty: none)
+
+    // Whether the run has an end of its own (a script or a length), rather than the user's quit.
+    bool Timed() const { return seconds || frames || !scriptPath.empty() || autoplay; }
+};
+
+struct ParsedOptions {
+    std::optional<Options> options;  // empty: exit now with `exitStatus`
+    int exitStatus = 0;              // 0 after --help, 2 after a bad option
+};
+
+std::string UsageText(const Program& program);
+
+// Parses the arguments after the program name. --help prints the usage on `out`; a bad option
+// prints one line naming it on `err`.
+ParsedOptions ParseOptions(const Program& program, const std::vector<std::string>& args, std::ostream& out,
+                           std::ostream& err);
+
+// The largest script file read; far more than any run plays (a command runs a frame or more).
+constexpr uint64_t kMaxScriptBytes = 128ull << 20;
+
+// Reads and checks the whole script (empty path: no script), streaming the file line by line. On
+// a bad file or line it prints the reason on `err` and returns nothing; the caller exits with
+// status 2.
+std::optional<Script> LoadScript(const Program& program, const std::string& path, const ScriptFeatures& features,
+                                 std::ostream& err);
+
+// Whether the run will ever take a screenshot (option or script line).
+bool WantsScreenshots(const Options& options, const Script& script);
+
+// Writes `text` to `path` ('-' is standard output), making the folders it needs as a screenshot
+// does. An error text, empty on success.
+std::string WriteTextFile(const std::string& path, const std::string& text);
+
+class Session;
+
+// The half of a run that differs between executables.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // The screen the engine is created for.
+    virtual eng::DeviceInfo Device() const { return {}; }
+    // The engine exists and its scene is not built yet: the place to install services.
+    virtual void Attach(eng::Engine&) {}
+    // One step of the front end: normally one engine frame (session.engine().Frame(...)). While the
+    // session is in the background it may run none. False means the user quit.
+    virtual bool Frame(Session& session) = 0;
+    // Whether frames take the real time they take (a window) rather than a fixed 1/60 s: then
+    // "wait S" and --seconds count the game's own clock, not frames.
+    virtual bool RealTime() const { return false; }
+    // Writes a picture of the screen as it is now to `path`; an error text, empty on success.
+    virtual std::string Screenshot(Session& session, const std::filesystem::path& path);
+    // The run is over; the engine still exists.
+    virtual void Detach(eng::Engine&) {}
+};
+
+// The simulated clock: every frame is kFrameSeconds long, whatever the wall clock does, so runs
+// repeat byte for byte.
+class SimulatedClockFrontEnd : public FrontEnd {
+public:
+    bool Frame(Session& session) override;
+};
+
+// One run of the game, while it lasts.
+class Session {
+public:
+    Session(eng::Engine& engine, GameHandler* game);
+    eng::Engine& engine() { return engine_; }
+    // The entry component; null once it is gone.
+    GameHandler* game();
+
+    // The app goes to the background (true) or comes back; repeated calls change nothing, so the
+    // game sees each change once whoever asks for it (a script line, the window, the exit).
+    void SetBackground(bool background);
+    bool inBackground() const { return background_; }
+
+private:
+    eng::Engine& engine_;
+    eng::Handle<GameHandler> game_;
+    bool background_ = false;
+};
+
+// Builds the engine and the start-up scene and runs them with `frontEnd`: the script, then frames
+// until --seconds/--frames (or the one-second default, or the user's quit), then the screenshot
+// asked for, the exit-time pause and flush, and the dump. Returns the exit status: 0 done, 1 a
+// problem while running.
+int RunGame(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
+
+}  // namespace headless

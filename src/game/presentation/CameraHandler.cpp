@@ -1,0 +1,98 @@
+#include "presentation/CameraHandler.h"
+
+#include "platform/CameraRig.h"
+#include "platform/Engine.h"
+#include "platform/Tween.h"
+#include "shell/EventHandler.h"
+
+void CameraHandler::Init() {
+    eng::Scene& scene = eng::Engine::Current().scene();
+    vCamGroupAnimator = nullptr;
+    if (eng::GameObject* groupObj = scene.Find(kCameraGroupObjectName))
+        vCamGroupAnimator = groupObj->GetComponent<eng::Animator>();
+
+    if (eng::Camera* main = eng::FindMainCamera(scene)) {
+        cameraColorAdjustEffect = main->GetComponent<eng::ColorAdjustEffect>();
+        MainCameraBlur = main->GetComponent<eng::BlurEffect>();
+    }
+    if (eng::Canvas* canvas = UICanvas.Get()) canvas->worldCamera = UICamera;
+
+    SetCameraGroupIndex(StartCameraIndex);
+    SetAllCameraDistance(DefaultCameraDistance, kInitZoomSeconds);
+
+    using EH = EventHandler;
+    EH::GameEndEvent.Add(EH::Bind<EH::GameDelegate>(this, &CameraHandler::OnEndGame));
+    EH::GameResetEvent.Add(EH::Bind<EH::GameDelegate>(this, &CameraHandler::OnResetGame));
+    BaseGameScript::Init();
+}
+
+void CameraHandler::SetCameraGroupIndex(int index) {
+    if (eng::Animator* a = vCamGroupAnimator.Get()) a->SetInteger(kCameraGroupParameter, index);
+    nowCameraGroupIndex = index;
+}
+
+void CameraHandler::SetAllVCamFollow(eng::GameObject* follow) {
+    for (auto& v : vCamList) SetVCamFollow(v.Get(), follow);
+}
+
+void CameraHandler::SetVCamFollow(eng::VirtualCamera* vCam, eng::GameObject* follow) {
+    if (!vCam || !follow) return;
+    vCam->Follow = follow;
+}
+
+void CameraHandler::SetAllVCamLookAt(eng::GameObject* follow) {
+    for (auto& v : vCamList) SetVCamLookAt(v.Get(), follow);
+}
+
+void CameraHandler::SetVCamLookAt(eng::VirtualCamera* vCam, eng::GameObject* follow) {
+    if (!vCam || !follow) return;
+    vCam->LookAt = follow;
+}
+
+void CameraHandler::SetAllCameraDistance(float targetDistance, float zoomTime) {
+    for (auto& v : vCamList) SetCameraDistance(v.Get(), targetDistance, zoomTime);
+}
+
+namespace {
+// Every lens and framing tween of a virtual camera hangs on its object, replacing the one before:
+// a tween of `component`'s value from `from` to `to`, written by `write` on every update.
+template <class C, class Write>
+void TweenCamera(eng::VirtualCamera* vCam, C* component, float from, float to, float seconds, eng::Ease ease,
+                 Write write) {
+    auto& tweens = eng::Engine::Current().tweens();
+    eng::GameObject* obj = vCam->gameObject();
+    tweens.Cancel(obj);
+    eng::Handle<C> h = component;
+    tweens.Value(obj, from, to, seconds, [h, write](float v) {
+        if (C* c = h.Get()) write(*c, v);
+    }).SetEase(ease);
+}
+}  // namespace
+
+void CameraHandler::SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime) {
+    eng::CameraFraming* framing = vCam ? vCam->Framing() : nullptr;
+    if (!framing) return;
+    TweenCamera(vCam, framing, framing->cameraDistance, targetDistance, zoomTime, eng::Ease::Linear,
+                [](eng::CameraFraming& f, float d) { f.cameraDistance = d; });
+}
+
+void CameraHandler::SetVCameraFieldOfView(eng::VirtualCamera* vCam, float fieldOfView, float zoomTime) {
+    if (!vCam) return;
+    TweenCamera(vCam, vCam, vCam->fieldOfView, fieldOfView, zoomTime, eng::Ease::InOutSine,
+                [](eng::VirtualCamera& c, float v) { c.fieldOfView = v; });
+}
+
+void CameraHandler::SetVCameraDamping(eng::VirtualCamera* vCam, float damping, float zoomTime) {
+    eng::CameraFraming* framing = vCam ? vCam->Framing() : nullptr;
+    if (!framing) return;
+    TweenCamera(vCam, framing, framing->xDamping, damping, zoomTime, eng::Ease::InOutSine,
+                [](eng::CameraFraming& f, float v) { f.xDamping = f.yDamping = f.zDamping = v; });
+}
+
+void CameraHandler::OnEndGame(eng::GameObject*) { SetAllVCamFollow(EndCameraFollow.Get()); }
+
+void CameraHandler::OnResetGame(eng::GameObject*) {
+    SetCameraGroupIndex(StartCameraIndex);
+    if (auto* blur = MainCameraBlur.Get()) blur->SetEnabled(false);
+    if (auto* adjust = cameraColorAdjustEffect.Get()) adjust->SetEnabled(false);
+}

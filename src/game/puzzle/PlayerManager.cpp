@@ -1,0 +1,430 @@
+#include "puzzle/PlayerManager.h"
+
+#include <cmath>
+
+#include "platform/CameraRig.h"
+#include "platform/Engine.h"
+#include "platform/Particles.h"
+#include "platform/Physics.h"
+#include "platform/Random.h"
+#include "platform/Render.h"
+#include "platform/Tween.h"
+#include "platform/Ui.h"
+#include "presentation/CameraHandler.h"
+#include "presentation/GUIHandler.h"
+#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryGroupController.h"
+#include "puzzle/LevelManager.h"
+#include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerSaver.h"
+#include "shell/GameHandler.h"
+#include "shell/GameManager.h"
+#include "shell/GameSaver.h"
+
+namespace {
+
+// Where an exchanged battery flies to, above the base it is heading for.
+constexpr eng::Vec3 kExchangeFlightOffset{3, 10, 0};
+// Depths past the near plane of the two ends of the finger's ray.
+constexpr float kRayStartDepth = 10;
+constexpr float kRayEndDepth = 20;
+constexpr float kMinRayLength = 1e-5f;
+constexpr float kRadToDeg = 57.29577951308232f;
+
+bool IsTestMode() {
+    GameHandler* game = GameHandler::Instance();
+    return game && game->TestMode;
+}
+
+BatteryGroupController* GroupOf(BatteryBaseController* base) {
+    return base ? base->NowConnectedBatteryGroupController.Get() : nullptr;
+}
+
+}  // namespace
+
+GameSaver* PlayerManager::Saver() const {
+    GameHandler* game = GameHandler::Instance();
+    return game ? game->GetGameSaver() : nullptr;
+}
+
+void PlayerManager::Init() {
+    playerSaver = GetComponent<PlayerSaver>();
+    _RegisterEvent();
+    BaseGameScript::Init();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame and lifecycle
+
+bool PlayerManager::PlacesPointer() const {
+    GameSaver* gs = Saver();
+    if (!gs) return false;
+    return (gs->isGameReady && !gs->isGameStart) || (gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd);
+}
+
+void PlayerManager::UpdateThis() {
+    GameSaver* gs = Saver();
+    if (!gs) return;
+    if (releaseWaiting_) {
+        // The release of a quick click: the pointer is placed under the lifted finger in this
+        // step, its touches come in this step's physics, and the choice follows in the next one.
+        if (PointerContactsKnown() || !PlacesPointer()) {
+            FinishRelease(chooseOnRelease_);
+        } else if (!pointerPlaced_) {
+            DoMoveMouseDragCharacterPreview();
+        }
+    }
+    if (gs->isGameReady && !gs->isGameStart) {
+        if (gs->isDrag) DoMoveMouseDragCharacterPreview();
+    } else if (gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd) {
+        if (gs->isDrag) DoMoveMouseDragCharacterPreview();
+        DoPlayerObjFollow();
+    }
+    DoFingerFollowerMove();
+}
+
+eng::Rigidbody* PlayerManager::PlayerBody() const {
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps) return nullptr;
+    if (PlayerController* controller = ps->NowPlayerController.Get())
+        if (eng::Rigidbody* body = controller->PlayerRigid.Get()) return body;
+    eng::GameObject* player = ps->GetNowPlayerObj();
+    return player ? player->GetComponent<eng::Rigidbody>() : nullptr;
+}
+
+void PlayerManager::OnGameStart(eng::GameObject*) {
+    if (eng::Rigidbody* body = PlayerBody()) body->isKinematic = false;
+}
+
+void PlayerManager::OnGameEnd(eng::GameObject*) {
+    eng::Rigidbody* body = PlayerBody();
+    if (!body) return;
+    body->drag = 10;
+    body->velocity = body->velocity * 0.01f;
+    body->angularVelocity = body->angularVelocity * 0.01f;
+}
+
+void PlayerManager::OnGameReset(eng::GameObject*) {
+    lastMousePosition = {};
+    // A release still waiting belongs to the round that has just ended.
+    if (releaseWaiting_) FinishRelease(false);
+    if (PlayerSaver* ps = playerSaver.Get()) ps->ResetAllObjs();
+}
+
+void PlayerManager::OnInputDown(eng::GameObject*) {
+    // A new press settles the quick click before it with what its pointer has met so far.
+    if (releaseWaiting_) FinishRelease(chooseOnRelease_);
+    pointerPlaced_ = false;
+    PlayerSaver* ps = playerSaver.Get();
+    if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(true);
+}
+
+void PlayerManager::OnInputUp(eng::GameObject*) {
+    GameSaver* gs = Saver();
+    const bool choose = gs && gs->isGameStart && !gs->isGameEnd;
+    if (!PointerContactsKnown() && PlacesPointer()) {
+        releaseWaiting_ = true;
+        chooseOnRelease_ = choose;
+        return;
+    }
+    FinishRelease(choose);
+}
+
+namespace {
+// Physics steps completed so far: during a fixed step's callbacks its physics is still to come.
+long PhysicsStepsDone() {
+    const eng::Time& t = eng::Engine::Current().time();
+    return std::lround(t.fixedTime / eng::Time::kFixedDeltaTime) - (t.inFixedStep ? 1 : 0);
+}
+}  // namespace
+
+bool PlayerManager::PointerContactsKnown() const {
+    return pointerPlaced_ && PhysicsStepsDone() > placedAfterSteps_;
+}
+
+void PlayerManager::FinishRelease(bool choose) {
+    releaseWaiting_ = false;
+    PlayerSaver* ps = playerSaver.Get();
+    if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(false);
+    GameSaver* gs = Saver();
+    if (choose && gs && gs->isGameStart && !gs->isGameEnd) DoMouseChooseBatteryBase();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing and exchanging
+
+void PlayerManager::SetHoverRing(BatteryBaseController* base, float alpha) const {
+    if (!base) return;
+    // The pointer leaves the base it was lifted over as soon as it is hidden; the chosen base
+    // keeps showing that it is chosen all the same.
+    PlayerSaver* ps = playerSaver.Get();
+    if (ps && ps->NowChooseBatteryBase.Get() == base) return;
+    base->SetRingAlpha(alpha);
+}
+
+void PlayerManager::DoMouseClickingBatteryBase(BatteryBaseController* base) {
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps || !base) return;
+    BatteryBaseController* previous = ps->NowClickedBatteryBase.Get();
+    if (previous && previous != base) SetHoverRing(previous, BatteryBaseController::kRingIdle);
+    ps->NowClickedBatteryBase = base;
+    SetHoverRing(base, BatteryBaseController::kRingHover);
+}
+
+void PlayerManager::DoMouseLeaveBatteryBase(BatteryBaseController* base) {
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps || !base) return;
+    SetHoverRing(base, BatteryBaseController::kRingIdle);
+    if (ps->NowClickedBatteryBase.Get() == base) ps->NowClickedBatteryBase = nullptr;
+}
+
+void PlayerManager::DoMouseChooseBatteryBase() {
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps) return;
+    BatteryBaseController* clicked = ps->NowClickedBatteryBase.Get();
+    BatteryBaseController* chosen = ps->NowChooseBatteryBase.Get();
+    if (clicked && !clicked->CheckIsLocked()) {
+        if (chosen && clicked != chosen) {
+            ps->NowChooseBatteryBase = clicked;
+            clicked->DoChooseBattery();
+            DoExchangeBattery(chosen, clicked);
+            return;
+        }
+        if (!chosen) {
+            ps->NowChooseBatteryBase = clicked;
+            clicked->DoChooseBattery();
+            return;
+        }
+        // Lifted over the chosen base again: put it back.
+    } else if (!chosen) {
+        return;
+    }
+    ps->NowChooseBatteryBase = nullptr;
+    chosen->DoFitBattery();
+}
+
+void PlayerManager::DoExchangeBattery(BatteryBaseController* lastBatteryBase,
+                                      BatteryBaseController* nowBatteryBase) {
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps || !lastBatteryBase || !nowBatteryBase || lastBatteryBase == nowBatteryBase) return;
+    BatteryBaseController* last = lastBatteryBase;
+    BatteryBaseController* now = nowBatteryBase;
+    BatteryController* a = last->NowConnectedBatteryController.Get();
+    BatteryController* b = now->NowConnectedBatteryController.Get();
+
+    ps->NowChooseBatteryBase = nullptr;
+    ps->NowClickedBatteryBase = nullptr;
+
+    for (BatteryBaseController* base : {last, now}) {
+        if (eng::BoxCollider* collider = base->BatteryBaseCollider.Get()) collider->SetEnabled(false);
+        if (BatteryGroupController* group = GroupOf(base)) group->IsChanging = true;
+    }
+
+    now->DoSetNowConnectedBattery(a);
+    last->DoSetNowConnectedBattery(b);
+
+    // The groups are checked (and fits scored) before anything moves.
+    if (BatteryGroupController* group = GroupOf(now)) group->DoCheckBatteriesPairs();
+    if (BatteryGroupController* group = GroupOf(last)) group->DoCheckBatteriesPairs();
+
+    // Each exchange flies on its own: a second exchange started while one is in the air must not
+    // cut the first short, or its bases would never be carried in and would stay locked.
+    StartRoutine(kExchangeRoutine, ExchangeRoutine(last, now));
+
+    GameSaver* gs = Saver();
+    LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
+    // The last move ends the level as lost unless the exchange has just won it.
+    if (LevelManager* manager = ls ? ls->GetLevelManager() : nullptr) manager->DoDecreaseMoves(1);
+}
+
+eng::Routine PlayerManager::ExchangeRoutine(eng::Handle<BatteryBaseController> last,
+                                            eng::Handle<BatteryBaseController> now) {
+    auto& tweens = eng::Engine::Current().tweens();
+    // Each battery heads for the base that now holds it.
+    for (BatteryBaseController* base : {now.Get(), last.Get()}) {
+        if (!base) continue;
+        base->SetRingAlpha(BatteryBaseController::kRingChosen);
+        BatteryController* battery = base->NowConnectedBatteryController.Get();
+        if (!battery) continue;
+        eng::GameObject* obj = battery->gameObject();
+        tweens.Cancel(obj);
+        tweens.Move(obj, base->gameObject()->position() + kExchangeFlightOffset, kExchangeFlightSeconds)
+            .SetEase(eng::Ease::InOutSine);
+    }
+    co_await eng::WaitForSeconds(kExchangeFlightSeconds);
+    if (BatteryBaseController* base = now.Get()) base->DoConnectBattery();
+    if (BatteryBaseController* base = last.Get()) base->DoConnectBattery();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pointer, the finger picture and the player object
+
+eng::Camera* PlayerManager::MainCamera() {
+    return mainCamera_.Get(eng::Engine::Current().scene());
+}
+
+void PlayerManager::DoMoveMouseDragCharacterPreview() {
+    GameSaver* gs = Saver();
+    PlayerSaver* ps = playerSaver.Get();
+    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
+    eng::Camera* camera = MainCamera();
+    if (!ps || !rig || !camera) return;
+    eng::GameObject* start = rig->StartRaycastObj.Get();
+    eng::GameObject* end = rig->EndRaycastObj.Get();
+    if (!start || !end) return;
+
+    // The input's pointer is the first touch when there is one, else the mouse.
+    const eng::Vec2 screen = eng::Engine::Current().input().pointerPosition();
+    eng::Vec3 viewport = eng::ScreenToViewportPoint(screen);
+    viewport.z = camera->nearClipPlane + kRayEndDepth;
+    end->SetPosition(eng::ViewportToWorldPoint(*camera, viewport));
+    viewport.z = camera->nearClipPlane + kRayStartDepth;
+    start->SetPosition(eng::ViewportToWorldPoint(*camera, viewport));
+
+    const eng::Vec3 delta = end->position() - start->position();
+    const float length = eng::Length(delta);
+    const eng::Vec3 direction = length > kMinRayLength ? delta * (1.0f / length) : eng::Vec3::Zero();
+    auto hit = eng::Physics::Raycast(start->position(), direction, eng::Physics::kInfinity, rig->ShootLayer);
+    // Placed, or kept where it was when the ray finds nothing: either way the next physics step
+    // tells what it touches.
+    pointerPlaced_ = true;
+    placedAfterSteps_ = PhysicsStepsDone();
+    if (!hit) return;
+    if (eng::GameObject* mouse = ps->PlayerMouseObj.Get()) mouse->SetPosition(hit->point);
+}
+
+void PlayerManager::DoFingerFollowerMove() {
+    GameSaver* gs = Saver();
+    if (!gs || !gs->isDrag) return;
+    GUIHandler* gui = gs->GetGUIHandler();
+    CameraHandler* rig = gs->GetCameraHandler();
+    eng::Image* finger = gui ? gui->FixedFingerImage.Get() : nullptr;
+    eng::Canvas* canvas = rig ? rig->UICanvas.Get() : nullptr;
+    if (!finger || !canvas) return;
+
+    eng::Engine& engine = eng::Engine::Current();
+    const eng::Vec2 canvasPoint = engine.canvasScaler().ScreenToCanvas(engine.input().pointerPosition());
+    // Canvas points start at the canvas's bottom-left corner; its own local space at its pivot.
+    const auto* rect = canvas->GetComponent<eng::RectTransform>();
+    const eng::Vec2 size = rect ? rect->size() : eng::Canvas::kReferenceResolution;
+    const eng::Vec2 pivot = rect ? rect->pivot : eng::Vec2(0.5f, 0.5f);
+    const eng::Vec3 local{canvasPoint.x - pivot.x * size.x, canvasPoint.y - pivot.y * size.y, 0};
+    finger->gameObject()->SetPosition(canvas->gameObject()->TransformPoint(local));
+}
+
+void PlayerManager::DoPlayerObjFollow() {
+    GameSaver* gs = Saver();
+    PlayerSaver* ps = playerSaver.Get();
+    if (!gs || !ps) return;
+    if (eng::GameObject* player = ps->GetNowPlayerObj()) {
+        for (eng::GameObject* follower : {ps->FixedPlayerObj.Get(), ps->PlayerCameraObj.Get()})
+            if (follower) follower->SetPosition(player->position());
+    }
+    TargetSaver* targets = gs->GetTargetSaver();
+    eng::GameObject* lookAt = targets ? targets->NowLockLookAtTargetObj.Get() : nullptr;
+    eng::GameObject* node = ps->PlayerLookAtNodeObj.Get();
+    if (lookAt && node) {
+        const eng::Vec3 d = lookAt->position() - node->position();
+        float angle = std::atan2(d.x, d.z) * kRadToDeg;
+        if (angle < 0) angle += 360;
+        if (angle >= 360) angle -= 360;
+        node->SetLocalEulerAngles({0, angle, 0});
+    }
+    const eng::Vec2 pointer = eng::Engine::Current().input().pointerPosition();
+    lastMousePosition = {pointer.x, pointer.y, 0};
+}
+
+eng::GameObject* PlayerManager::DoSpawnPlayer(const LevelContent& content) {
+    PlayerSaver* ps = playerSaver.Get();
+    GameSaver* gs = Saver();
+    LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
+    if (!ps) return nullptr;
+    PlayerType type = PlayerType::NONE;
+    if (ls && !IsTestMode()) {
+        const int level = ls->GetNowLevel();
+        if (ls->GetLevelTemplateSource(level) != LevelTemplateSource::Fallback)
+            type = ls->ResolveLevelTemplate(level).playerType;
+    }
+    eng::GameObject* player = ps->SpawnNewPlayer(type);
+    player->SetParent(content.levelObj.Get());
+    if (eng::GameObject* spawn = ps->PlayerSpawnPointObj.Get()) player->SetPosition(spawn->position());
+    return player;
+}
+
+void PlayerManager::DoRandomSpawnPlayer() {
+    GameSaver* gs = Saver();
+    LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
+    if (!ls) return;
+    LevelContent& content = ls->NowLevelContentRef();
+    // Without a level root the object would outlive the level; there is nothing to place it in.
+    if (!content.levelObj.Get()) return;
+    content.playerObj = DoSpawnPlayer(content);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fever skill and camera shake
+
+void PlayerManager::DoFeverSkill() {
+    GameSaver* gs = Saver();
+    if (!gs || !gs->isFeverActive || gs->isFeverSkilling) return;
+    gs->isFeverSkilling = true;
+    if (GUIHandler* gui = gs->GetGUIHandler()) {
+        gui->SetFeverTimePercent(0);
+        if (eng::Button* button = gui->GamingFeverTimeButton.Get()) button->interactable = false;
+        if (eng::GameObject* obj = gui->GamingFeverTimeButtonObj.Get()) obj->SetActive(false);
+    }
+    StartRoutine(kFeverSkillRoutine, FeverSkillRoutine());
+}
+
+eng::Routine PlayerManager::FeverSkillRoutine() {
+    co_await eng::WaitForSeconds(1);
+    PlayerSaver* ps = playerSaver.Get();
+    eng::GameObject* player = ps ? ps->GetNowPlayerObj() : nullptr;
+    eng::ParticleSystem* burst = ps ? ps->PlayerFeverSkillParticle.Get() : nullptr;
+    // Without a player object the burst goes off where it stands.
+    eng::Vec3 at = player ? player->position() : burst ? burst->gameObject()->position() : eng::Vec3();
+    DoFeverSkillEnd(at);
+}
+
+void PlayerManager::DoFeverSkillEnd(eng::Vec3 endPosition) {
+    GameSaver* gs = Saver();
+    if (gs) gs->isFeverSkilling = false;
+    PlayerSaver* ps = playerSaver.Get();
+    if (eng::ParticleSystem* burst = ps ? ps->PlayerFeverSkillParticle.Get() : nullptr) {
+        burst->gameObject()->SetPosition(endPosition);
+        burst->Play();
+    }
+    StartCameraShake();
+    if (GameManager* gm = gs ? gs->GetGameManager() : nullptr) gm->DoFeverTimeDisable();
+}
+
+void PlayerManager::StartCameraShake() {
+    if (IsRoutineRunning(kCameraShakeRoutine)) {
+        // Put the camera back before the new shake remembers its rotation, or the old shake's last
+        // roll would be kept for good.
+        if (eng::GameObject* obj = shakeCameraObj_.Get()) obj->SetLocalRotation(shakeRestoreRotation_);
+        StopRoutine(kCameraShakeRoutine);
+    }
+    StartRoutine(kCameraShakeRoutine, CameraShakeRoutine());
+}
+
+eng::Routine PlayerManager::CameraShakeRoutine() {
+    GameSaver* gs = Saver();
+    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
+    if (!rig || rig->GetVCamList().empty()) co_return;
+    eng::VirtualCamera* vcam = rig->GetVCamList().front().Get();
+    if (!vcam) co_return;
+    shakeCameraObj_ = vcam->gameObject();
+    shakeRestoreRotation_ = vcam->gameObject()->localRotation();
+    const eng::Time& time = eng::Engine::Current().time();
+    float elapsed = 0;
+    while (elapsed < kCameraShakeSeconds) {
+        eng::GameObject* obj = shakeCameraObj_.Get();
+        if (!obj) co_return;
+        const float roll = eng::Random::Range(-1.0f, 1.0f) * kCameraShakeDegrees;
+        obj->SetLocalRotation(eng::Quat::AngleAxis(roll, {0, 0, 1}) * shakeRestoreRotation_);
+        elapsed += static_cast<float>(time.deltaTime);
+        co_await eng::NextFrame();
+    }
+    if (eng::GameObject* obj = shakeCameraObj_.Get()) obj->SetLocalRotation(shakeRestoreRotation_);
+}
