@@ -126,13 +126,17 @@ struct Tweens::Impl {
         RotateLocal,
     };
 
-    // Everything Advance touches for a tween without an update callback.
+    using FloatFn = std::function<void(float)>;
+
+    // Everything Advance touches for a tween without an update callback, and for a float tween.
     struct Hot {
         double time;  // seconds since the tween started; negative while its delay runs
         float duration;
         float invDuration;  // 0 for a zero duration, which ends on its first frame anyway
-        float from[4];      // x y z / r g b a / the single value in [0]
-        float to[4];
+        float from[3];      // x y z / r g b (alpha in the slot) / the single value in [0]
+        float to[3];
+        // A float tween's callback, in its chunk (chunks never move); null for other kinds.
+        FloatFn* floatUpdate;
         Handle<GameObject> target;
         uint32_t slot;
         Kind kind;
@@ -142,15 +146,16 @@ struct Tweens::Impl {
     };
     static_assert(sizeof(Hot) == 64, "one cache line a tween");
 
-    // Float tweens' callbacks have an array of their own, so the commonest update is one plain
-    // std::function call with no alternative to check; vector and colour ones share the variant.
-    using FloatFn = std::function<void(float)>;
+    // Float tweens' callbacks have an array of their own, reached straight from the record, so
+    // the commonest update is one plain std::function call; vector and colour ones share the
+    // variant.
     using UpdateFn = std::variant<std::monostate, std::function<void(Vec3)>, std::function<void(Rgba)>>;
     struct Slot {
         std::function<void()> onComplete;
-        uint32_t id = 0;     // 0 while the slot is free (or its tween has ended)
-        uint32_t dense = 0;  // the live record's index in `hot`
-        float delay = 0;     // as last set, so a second SetDelay replaces the first
+        uint32_t id = 0;      // 0 while the slot is free (or its tween has ended)
+        uint32_t dense = 0;   // the live record's index in `hot`
+        float delay = 0;      // as last set, so a second SetDelay replaces the first
+        float alpha[2] = {};  // a colour tween's alpha, from and to: colour tweens are rare
     };
 
     static constexpr uint32_t kChunkBits = 10;
@@ -378,12 +383,15 @@ struct Tweens::Impl {
                 obj->SetLocalEulerAngles(Mix3(h, e));
                 return true;
             case Kind::Float:
-                return CallUpdate(h.slot, &FloatUpdateAt(h.slot), Mix(h, 0, e));
+                return CallUpdate(h.slot, h.floatUpdate, Mix(h, 0, e));
             case Kind::Vector:
                 return CallUpdate(h.slot, std::get_if<1>(&UpdateAt(h.slot)), Mix3(h, e));
-            case Kind::Color:
+            case Kind::Color: {
+                const float* alpha = SlotAt(h.slot).alpha;
+                const float a = alpha[0] + (alpha[1] - alpha[0]) * e;
                 return CallUpdate(h.slot, std::get_if<2>(&UpdateAt(h.slot)),
-                                  Rgba{Mix(h, 0, e), Mix(h, 1, e), Mix(h, 2, e), Mix(h, 3, e)});
+                                  Rgba{Mix(h, 0, e), Mix(h, 1, e), Mix(h, 2, e), a});
+            }
             case Kind::Call:
             case Kind::Dead:
                 return true;
@@ -424,7 +432,7 @@ struct Tweens::Impl {
         const float e = EaseInside(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration);
         // Float value tweens are the commonest kind by far: they skip the dispatch on the kind.
         if (h.kind == Kind::Float) [[likely]]
-            return CallUpdate(h.slot, &FloatUpdateAt(h.slot), Mix(h, 0, e));
+            return CallUpdate(h.slot, h.floatUpdate, Mix(h, 0, e));
         return Apply(i, h.target.Get(), e);
     }
 
@@ -441,6 +449,10 @@ struct Tweens::Impl {
                          EaseAt(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration));
         // The last frame writes `to` itself: with from = to, the mix at 0 is exact.
         std::copy(std::begin(h.to), std::end(h.to), std::begin(h.from));
+        if (h.kind == Kind::Color) {
+            float* alpha = SlotAt(h.slot).alpha;
+            alpha[0] = alpha[1];
+        }
         const uint32_t s = h.slot;
         if (!Apply(i, obj, 0.0f)) return false;
         Complete(s);
@@ -543,6 +555,7 @@ TweenRef Tweens::Value(GameObject* target, float from, float to, float seconds,
     h.from[0] = from;
     h.to[0] = to;
     impl_->FloatUpdateAt(s) = std::move(onUpdate);
+    h.floatUpdate = &impl_->FloatUpdateAt(s);
     return TweenRef(this, s, slot.id);
 }
 
@@ -562,8 +575,9 @@ TweenRef Tweens::Value(GameObject* target, Rgba from, Rgba to, float seconds,
     uint32_t s = impl_->Create(Impl::Kind::Color, target, seconds);
     auto& slot = impl_->SlotAt(s);
     auto& h = impl_->hot.back();
-    h.from[0] = from.r, h.from[1] = from.g, h.from[2] = from.b, h.from[3] = from.a;
-    h.to[0] = to.r, h.to[1] = to.g, h.to[2] = to.b, h.to[3] = to.a;
+    h.from[0] = from.r, h.from[1] = from.g, h.from[2] = from.b;
+    h.to[0] = to.r, h.to[1] = to.g, h.to[2] = to.b;
+    slot.alpha[0] = from.a, slot.alpha[1] = to.a;
     impl_->UpdateAt(s).emplace<2>(std::move(onUpdate));
     return TweenRef(this, s, slot.id);
 }
