@@ -631,6 +631,9 @@ void Tweens::Advance(float deltaTime, float unscaledDeltaTime) {
         Log::Error("Tweens: Advance called from a tween callback; ignored");
         return;
     }
+    // Room behind the records for a whole pool's worth of tweens made by this frame's callbacks
+    // (a wave of completions that each start a successor), so the array never grows mid-pass.
+    if (m.hot.capacity() - m.hot.size() < m.capacity) m.Compact();
     m.advancing = true;
     // Only the records present now are walked; whatever the callbacks create lands behind them.
     const size_t n = m.hot.size();
