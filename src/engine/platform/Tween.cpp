@@ -137,7 +137,10 @@ struct Tweens::Impl {
         float to[3];
         // A float tween's callback, in its chunk (chunks never move); null for other kinds.
         FloatFn* floatUpdate;
-        Handle<GameObject> target;
+        // The target's handle, kept as its two halves so an ended record can name a target that
+        // is never live (slot 0 at a generation slot 0 never has): the frame's pass then skips
+        // dead records on the same test that finds destroyed targets.
+        uint32_t targetSlot, targetGen;
         uint32_t slot;
         Kind kind;
         uint8_t ease;
@@ -257,7 +260,8 @@ struct Tweens::Impl {
         Hot h{};
         h.duration = NonNegative(seconds);
         h.invDuration = h.duration > 0.0f ? 1.0f / h.duration : 0.0f;
-        h.target = Handle<GameObject>(target);
+        const Handle<GameObject> handle(target);
+        h.targetSlot = handle.RawSlot(), h.targetGen = handle.RawGeneration();
         h.slot = s;
         h.kind = kind;
         h.ease = static_cast<uint8_t>(Ease::Linear);
@@ -281,7 +285,9 @@ struct Tweens::Impl {
     // Ends a live tween without its completion.
     void Kill(uint32_t s) {
         Slot& slot = SlotAt(s);
-        hot[slot.dense].kind = Kind::Dead;
+        Hot& h = hot[slot.dense];
+        h.kind = Kind::Dead;
+        h.targetSlot = 0, h.targetGen = kNeverLive;
         slot.id = 0;
         --live;
         if (s == runningSlot)
@@ -307,6 +313,14 @@ struct Tweens::Impl {
         std::function<void()> fn = std::move(SlotAt(s).onComplete);
         Kill(s);
         if (fn) fn();
+    }
+
+    static constexpr uint32_t kNeverLive = 1;  // a generation slot 0 never has
+    static GameObject* TargetOf(const Hot& h) {
+        return static_cast<GameObject*>(detail::ResolveSlot(h.targetSlot, h.targetGen));
+    }
+    static bool IsTargetOf(const Hot& h, const Handle<GameObject>& target) {
+        return h.targetSlot == target.RawSlot() && h.targetGen == target.RawGeneration();
     }
 
     static void CaptureStart(Hot& h, GameObject* obj) {
@@ -383,14 +397,16 @@ struct Tweens::Impl {
                 obj->SetLocalEulerAngles(Mix3(h, e));
                 return true;
             case Kind::Float:
-                return CallUpdate(h.slot, h.floatUpdate, Mix(h, 0, e));
-            case Kind::Vector:
-                return CallUpdate(h.slot, std::get_if<1>(&UpdateAt(h.slot)), Mix3(h, e));
+                return CallUpdate(h.slot, *h.floatUpdate, Mix(h, 0, e));
+            case Kind::Vector: {
+                auto* fn = std::get_if<1>(&UpdateAt(h.slot));
+                return !fn || CallUpdate(h.slot, *fn, Mix3(h, e));
+            }
             case Kind::Color: {
+                auto* fn = std::get_if<2>(&UpdateAt(h.slot));
                 const float* alpha = SlotAt(h.slot).alpha;
                 const float a = alpha[0] + (alpha[1] - alpha[0]) * e;
-                return CallUpdate(h.slot, std::get_if<2>(&UpdateAt(h.slot)),
-                                  Rgba{Mix(h, 0, e), Mix(h, 1, e), Mix(h, 2, e), a});
+                return !fn || CallUpdate(h.slot, *fn, Rgba{Mix(h, 0, e), Mix(h, 1, e), Mix(h, 2, e), a});
             }
             case Kind::Call:
             case Kind::Dead:
@@ -401,10 +417,10 @@ struct Tweens::Impl {
 
     // `fn` lives in a chunk, and chunks never move: it stays good while the pool grows under it.
     template <class Fn, class Value>
-    bool CallUpdate(uint32_t s, Fn* fn, Value value) {
-        if (!fn || !*fn) return true;
+    bool CallUpdate(uint32_t s, Fn& fn, Value value) {
+        if (!fn) return true;
         runningSlot = s;
-        (*fn)(value);
+        fn(value);
         runningSlot = kNoSlot;
         if (!runningCancelled) return true;
         runningCancelled = false;
@@ -416,24 +432,23 @@ struct Tweens::Impl {
     // frame times, picked by the tween's ignoreTimeScale flag.
     [[gnu::always_inline]] bool Step(size_t i, const double* dts) {
         Hot& h = hot[i];
-        if (h.kind == Kind::Dead) return false;
         // The handle table says whether the target is gone or marked, without reading the object
         // itself: value tweens and calls never touch their (scattered) targets.
         // A tween without a target passes: the unset handle reads as live.
-        if (!detail::IsLiveSlot(h.target.RawSlot(), h.target.RawGeneration())) [[unlikely]] {
-            Kill(h.slot);
+        if (!detail::IsLiveSlot(h.targetSlot, h.targetGen)) [[unlikely]] {
+            if (h.kind != Kind::Dead) Kill(h.slot);
             return false;
         }
         h.time += dts[h.ignoreTimeScale];
         if (!h.started || h.time + kTimeTolerance >= h.duration) [[unlikely]]
-            return StepEdge(i, h.target.Get());
+            return StepEdge(i, TargetOf(h));
         // Started and not yet at its end, so the fraction is inside 0..1 (or a rounding step past 1,
         // where every ease is continuous).
         const float e = EaseInside(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration);
         // Float value tweens are the commonest kind by far: they skip the dispatch on the kind.
         if (h.kind == Kind::Float) [[likely]]
-            return CallUpdate(h.slot, h.floatUpdate, Mix(h, 0, e));
-        return Apply(i, h.target.Get(), e);
+            return CallUpdate(h.slot, *h.floatUpdate, Mix(h, 0, e));
+        return Apply(i, TargetOf(h), e);
     }
 
     // The frames a tween starts or ends on, and the frames it waits.
@@ -608,7 +623,8 @@ void Tweens::Cancel(GameObject* target) {
     if (!target) return;
     const Handle<GameObject> handle(target);
     for (size_t i = 0; i < impl_->hot.size(); ++i)
-        if (impl_->hot[i].target == handle && impl_->IsLiveRecord(i)) impl_->Kill(impl_->hot[i].slot);
+        if (impl_->IsTargetOf(impl_->hot[i], handle) && impl_->IsLiveRecord(i))
+            impl_->Kill(impl_->hot[i].slot);
 }
 
 void Tweens::CancelAll() {
@@ -621,7 +637,7 @@ bool Tweens::IsTweening(const GameObject* target) const {
     if (!target) return false;
     const Handle<GameObject> handle(target);
     for (size_t i = 0; i < impl_->hot.size(); ++i)
-        if (impl_->hot[i].target == handle && impl_->IsLiveRecord(i)) return true;
+        if (impl_->IsTargetOf(impl_->hot[i], handle) && impl_->IsLiveRecord(i)) return true;
     return false;
 }
 
