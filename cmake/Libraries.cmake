@@ -43,3 +43,11 @@ set(VOLTARO_FRONTEND_DIR ${VOLTARO_SRC}/frontend/frontend)
 add_library(voltaro_frontend STATIC ${VOLTARO_FRONTEND_DIR}/Runner.cpp)
 target_include_directories(voltaro_frontend PUBLIC ${VOLTARO_SRC}/frontend)
 target_link_libraries(voltaro_frontend PUBLIC voltaro_scene voltaro_headless)
+
+# The headers nearly every game file starts with, compiled once per library (not in the browser
+# build, whose compiler is another).
+if(NOT EMSCRIPTEN)
+  target_precompile_headers(voltaro_game PRIVATE
+    <string> <vector> <cmath> <functional> <memory>
+    <platform/Engine.h> <platform/Object.h> <platform/Ui.h> <platform/Render.h> <platform/Tween.h> <platform/Log.h>)
+endif()

@@ -1,18 +1,26 @@
 #pragma once
 // A player that plays by the rules, for tests and for balancing. It looks at the board the way a
 // player does (where the bases are on screen, which batteries it can see, what it remembers of
-// batteries that went under a cover, which bases are shut, boxed or busy) and plays only through
-// the pointer: press, hold, release at screen points, and taps on the result screen's button.
+// batteries that went under a cover or that it moved there itself, which bases are shut, boxed or
+// busy), chooses its exchange with the board solver on that view, and plays only through the
+// pointer: press, hold, release at screen points, and taps on the result screen's button.
 //
 // Each level it finishes gives one line: level, won or lost, moves left, score.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Math.h"
+#include "puzzle/BoardModel.h"
+
+namespace puzzle {
+struct SceneBoard;
+}
 
 class GameHandler;
 class BatteryBaseController;
@@ -38,6 +46,13 @@ class Autoplayer {
     // Called for every level played to its end.
     std::function<void(const AutoplayResult&)> onLevel;
 
+    // The exchange it would make now, judged from what is on screen and what it remembers of
+    // batteries under shut covers, without touching the board or its own dice: asking does not
+    // change the moves it plays afterwards. Nothing when no exchange is possible at the moment
+    // (batteries in flight, no touchable pair).
+    std::optional<std::pair<eng::Handle<BatteryBaseController>, eng::Handle<BatteryBaseController>>> Suggest(
+        GameHandler* game);
+
     // The line printed for a finished level.
     static std::string Describe(const AutoplayResult& r);
 
@@ -45,22 +60,29 @@ class Autoplayer {
     enum class Phase { Idle, Pressing, Holding, Released, Settling };
     struct Move {
         eng::Handle<BatteryBaseController> from, to;
+        int fromColor = puzzle::kBoardUnknown, toColor = puzzle::kBoardUnknown;  // as the player knew them
     };
 
     bool PlanMove(GameHandler* game);
+    // The choice itself, rolling its tie-breaks on `rng`; nothing when there is no move.
+    std::optional<Move> Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view, uint32_t& rng) const;
+    // The board as the player knows it: what it saw of each base, unknown where it saw nothing.
+    puzzle::Board PlayersView(const puzzle::SceneBoard& scene) const;
     eng::Vec2 ScreenPointOf(const BatteryBaseController& base) const;
     void Tap(eng::Engine& engine, eng::Vec2 screen);
     void Remember(GameHandler* game);
+    void Remember(const puzzle::SceneBoard& scene);
 
     int levels_;
     int finished_ = 0;
     uint32_t rng_;  // its own generator: the game's random sequence is not touched
-    uint32_t NextRandom();
+    static uint32_t NextRandom(uint32_t& state);
     Phase phase_ = Phase::Idle;
     int wait_ = 0;        // frames to let pass before the next step
     int step_ = 0;        // 0: lifting the first base, 1: dropping on the second
     Move move_;
     bool reported_ = false;
+    mutable int settleWaits_ = 0;  // looks in a row at a board with a base still settling in
     // Colours last seen per base (by object slot), for the bases a cover has shut.
     std::map<uint64_t, int> seen_;
 };
