@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "AllocCounter.h"
+#include "TweenWorkload.h"
 #include "platform/Object.h"
 #include "platform/Tween.h"
 
-
-
 namespace {
 
-constexpr int kTweens = 10000;
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kForever = 1e9f;  // long enough that no tween ends while the benchmark runs
+namespace tw = bench::tween;
+using tw::kForever;
+using tw::kFrame;
+using tw::kTweens;
 
 struct World {
     eng::Scene scene;
@@ -88,80 +88,51 @@ void BM_TweenAdvanceValue(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenAdvanceValue)->ArgName("attached")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// The same 10,000 value tweens (attached, InOutSine, writing through the same callbacks) in the
-// pool and in a hand-written loop over the same data, with their targets laid out three ways:
-//   0 in order      tween i moves object i, created one after another
-//   1 shuffled      tween i moves a random object, so consecutive tweens touch scattered targets
-//   2 nested        the objects are chains four deep (each a child of the one before)
-// Compare BM_TweenLayout/pool against BM_TweenLayout/loop with the same layout.
-enum Layout { kInOrder = 0, kShuffled = 1, kNested = 2 };
-
-struct LayoutWorld {
-    eng::Scene scene;
-    std::vector<eng::GameObject*> objects;
-    std::vector<int> order;  // the object of tween i
-    std::vector<float> sink = std::vector<float>(kTweens);
-    explicit LayoutWorld(int layout) {
-        objects.reserve(kTweens);
-        for (int i = 0; i < kTweens; ++i) {
-            eng::GameObject* parent = layout == kNested && i % 4 != 0 ? objects.back() : nullptr;
-            objects.push_back(scene.CreateObject("battery", parent));
-        }
-        order.resize(kTweens);
-        std::iota(order.begin(), order.end(), 0);
-        if (layout == kShuffled) std::shuffle(order.begin(), order.end(), std::mt19937(20261224));
-    }
-};
-
+// The same 10,000 value tweens in the pool and in a hand-written loop over the same data, with
+// their targets in order, shuffled and nested (TweenWorkload.h). Compare BM_TweenLayout/pool
+// against BM_TweenLayout/loop with the same layout; bench/peers/NativeTweens --compare runs the
+// two in alternating rounds, which a loaded machine disturbs less.
 void BM_TweenLayoutPool(benchmark::State& state) {
-    LayoutWorld w(static_cast<int>(state.range(0)));
-    eng::Tweens tweens(kTweens);
-    for (int i = 0; i < kTweens; ++i) {
-        float* out = &w.sink[i];
-        tweens.Value(w.objects[w.order[i]], 0.0f, 1.0f, kForever, [out](float v) { *out = v; })
-            .SetEase(eng::Ease::InOutSine);
-    }
-    tweens.Advance(kFrame, kFrame);
+    tw::LayoutWorld w(static_cast<int>(state.range(0)));
+    tw::PoolLayout pool(w);
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) {
-        tweens.Advance(kFrame, kFrame);
+        pool.Frame();
         benchmark::DoNotOptimize(w.sink.data());
         benchmark::ClobberMemory();
     }
     ReportPerFrame(state, before);
 }
-BENCHMARK(BM_TweenLayoutPool)->Name("BM_TweenLayout/pool")->ArgName("layout")->Arg(kInOrder)->Arg(kShuffled)->Arg(kNested)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenLayoutPool)->Name("BM_TweenLayout/pool")->ArgName("layout")->Arg(tw::kInOrder)->Arg(tw::kShuffled)->Arg(tw::kNested)->Unit(benchmark::kMicrosecond);
 
-// What a programmer would write for exactly this job: an array of plain records, each checking
-// its target is still there, easing and calling its callback.
 void BM_TweenLayoutLoop(benchmark::State& state) {
-    LayoutWorld w(static_cast<int>(state.range(0)));
-    struct Plain {
-        eng::GameObject* target;
-        double time;
-        float invDuration, from, to;
-        std::function<void(float)> fn;
-    };
-    std::vector<Plain> plain;
-    plain.reserve(kTweens);
-    for (int i = 0; i < kTweens; ++i) {
-        float* out = &w.sink[i];
-        plain.push_back({w.objects[w.order[i]], 0.0, 1.0f / kForever, 0.0f, 1.0f, [out](float v) { *out = v; }});
-    }
+    tw::LayoutWorld w(static_cast<int>(state.range(0)));
+    tw::LoopLayout loop(w);
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) {
-        for (Plain& p : plain) {
-            if (p.target->IsDestroyed()) continue;
-            p.time += kFrame;
-            const float e = eng::EaseValue(eng::Ease::InOutSine, static_cast<float>(p.time) * p.invDuration);
-            p.fn(p.from + (p.to - p.from) * e);
-        }
+        loop.Frame();
         benchmark::DoNotOptimize(w.sink.data());
         benchmark::ClobberMemory();
     }
     ReportPerFrame(state, before);
 }
-BENCHMARK(BM_TweenLayoutLoop)->Name("BM_TweenLayout/loop")->ArgName("layout")->Arg(kInOrder)->Arg(kShuffled)->Arg(kNested)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenLayoutLoop)->Name("BM_TweenLayout/loop")->ArgName("layout")->Arg(tw::kInOrder)->Arg(tw::kShuffled)->Arg(tw::kNested)->Unit(benchmark::kMicrosecond);
+
+// The peers' job (10,000 free-standing float tweens created, run for 2 s of frames to their ends),
+// one whole run per iteration; scripts/bench-peers runs the same against the JavaScript libraries.
+void BM_TweenPeerJob(benchmark::State& state) {
+    tw::PeerPool job;
+    for (auto _ : state) {
+        job.Create();
+        for (int f = 0; f < tw::kPeerFrames; ++f) job.Frame();
+        benchmark::ClobberMemory();
+        if (!job.Check()) state.SkipWithError("the tweens did not all end at their targets");
+    }
+    state.counters["sec_per_tween_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * tw::kTweens * tw::kPeerFrames,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TweenPeerJob)->Unit(benchmark::kMillisecond);
 
 // Steady churn: short tweens whose completions start their successors, so slots are freed
 // and reused every frame; the pool must still not touch the heap.

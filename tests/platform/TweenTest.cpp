@@ -424,6 +424,45 @@ TEST_F(TweenTest, DestroyedTargetEndsItsTweensSilently) {
     }
 }
 
+// The pool learns that a target is dying from the handle table, not from the object: a mark made
+// by an earlier tween's callback in the same frame must stop the later tweens at once, and the
+// mark must not outlive the object into the next occupant of its slot.
+TEST_F(TweenTest, TargetMarkedMidFrameStopsItsLaterTweensAndTheSlotsNextOccupantRuns) {
+    GameObject* obj = scene.CreateObject("obj");
+    const uint32_t slot = obj->Slot();
+    int updatesAfterMark = 0, completions = 0;
+    bool marked = false;
+    // Created first, so its update runs first in the frame it destroys the target.
+    tweens.Value(nullptr, 0.0f, 1.0f, 1.0f, [&](float v) {
+        if (v > 0.2f && !marked) {
+            scene.Destroy(obj);
+            marked = true;
+        }
+    });
+    tweens.Value(obj, 0.0f, 1.0f, 1.0f, [&](float) { updatesAfterMark += marked; });
+    tweens.DelayedCall(obj, 0.5f, [&] { ++completions; });
+    Frames(30);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(updatesAfterMark, 0);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(tweens.ActiveCount(), 1u);
+    scene.FlushDestroyed();
+
+    // Objects reuse freed slots: look for the one that takes the destroyed object's.
+    GameObject* next = nullptr;
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 64 && !next; ++i) {
+        made.push_back(scene.CreateObject("next"));
+        if (made.back()->Slot() == slot) next = made.back();
+    }
+    ASSERT_NE(next, nullptr);
+    float last = -1;
+    tweens.Value(next, 0.0f, 2.0f, 0.5f, [&](float v) { last = v; }).SetOnComplete([&] { ++completions; });
+    Frames(30);
+    EXPECT_EQ(last, 2.0f);
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(TweenTest, HiddenTargetKeepsItsTweensRunningToTheirCompletions) {
     struct Case {
         const char* name;
@@ -618,6 +657,51 @@ TEST_F(TweenTest, TweensRunInCreationOrderWhateverSlotsTheyTake) {
     tweens.DelayedCall(0.0f, [&] { order.push_back(6); });
     Frames(1);
     EXPECT_EQ(order, (std::vector<int>{0, 2, 4, 5, 6}));
+}
+
+// Ended tweens' records linger until enough of them pile up to be swept out. Whether a frame
+// runs just before or just after a sweep, the live tweens run once each, in creation order, and
+// cancelling or asking about a target sees only the live ones.
+TEST_F(TweenTest, UpdatesKeepCreationOrderAcrossSweepsOfEndedTweens) {
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 8; ++i) objects.push_back(scene.CreateObject("obj"));
+    std::vector<int> order;
+    int next = 0;
+    struct Live {
+        int id;
+        TweenRef ref;
+    };
+    std::vector<Live> live;  // in creation order
+    auto add = [&](float seconds) {
+        const int id = next++;
+        live.push_back({id, tweens.Value(objects[id % 8], 0.0f, 1.0f, seconds,
+                                         [&order, id](float) { order.push_back(id); })});
+    };
+    for (int i = 0; i < 40; ++i) add(i % 3 == 0 ? 0.05f : 10.0f);  // every third ends on frame 3
+    for (int frame = 0; frame < 12; ++frame) {
+        // Each frame ends a few more (cancelled or run out) and starts a few, so dead records
+        // sit between live ones in every proportion on the way.
+        if (frame % 2 == 0 && live.size() > 4) {
+            live[1].ref.Cancel();
+            live[live.size() / 2].ref.Cancel();
+        }
+        if (frame % 3 == 1) add(10.0f), add(0.02f);
+        std::vector<int> expected;
+        for (const Live& l : live)
+            if (l.ref.IsAlive()) expected.push_back(l.id);
+        order.clear();
+        Frames(1);
+        // The ones that were alive before the frame run this frame (their last one included).
+        EXPECT_EQ(order, expected) << "frame " << frame;
+        std::erase_if(live, [](const Live& l) { return !l.ref.IsAlive(); });
+        EXPECT_EQ(tweens.ActiveCount(), live.size());
+    }
+    // Cancel and IsTweening see the live tweens only, however many ended ones share the target.
+    GameObject* target = objects[live.front().id % 8];
+    EXPECT_TRUE(tweens.IsTweening(target));
+    tweens.Cancel(target);
+    EXPECT_FALSE(tweens.IsTweening(target));
+    for (const Live& l : live) EXPECT_EQ(l.ref.IsAlive(), l.id % 8 != live.front().id % 8);
 }
 
 TEST_F(TweenTest, CancelAllDropsEverythingAndThePoolStaysUsable) {

@@ -11,7 +11,12 @@ namespace eng {
 // Slot table: every Object owns a slot while it lives; a slot's generation grows each time it is
 // reused, so a handle to an old occupant never resolves to the new one.
 namespace detail {
-SlotView g_slotView;
+// Slot 0 is never handed out: it stays empty at generation 0, which is what an unset handle
+// holds. Until the first object makes the table, the view shows that one entry.
+namespace {
+SlotEntry g_unsetEntry;
+}  // namespace
+SlotView g_slotView{&g_unsetEntry, 1};
 }  // namespace detail
 
 namespace {
@@ -25,6 +30,10 @@ SlotTable& Slots() {
     return table;
 }
 }  // namespace
+
+void detail::MarkSlotDying(const Object& o) {
+    Slots().slots[o.Slot()].dying = 1;
+}
 
 Object::Object() {
     auto& t = Slots();
@@ -40,6 +49,7 @@ Object::Object() {
     e.gen += 1;
     if (e.gen == 0) e.gen = 1;  // 0 marks an unset handle
     e.ptr = this;
+    e.dying = 0;
     gen_ = e.gen;
 }
 
@@ -49,6 +59,7 @@ Object::~Object() {
     auto& t = Slots();
     SlotEntry& e = t.slots[slot_];
     e.ptr = nullptr;
+    e.dying = 0;
     e.gen += 1;  // outstanding handles now read empty
     if (e.gen == 0) e.gen = 1;
     t.freeList.push_back(slot_);
@@ -253,7 +264,11 @@ GameObject* Scene::Instantiate(std::string_view templateName, GameObject* parent
 void Scene::MarkDestroyed(GameObject* obj) {
     if (obj->pendingDestroy_) return;
     obj->pendingDestroy_ = true;
-    for (auto& c : obj->components_) c->pendingDestroy_ = true;
+    detail::MarkSlotDying(*obj);
+    for (auto& c : obj->components_) {
+        c->pendingDestroy_ = true;
+        detail::MarkSlotDying(*c);
+    }
     for (auto* ch : obj->children_) MarkDestroyed(ch);
 }
 
@@ -266,6 +281,7 @@ void Scene::Destroy(GameObject* obj) {
 void Scene::Destroy(Component* c) {
     if (!c) return;
     c->pendingDestroy_ = true;
+    detail::MarkSlotDying(*c);
     hasPendingDestroy_ = true;
 }
 

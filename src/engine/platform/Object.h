@@ -50,6 +50,9 @@ namespace detail {
 struct SlotEntry {
     Object* ptr = nullptr;
     uint32_t gen = 0;
+    // Set once Destroy() has marked the occupant, so a hot loop over many handles can skip a
+    // dying target without reading the (scattered) object itself.
+    uint32_t dying = 0;
 };
 struct SlotView {
     SlotEntry* data = nullptr;
@@ -61,6 +64,15 @@ inline Object* ResolveSlot(uint32_t slot, uint32_t gen) {
     const SlotEntry& e = g_slotView.data[slot];
     return e.gen == gen ? e.ptr : nullptr;
 }
+// Whether the target is still there and not marked for destruction. A matching generation means
+// the slot still holds the object the handle was made from, so its pointer need not be read.
+// An unset handle (slot 0, generation 0) reads as live: it names no object that could go.
+inline bool IsLiveSlot(uint32_t slot, uint32_t gen) {
+    if (slot >= g_slotView.size) return false;
+    const SlotEntry& e = g_slotView.data[slot];
+    return ((e.gen ^ gen) | e.dying) == 0;
+}
+void MarkSlotDying(const Object& o);
 }  // namespace detail
 
 template <class T>

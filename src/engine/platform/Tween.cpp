@@ -3,14 +3,19 @@
 // Layout. A tween is split in three, because a frame of 10,000 tweens is bound by the memory it
 // streams through rather than by arithmetic:
 //   - a hot record (timing, values, target, ease; one 64-byte line) in `hot`, a dense array kept
-//     in creation order, which Advance walks front to back and compacts in the same pass;
-//   - its update callback, if it has one, in a slot-indexed array of callbacks alone;
+//     in creation order, which Advance walks front to back; ended tweens' records are swept out
+//     after the pass once they are a quarter of the array;
+//   - its update callback, if it has one, in a slot-indexed array of callbacks alone (float
+//     tweens' callbacks in one of their own, the commonest kind);
 //   - a cold slot (completion, live id, delay, the record's position in `hot`) that a frame
 //     touches only when the tween ends.
 // Callbacks and cold slots live in fixed-size chunks that never move, so a callback may run from
 // its slot while the pool grows under it. A TweenRef names a slot and an id; a slot's id is
 // zeroed when its tween ends and every tween gets a fresh id, so a reference to an ended tween
 // never reaches the slot's next occupant.
+//
+// A tween's target is checked through the handle table alone (its generation and the mark that
+// Destroy() leaves there), so a value tween or a delayed call never reads its target object.
 //
 // Callbacks may create and cancel tweens at any time. Three rules keep that safe:
 //   - a completion is moved out of its slot and the tween released before it runs;
@@ -121,14 +126,21 @@ struct Tweens::Impl {
         RotateLocal,
     };
 
-    // Everything Advance touches for a tween without an update callback.
+    using FloatFn = std::function<void(float)>;
+
+    // Everything Advance touches for a tween without an update callback, and for a float tween.
     struct Hot {
         double time;  // seconds since the tween started; negative while its delay runs
         float duration;
         float invDuration;  // 0 for a zero duration, which ends on its first frame anyway
-        float from[4];      // x y z / r g b a / the single value in [0]
-        float to[4];
-        Handle<GameObject> target;
+        float from[3];      // x y z / r g b (alpha in the slot) / the single value in [0]
+        float to[3];
+        // A float tween's callback, in its chunk (chunks never move); null for other kinds.
+        FloatFn* floatUpdate;
+        // The target's handle, kept as its two halves so an ended record can name a target that
+        // is never live (slot 0 at a generation slot 0 never has): the frame's pass then skips
+        // dead records on the same test that finds destroyed targets.
+        uint32_t targetSlot, targetGen;
         uint32_t slot;
         Kind kind;
         uint8_t ease;
@@ -137,13 +149,16 @@ struct Tweens::Impl {
     };
     static_assert(sizeof(Hot) == 64, "one cache line a tween");
 
-    using UpdateFn = std::variant<std::monostate, std::function<void(float)>, std::function<void(Vec3)>,
-                                  std::function<void(Rgba)>>;
+    // Float tweens' callbacks have an array of their own, reached straight from the record, so
+    // the commonest update is one plain std::function call; vector and colour ones share the
+    // variant.
+    using UpdateFn = std::variant<std::monostate, std::function<void(Vec3)>, std::function<void(Rgba)>>;
     struct Slot {
         std::function<void()> onComplete;
-        uint32_t id = 0;     // 0 while the slot is free (or its tween has ended)
-        uint32_t dense = 0;  // the live record's index in `hot`
-        float delay = 0;     // as last set, so a second SetDelay replaces the first
+        uint32_t id = 0;      // 0 while the slot is free (or its tween has ended)
+        uint32_t dense = 0;   // the live record's index in `hot`
+        float delay = 0;      // as last set, so a second SetDelay replaces the first
+        float alpha[2] = {};  // a colour tween's alpha, from and to: colour tweens are rare
     };
 
     static constexpr uint32_t kChunkBits = 10;
@@ -151,6 +166,7 @@ struct Tweens::Impl {
     static constexpr uint32_t kNoSlot = UINT32_MAX;
     struct Chunk {
         Slot slots[kChunkSize];
+        FloatFn floatUpdates[kChunkSize];
         UpdateFn updates[kChunkSize];
     };
 
@@ -167,6 +183,7 @@ struct Tweens::Impl {
 
     Slot& SlotAt(uint32_t i) { return chunks[i >> kChunkBits]->slots[i & (kChunkSize - 1)]; }
     UpdateFn& UpdateAt(uint32_t i) { return chunks[i >> kChunkBits]->updates[i & (kChunkSize - 1)]; }
+    FloatFn& FloatUpdateAt(uint32_t i) { return chunks[i >> kChunkBits]->floatUpdates[i & (kChunkSize - 1)]; }
     size_t SlotCount() const { return chunks.size() * kChunkSize; }
 
     Slot* LiveSlot(uint32_t index, uint32_t id) {
@@ -243,7 +260,8 @@ struct Tweens::Impl {
         Hot h{};
         h.duration = NonNegative(seconds);
         h.invDuration = h.duration > 0.0f ? 1.0f / h.duration : 0.0f;
-        h.target = Handle<GameObject>(target);
+        const Handle<GameObject> handle(target);
+        h.targetSlot = handle.RawSlot(), h.targetGen = handle.RawGeneration();
         h.slot = s;
         h.kind = kind;
         h.ease = static_cast<uint8_t>(Ease::Linear);
@@ -267,7 +285,9 @@ struct Tweens::Impl {
     // Ends a live tween without its completion.
     void Kill(uint32_t s) {
         Slot& slot = SlotAt(s);
-        hot[slot.dense].kind = Kind::Dead;
+        Hot& h = hot[slot.dense];
+        h.kind = Kind::Dead;
+        h.targetSlot = 0, h.targetGen = kNeverLive;
         slot.id = 0;
         --live;
         if (s == runningSlot)
@@ -281,8 +301,10 @@ struct Tweens::Impl {
         // The callbacks die only after the slot is back in the free list, so a capture whose
         // destructor touches the pool finds it consistent.
         UpdateFn update = std::move(UpdateAt(s));
+        FloatFn floatUpdate = std::move(FloatUpdateAt(s));
         std::function<void()> complete = std::move(slot.onComplete);
         UpdateAt(s) = std::monostate{};
+        FloatUpdateAt(s) = nullptr;
         slot.onComplete = nullptr;
         freeSlots.push_back(s);
     }
@@ -291,6 +313,14 @@ struct Tweens::Impl {
         std::function<void()> fn = std::move(SlotAt(s).onComplete);
         Kill(s);
         if (fn) fn();
+    }
+
+    static constexpr uint32_t kNeverLive = 1;  // a generation slot 0 never has
+    static GameObject* TargetOf(const Hot& h) {
+        return static_cast<GameObject*>(detail::ResolveSlot(h.targetSlot, h.targetGen));
+    }
+    static bool IsTargetOf(const Hot& h, const Handle<GameObject>& target) {
+        return h.targetSlot == target.RawSlot() && h.targetGen == target.RawGeneration();
     }
 
     static void CaptureStart(Hot& h, GameObject* obj) {
@@ -367,11 +397,17 @@ struct Tweens::Impl {
                 obj->SetLocalEulerAngles(Mix3(h, e));
                 return true;
             case Kind::Float:
-                return CallUpdate<1>(h.slot, Mix(h, 0, e));
-            case Kind::Vector:
-                return CallUpdate<2>(h.slot, Mix3(h, e));
-            case Kind::Color:
-                return CallUpdate<3>(h.slot, Rgba{Mix(h, 0, e), Mix(h, 1, e), Mix(h, 2, e), Mix(h, 3, e)});
+                return CallUpdate(h.slot, *h.floatUpdate, Mix(h, 0, e));
+            case Kind::Vector: {
+                auto* fn = std::get_if<1>(&UpdateAt(h.slot));
+                return !fn || CallUpdate(h.slot, *fn, Mix3(h, e));
+            }
+            case Kind::Color: {
+                auto* fn = std::get_if<2>(&UpdateAt(h.slot));
+                const float* alpha = SlotAt(h.slot).alpha;
+                const float a = alpha[0] + (alpha[1] - alpha[0]) * e;
+                return !fn || CallUpdate(h.slot, *fn, Rgba{Mix(h, 0, e), Mix(h, 1, e), Mix(h, 2, e), a});
+            }
             case Kind::Call:
             case Kind::Dead:
                 return true;
@@ -379,12 +415,12 @@ struct Tweens::Impl {
         return true;
     }
 
-    template <size_t kAlternative, class Value>
-    bool CallUpdate(uint32_t s, Value value) {
-        auto* fn = std::get_if<kAlternative>(&UpdateAt(s));  // chunks never move: safe across growth
-        if (!fn || !*fn) return true;
+    // `fn` lives in a chunk, and chunks never move: it stays good while the pool grows under it.
+    template <class Fn, class Value>
+    bool CallUpdate(uint32_t s, Fn& fn, Value value) {
+        if (!fn) return true;
         runningSlot = s;
-        (*fn)(value);
+        fn(value);
         runningSlot = kNoSlot;
         if (!runningCancelled) return true;
         runningCancelled = false;
@@ -396,22 +432,23 @@ struct Tweens::Impl {
     // frame times, picked by the tween's ignoreTimeScale flag.
     [[gnu::always_inline]] bool Step(size_t i, const double* dts) {
         Hot& h = hot[i];
-        if (h.kind == Kind::Dead) return false;
-        GameObject* obj = nullptr;
-        if (h.target.IsSet()) {
-            obj = h.target.Get();
-            if (!obj || obj->IsDestroyed()) {
-                Kill(h.slot);
-                return false;
-            }
+        // The handle table says whether the target is gone or marked, without reading the object
+        // itself: value tweens and calls never touch their (scattered) targets.
+        // A tween without a target passes: the unset handle reads as live.
+        if (!detail::IsLiveSlot(h.targetSlot, h.targetGen)) [[unlikely]] {
+            if (h.kind != Kind::Dead) Kill(h.slot);
+            return false;
         }
         h.time += dts[h.ignoreTimeScale];
         if (!h.started || h.time + kTimeTolerance >= h.duration) [[unlikely]]
-            return StepEdge(i, obj);
+            return StepEdge(i, TargetOf(h));
         // Started and not yet at its end, so the fraction is inside 0..1 (or a rounding step past 1,
         // where every ease is continuous).
-        return Apply(i, obj,
-                     EaseInside(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration));
+        const float e = EaseInside(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration);
+        // Float value tweens are the commonest kind by far: they skip the dispatch on the kind.
+        if (h.kind == Kind::Float) [[likely]]
+            return CallUpdate(h.slot, *h.floatUpdate, Mix(h, 0, e));
+        return Apply(i, TargetOf(h), e);
     }
 
     // The frames a tween starts or ends on, and the frames it waits.
@@ -427,20 +464,22 @@ struct Tweens::Impl {
                          EaseAt(static_cast<Ease>(h.ease), static_cast<float>(h.time) * h.invDuration));
         // The last frame writes `to` itself: with from = to, the mix at 0 is exact.
         std::copy(std::begin(h.to), std::end(h.to), std::begin(h.from));
+        if (h.kind == Kind::Color) {
+            float* alpha = SlotAt(h.slot).alpha;
+            alpha[0] = alpha[1];
+        }
         const uint32_t s = h.slot;
         if (!Apply(i, obj, 0.0f)) return false;
         Complete(s);
         return false;
     }
 
-    // Closes the gap left by the compaction: records from `r` on move down to `w`.
-    void CloseGap(size_t r, size_t w) {
-        for (; r < hot.size(); ++r) {
-            if (!IsLiveRecord(r)) continue;
-            if (w != r) MoveRecord(r, w);
-            ++w;
-        }
-        hot.erase(hot.begin() + static_cast<std::ptrdiff_t>(w), hot.end());
+    // Ended tweens leave their records behind, marked dead, so the frame's pass never moves
+    // records about; they are swept out once they make up a quarter of the array, which keeps
+    // the sweep's cost per ended tween constant.
+    void CompactIfSparse() {
+        const size_t dead = hot.size() - live;
+        if (dead > 0 && dead * 4 >= hot.size()) Compact();
     }
 };
 
@@ -530,7 +569,8 @@ TweenRef Tweens::Value(GameObject* target, float from, float to, float seconds,
     auto& h = impl_->hot.back();
     h.from[0] = from;
     h.to[0] = to;
-    impl_->UpdateAt(s).emplace<1>(std::move(onUpdate));
+    impl_->FloatUpdateAt(s) = std::move(onUpdate);
+    h.floatUpdate = &impl_->FloatUpdateAt(s);
     return TweenRef(this, s, slot.id);
 }
 
@@ -541,7 +581,7 @@ TweenRef Tweens::Value(GameObject* target, Vec3 from, Vec3 to, float seconds,
     auto& h = impl_->hot.back();
     h.from[0] = from.x, h.from[1] = from.y, h.from[2] = from.z;
     h.to[0] = to.x, h.to[1] = to.y, h.to[2] = to.z;
-    impl_->UpdateAt(s).emplace<2>(std::move(onUpdate));
+    impl_->UpdateAt(s).emplace<1>(std::move(onUpdate));
     return TweenRef(this, s, slot.id);
 }
 
@@ -550,9 +590,10 @@ TweenRef Tweens::Value(GameObject* target, Rgba from, Rgba to, float seconds,
     uint32_t s = impl_->Create(Impl::Kind::Color, target, seconds);
     auto& slot = impl_->SlotAt(s);
     auto& h = impl_->hot.back();
-    h.from[0] = from.r, h.from[1] = from.g, h.from[2] = from.b, h.from[3] = from.a;
-    h.to[0] = to.r, h.to[1] = to.g, h.to[2] = to.b, h.to[3] = to.a;
-    impl_->UpdateAt(s).emplace<3>(std::move(onUpdate));
+    h.from[0] = from.r, h.from[1] = from.g, h.from[2] = from.b;
+    h.to[0] = to.r, h.to[1] = to.g, h.to[2] = to.b;
+    slot.alpha[0] = from.a, slot.alpha[1] = to.a;
+    impl_->UpdateAt(s).emplace<2>(std::move(onUpdate));
     return TweenRef(this, s, slot.id);
 }
 
@@ -582,7 +623,8 @@ void Tweens::Cancel(GameObject* target) {
     if (!target) return;
     const Handle<GameObject> handle(target);
     for (size_t i = 0; i < impl_->hot.size(); ++i)
-        if (impl_->hot[i].target == handle && impl_->IsLiveRecord(i)) impl_->Kill(impl_->hot[i].slot);
+        if (impl_->IsTargetOf(impl_->hot[i], handle) && impl_->IsLiveRecord(i))
+            impl_->Kill(impl_->hot[i].slot);
 }
 
 void Tweens::CancelAll() {
@@ -595,7 +637,7 @@ bool Tweens::IsTweening(const GameObject* target) const {
     if (!target) return false;
     const Handle<GameObject> handle(target);
     for (size_t i = 0; i < impl_->hot.size(); ++i)
-        if (impl_->hot[i].target == handle && impl_->IsLiveRecord(i)) return true;
+        if (impl_->IsTargetOf(impl_->hot[i], handle) && impl_->IsLiveRecord(i)) return true;
     return false;
 }
 
@@ -605,31 +647,29 @@ void Tweens::Advance(float deltaTime, float unscaledDeltaTime) {
         Log::Error("Tweens: Advance called from a tween callback; ignored");
         return;
     }
+    // Room behind the records for a whole pool's worth of tweens made by this frame's callbacks
+    // (a wave of completions that each start a successor), so the array never grows mid-pass.
+    if (m.hot.capacity() - m.hot.size() < m.capacity) m.Compact();
     m.advancing = true;
     // Only the records present now are walked; whatever the callbacks create lands behind them.
     const size_t n = m.hot.size();
     const double dts[2] = {deltaTime, unscaledDeltaTime};
-    size_t r = 0, w = 0;
     try {
-        for (; r < n; ++r) {
-            if (!m.Step(r, dts)) continue;
-            if (w != r) m.MoveRecord(r, w);
-            ++w;
-        }
+        for (size_t r = 0; r < n; ++r) m.Step(r, dts);
     } catch (...) {
-        // A throwing callback must not leave the array half compacted, or the next frame would
-        // run the copies twice. The tween whose callback threw stays as it was.
+        // The tween whose callback threw stays as it was; the ones behind it wait for the next
+        // frame.
         if (m.runningSlot != Impl::kNoSlot) {
             if (m.runningCancelled) m.Release(m.runningSlot);
             m.runningSlot = Impl::kNoSlot;
             m.runningCancelled = false;
         }
-        m.CloseGap(r, w);
         m.advancing = false;
+        m.CompactIfSparse();
         throw;
     }
-    m.CloseGap(n, w);
     m.advancing = false;
+    m.CompactIfSparse();
 }
 
 }  // namespace eng
