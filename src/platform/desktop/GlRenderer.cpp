@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -715,6 +716,19 @@ constexpr Rgba kNoCameraBackground{0.10f, 0.13f, 0.22f, 1};
 constexpr Rgba kDisabledButtonTint{0.78f, 0.78f, 0.78f, 0.5f};
 constexpr float kButtonCornerRadius = 24;  // canvas units, at most 30% of the shorter side
 
+// Adds the time from its making to its end to a frame's count of the renderer's own work.
+class OwnWork {
+public:
+    explicit OwnWork(double& ms) : ms_(ms), start_(std::chrono::steady_clock::now()) {}
+    ~OwnWork() { ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count(); }
+    OwnWork(const OwnWork&) = delete;
+    OwnWork& operator=(const OwnWork&) = delete;
+
+private:
+    double& ms_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 // Whether a vertex stream is byte for byte the one a buffer was last given.
 template <class V>
 bool SameVertices(const std::vector<V>& stream, const std::vector<V>& uploaded) {
@@ -769,7 +783,8 @@ private:
     Camera* MainCamera(const Scene& scene);
     void DrawSky(const Material& sky, const Viewport& vp);
     void DrawMeshes(const Scene& scene, const Camera& camera, const Viewport& vp);
-    const GpuMesh* MeshFor(const MeshFilter& filter);
+    // The filter's mesh; a primitive cut as finely as `detail` (a PrimitiveDetailFor level).
+    const GpuMesh* MeshFor(const MeshFilter& filter, int detail);
     void EvictUnusedMeshes();
 
     void DrawCanvases(const Scene& scene, int width, int height);
@@ -840,10 +855,15 @@ private:
     std::map<std::string, MaterialTexture, std::less<>> textures_;
     MaterialTexture white_;
     GLint uiScreen_ = -1, uiAtlas_ = -1;
-    std::array<GpuMesh, 7> primitives_{};  // by PrimitiveMesh
-    std::array<float, 7> primitiveRadius_{};
-    // Rounded boxes of radii other than the built-in one; a deque, so a mesh never moves.
-    std::deque<std::pair<float, GpuMesh>> roundedBoxes_;
+    // The primitives by PrimitiveMesh and level of detail, each built and uploaded the first time
+    // it is drawn and kept; rounded boxes by radius and level (a deque, so a mesh never moves).
+    std::array<std::array<GpuMesh, kPrimitiveDetailLevels>, 7> primitives_{};
+    struct RoundedBoxMesh {
+        float radius;
+        int detail;
+        GpuMesh mesh;
+    };
+    std::deque<RoundedBoxMesh> roundedBoxes_;
     RenderStats stats_;
     void CountDraw(int64_t vertices) {
         ++stats_.drawCalls;
@@ -862,6 +882,22 @@ private:
     };
     std::vector<UiTurn> uiTurns_;
     std::vector<GlyphQuad> glyphs_;
+    // Labels as they were last laid out, by a hash of everything the layout depends on, so a label
+    // that shows the same text in the same place as before is not shaped and broken into lines
+    // again. An entry holds for as long as the atlas keeps its glyphs (its generation).
+    struct LaidOutText {
+        std::string text, font;
+        float pixelSize = 0;
+        Rect rect;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        uint64_t atlasGeneration = 0;
+        uint64_t lastUsedFrame = 0;
+        std::vector<GlyphQuad> glyphs;
+    };
+    std::unordered_map<uint64_t, LaidOutText> laidOut_;
+    // Points `glyphs` at the box's glyphs; false when the atlas ran out of room on the way (the
+    // glyphs are then those that fit, and nothing is kept).
+    bool LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs);
     std::vector<MeshDraw> opaque_, transparent_;
     // The scene's searches and sorts, kept from frame to frame so drawing a frame allocates nothing.
     std::vector<Camera*> cameras_;
@@ -949,11 +985,6 @@ bool GlRenderer::Init(std::string& error) {
     uiPictures_[1] = {uiProgram_, uiScreen_, uiAtlas_};
     worldPictures_[1] = {worldProgram_, worldViewProj_, worldAtlas_};
 
-    for (int k = 1; k < 7; ++k) {
-        primitiveRadius_[static_cast<size_t>(k)] = 0.1f;
-        primitives_[static_cast<size_t>(k)].Upload(MakePrimitiveMesh(static_cast<PrimitiveMesh>(k), 0.1f));
-    }
-
     // The UI stream: one index buffer of quads, reused by every batch.
     glGenVertexArrays(1, &uiVao_);
     glGenBuffers(1, &uiVbo_);
@@ -1019,8 +1050,9 @@ bool GlRenderer::Init(std::string& error) {
 GlRenderer::~GlRenderer() {
     // The context may already be gone (a window closed first); GL ignores names it does not know.
     if (!glGetString(GL_VERSION)) return;
-    for (auto& m : primitives_) m.Release();
-    for (auto& [radius, m] : roundedBoxes_) m.Release();
+    for (auto& levels : primitives_)
+        for (auto& m : levels) m.Release();
+    for (auto& r : roundedBoxes_) r.mesh.Release();
     for (auto& [slot, m] : customMeshes_) m.gpu.Release();
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
@@ -1302,20 +1334,27 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glBindVertexArray(0);
 }
 
-const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {
+const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter, int detail) {
     if (filter.primitive != PrimitiveMesh::None) {
-        auto k = static_cast<size_t>(filter.primitive);
-        if (filter.primitive == PrimitiveMesh::RoundedBox && primitiveRadius_[k] != filter.cornerRadius) {
-            // Rounded boxes of one radius share a mesh, built and uploaded the first time that
-            // radius is drawn and kept: a scene mixes a few radii in every frame.
-            for (auto& [radius, mesh] : roundedBoxes_)
-                if (radius == filter.cornerRadius) return &mesh;
-            GpuMesh& mesh = roundedBoxes_.emplace_back(filter.cornerRadius, GpuMesh{}).second;
-            mesh.Upload(MakePrimitiveMesh(PrimitiveMesh::RoundedBox, filter.cornerRadius));
+        if (filter.primitive == PrimitiveMesh::RoundedBox) {
+            // Rounded boxes of one radius share a mesh per level: a scene mixes a few radii in
+            // every frame.
+            for (RoundedBoxMesh& r : roundedBoxes_)
+                if (r.radius == filter.cornerRadius && r.detail == detail) return &r.mesh;
+            roundedBoxes_.push_back({filter.cornerRadius, detail, GpuMesh{}});
+            GpuMesh& mesh = roundedBoxes_.back().mesh;
+            mesh.Upload(MakePrimitiveMesh(PrimitiveMesh::RoundedBox, filter.cornerRadius, detail));
             ++stats_.meshUploads;
             return &mesh;
         }
-        return &primitives_[k];
+        auto k = static_cast<size_t>(filter.primitive);
+        if (k >= primitives_.size()) return nullptr;
+        GpuMesh& mesh = primitives_[k][static_cast<size_t>(detail)];
+        if (!mesh.vao) {
+            mesh.Upload(MakePrimitiveMesh(filter.primitive, 0.1f, detail));
+            ++stats_.meshUploads;
+        }
+        return &mesh;
     }
     if (filter.mesh.triangles.empty()) return nullptr;
     CustomMesh& entry = customMeshes_[filter.Slot()];
@@ -1330,7 +1369,61 @@ const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {
     return &entry.gpu;
 }
 
+uint64_t HashTextBox(const TextBox& box) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const size_t sizes[2] = {box.text.size(), box.font.size()};
+    mix(sizes, sizeof sizes);
+    mix(box.text.data(), box.text.size());
+    mix(box.font.data(), box.font.size());
+    const float numbers[5] = {box.pixelSize, box.rect.x, box.rect.y, box.rect.w, box.rect.h};
+    mix(numbers, sizeof numbers);
+    const int alignment = static_cast<int>(box.alignment);
+    mix(&alignment, sizeof alignment);
+    return h;
+}
+
+bool GlRenderer::LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs) {
+    const uint64_t key = HashTextBox(box);
+    auto same = [&box](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (auto it = laidOut_.find(key); it != laidOut_.end()) {
+        LaidOutText& e = it->second;
+        if (e.atlasGeneration == fonts_.generation() && e.text == box.text && e.font == box.font &&
+            same(e.pixelSize, box.pixelSize) && same(e.rect.x, box.rect.x) && same(e.rect.y, box.rect.y) &&
+            same(e.rect.w, box.rect.w) && same(e.rect.h, box.rect.h) && e.alignment == box.alignment) {
+            e.lastUsedFrame = frame_;
+            glyphs = &e.glyphs;
+            return true;
+        }
+    }
+    ++stats_.textLayouts;
+    glyphs_.clear();
+    glyphs = &glyphs_;
+    if (!fonts_.Layout(box, glyphs_)) return false;
+    LaidOutText& e = laidOut_[key];
+    e.text.assign(box.text);
+    e.font.assign(box.font);
+    e.pixelSize = box.pixelSize;
+    e.rect = box.rect;
+    e.alignment = box.alignment;
+    e.atlasGeneration = fonts_.generation();
+    e.lastUsedFrame = frame_;
+    e.glyphs.assign(glyphs_.begin(), glyphs_.end());
+    glyphs = &e.glyphs;
+    return true;
+}
+
 void GlRenderer::EvictUnusedMeshes() {
+    // Labels not drawn for two seconds, or laid out against glyphs the atlas has since dropped.
+    for (auto it = laidOut_.begin(); it != laidOut_.end();) {
+        if (frame_ - it->second.lastUsedFrame > 120 || it->second.atlasGeneration != fonts_.generation())
+            it = laidOut_.erase(it);
+        else
+            ++it;
+    }
     for (auto it = customMeshes_.begin(); it != customMeshes_.end();) {
         if (frame_ - it->second.lastUsedFrame > 120) {
             it->second.gpu.Release();
@@ -1352,7 +1445,24 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     auto depthOf = [&view](Vec3 t) {
         return view.at(2, 0) * t.x + view.at(2, 1) * t.y + view.at(2, 2) * t.z + view.at(2, 3);
     };
+    // Screen pixels per world unit at a distance of one unit.
+    const float pixelsPerUnitAtOne =
+        static_cast<float>(vp.h) * 0.5f / std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
+    // A primitive is cut as finely as the size its curves show at needs, judged at the nearest
+    // the shape can come to the eye (every primitive lies within 1.2 of its scale of its origin).
+    auto DetailFor = [&](const MeshFilter& filter, const Mat4& model, float depth) {
+        if (filter.primitive == PrimitiveMesh::None) return kFinestPrimitiveDetail;
+        float scale = 0;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, Length(Vec3{model.at(0, c), model.at(1, c), model.at(2, c)}));
+        const float nearest = depth - 1.2f * scale;
+        if (!(nearest > zNear)) return kFinestPrimitiveDetail;
+        const float curve =
+            filter.primitive == PrimitiveMesh::RoundedBox ? std::clamp(filter.cornerRadius, 0.0f, 0.5f) : 0.5f;
+        return PrimitiveDetailFor(filter.primitive, curve * scale * pixelsPerUnitAtOne / nearest);
+    };
 
+    std::optional<OwnWork> collecting(std::in_place, stats_.prepareMs);
     opaque_.clear();
     transparent_.clear();
     blended_.clear();
@@ -1363,14 +1473,15 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         const GameObject& o = *r->gameObject();
         const MeshFilter* filter = o.GetComponent<MeshFilter>();
         if (!filter || !filter->enabled()) continue;
-        const GpuMesh* mesh = MeshFor(*filter);
+        const Mat4 model = WorldMatrix(o);
+        const GpuMesh* mesh = MeshFor(*filter, DetailFor(*filter, model, depthOf(model.Translation())));
         if (!mesh || mesh->indexCount == 0) continue;
         static const Material kDefault;
         const Material& m = r->material ? *r->material : kDefault;
         Rgba e = m.GetColor("_EmissionColor", {0, 0, 0, 0});
         const MaterialTexture& tex = m.texture.empty() ? white_ : TextureFor(m.texture);
         const bool opaque = m.color.a >= 0.999f;
-        MeshDraw d{mesh,    WorldMatrix(o), tex.id, opaque && tex.cutout ? 0.5f : -1.0f, m.color, {e.r, e.g, e.b},
+        MeshDraw d{mesh,    model, tex.id, opaque && tex.cutout ? 0.5f : -1.0f, m.color, {e.r, e.g, e.b},
                    std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f), 0};
         d.depth = depthOf(d.model.Translation());
         d.layer = LayerOf(o);
@@ -1381,9 +1492,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             opaque_.push_back(d);
         }
     }
-    // Screen pixels per world unit at a distance of one unit, for the size 3D text shows at.
-    float pixelsPerUnit = static_cast<float>(vp.h) * 0.5f / std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
-    CollectWorld(scene, view, camObj, pixelsPerUnit);
+    CollectWorld(scene, view, camObj, pixelsPerUnitAtOne);
     if (opaque_.empty() && blended_.empty()) return;
     // Layer by layer from the lowest; in each, far to near, so nearer glass blends over what is
     // behind it; at one depth the higher sorting order goes on top; ties keep scene order.
@@ -1392,6 +1501,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         if (std::abs(a.depth - b.depth) > 1e-4f) return a.depth > b.depth;
         return a.sortingOrder < b.sortingOrder;
     });
+    collecting.reset();
 
     Vec3 toLight{0, 0, 0};
     Vec3 lightColor{0, 0, 0};
@@ -1468,6 +1578,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(WorldVertex)),
                              worldVertices_.data(), GL_STREAM_DRAW);
                 worldUploaded_.assign(worldVertices_.begin(), worldVertices_.end());
+                ++stats_.streamUploads;
             }
         }
         glEnable(GL_BLEND);
@@ -1647,18 +1758,17 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         float raster = std::clamp(std::round(shown * 0.5f) * 2, 8.0f, 160.0f);
         constexpr float kHalfBox = 50000;
         TextBox box{t->text, t->font, raster, {-kHalfBox, -kHalfBox, 2 * kHalfBox, 2 * kHalfBox}, TextAnchor::MiddleCenter};
-        glyphs_.clear();
-        if (!fonts_.Layout(box, glyphs_)) {
+        const std::vector<GlyphQuad>* glyphs = nullptr;
+        if (!LayOut(box, glyphs)) {
             // The atlas is full: start it afresh (words already queued this frame may show wrong
             // letters for this one frame).
             fonts_.Reset();
-            glyphs_.clear();
-            fonts_.Layout(box, glyphs_);
+            LayOut(box, glyphs);
         }
-        if (!room(glyphs_.size())) continue;
+        if (!room(glyphs->size())) continue;
         float k = em / raster;  // pixels of the layout to object units
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
-        for (const GlyphQuad& g : glyphs_) {
+        for (const GlyphQuad& g : *glyphs) {
             Vec3 corners[4] = {point(m, g.x0 * k, g.y0 * k), point(m, g.x1 * k, g.y0 * k), point(m, g.x0 * k, g.y1 * k),
                                point(m, g.x1 * k, g.y1 * k)};
             PushWorldQuad(corners, {0, 0}, kGlyph, 0, t->color, g.u0, g.v0, g.u1, g.v1);
@@ -1775,7 +1885,10 @@ void GlRenderer::DrawCanvases(const Scene& scene, int width, int height) {
     CanvasScaler scaler{static_cast<float>(width), static_cast<float>(height)};
     uiVertices_.clear();
     uiRuns_.clear();
-    for (Canvas* c : canvases) DrawUiObject(*c->gameObject(), scaler, true);
+    {
+        OwnWork walking(stats_.prepareMs);
+        for (Canvas* c : canvases) DrawUiObject(*c->gameObject(), scaler, true);
+    }
     FlushUi();
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -1865,15 +1978,14 @@ void GlRenderer::DrawText(const Text& text, const RectTransform& rt, const Canva
     Vec2 lo = scaler.CanvasToScreen({r.x, r.y});
     TextBox box{text.text, text.font, static_cast<float>(text.fontSize) * canvasScale_,
                 {lo.x, lo.y, r.w * canvasScale_, r.h * canvasScale_}, text.alignment};
-    glyphs_.clear();
-    if (!fonts_.Layout(box, glyphs_)) {
+    const std::vector<GlyphQuad>* glyphs = nullptr;
+    if (!LayOut(box, glyphs)) {
         // The atlas is full: draw what is queued with the glyphs it has, then start it afresh.
         FlushUi();
         fonts_.Reset();
-        glyphs_.clear();
-        fonts_.Layout(box, glyphs_);
+        LayOut(box, glyphs);
     }
-    for (const GlyphQuad& g : glyphs_)
+    for (const GlyphQuad& g : *glyphs)
         PushQuad(g.x0, g.y0, g.x1, g.y1, {0, 0}, {0, 0}, kGlyph, 0, text.color, g.u0, g.v0, g.u1, g.v1);
 }
 
@@ -1923,6 +2035,7 @@ void GlRenderer::FlushUi() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
                      uiVertices_.data(), GL_STREAM_DRAW);
         uiUploaded_.assign(uiVertices_.begin(), uiVertices_.end());
+        ++stats_.streamUploads;
     }
     // The stream is in pixels of the target being drawn, which the viewport covers.
     GLint viewport[4] = {};
