@@ -1034,8 +1034,9 @@ bool GlRenderer::Init(std::string& error) {
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 fonts_.pixels().data());
+    // Storage only: the rows are sent as glyphs land in them (UploadAtlas), so the first frame
+    // does not wait for megabytes of empty atlas to be copied.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     // Glyphs are drawn at exactly the size they were rasterised for, pixel on pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -2019,8 +2020,10 @@ void GlRenderer::UploadAtlas() {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const int begin = fonts_.dirtyBegin();
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, FontAtlas::kSize, fonts_.dirtyEnd() - begin, GL_RED, GL_UNSIGNED_BYTE,
+    // A row more on each side: the empty rows between glyphs are sent too, so a glyph's edge
+    // never samples texels that were never written.
+    const int begin = std::max(0, fonts_.dirtyBegin() - 1), end = std::min(FontAtlas::kSize, fonts_.dirtyEnd() + 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, FontAtlas::kSize, end - begin, GL_RED, GL_UNSIGNED_BYTE,
                     &fonts_.pixels()[static_cast<size_t>(begin) * FontAtlas::kSize]);
     fonts_.ClearDirty();
 }
