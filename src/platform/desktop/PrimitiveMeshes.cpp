@@ -187,12 +187,14 @@ int PrimitiveDetailFor(PrimitiveMesh kind, float curvePixels) {
         return kFinestPrimitiveDetail;  // nothing curved: every level is the same mesh
     if (!(curvePixels >= 0)) return kFinestPrimitiveDetail;  // NaN: take no chances
     for (int level = 0; level < kFinestPrimitiveDetail; ++level) {
-        // A chord of a circle of radius r cut into n steps per full turn stands at most
-        // r (1 - cos(pi / n)) inside the arc.
+        // A chord spanning an angle a of a circle of radius r stands r (1 - cos(a / 2)) inside
+        // the arc at its middle. Round the y axis the steps are equal; a rounded box's edge is
+        // met by the grids of its two faces, each reaching 45 degrees round it in steps equal
+        // along the face, so the widest is the first, atan(1 / steps).
         const Cuts c = kCuts[level];
-        const int perTurn = kind == PrimitiveMesh::RoundedBox ? 4 * c.edgeSteps : c.segments;
-        if (curvePixels * (1 - std::cos(kPi / static_cast<float>(perTurn))) <= kPrimitiveDetailTolerancePixels)
-            return level;
+        const float widest = kind == PrimitiveMesh::RoundedBox ? std::atan(1.0f / static_cast<float>(c.edgeSteps))
+                                                               : 2 * kPi / static_cast<float>(c.segments);
+        if (curvePixels * (1 - std::cos(widest / 2)) <= kPrimitiveDetailTolerancePixels) return level;
     }
     return kFinestPrimitiveDetail;
 }
