@@ -11,7 +11,7 @@ set(VOLTARO_WEB_FLAGS -fwasm-exceptions)
 add_compile_options(-Wall -Wextra -Wno-deprecated-experimental-coroutine)
 # No threads in the browser build: the settings store writes where it commits.
 add_compile_definitions(VOLTARO_SINGLE_THREADED)
-add_compile_options(${VOLTARO_WEB_FLAGS} "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web/CharConv.h")
+add_compile_options(${VOLTARO_WEB_FLAGS} "SHELL:-include ${CMAKE_SOURCE_DIR}/src/web/platform/web/CharConv.h")
 add_link_options(${VOLTARO_WEB_FLAGS})
 if(CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
   add_compile_options(-Oz -flto)
@@ -28,30 +28,35 @@ foreach(dir nlohmann stb)
   endif()
 endforeach()
 
-file(GLOB_RECURSE VOLTARO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER VOLTARO_SOURCES EXCLUDE REGEX "/src/platform/(desktop|web)/")
-add_library(voltaro_core STATIC ${VOLTARO_SOURCES} ${CMAKE_SOURCE_DIR}/third_party/pugixml/pugixml.cpp)
-target_include_directories(voltaro_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/third_party/pugixml)
-target_include_directories(voltaro_core SYSTEM PUBLIC ${VOLTARO_WEB_INCLUDE})
+set(VOLTARO_ENGINE_DEPS)
+include(${CMAKE_CURRENT_LIST_DIR}/Libraries.cmake)
+target_sources(voltaro_engine PRIVATE ${CMAKE_SOURCE_DIR}/third_party/pugixml/pugixml.cpp)
+target_include_directories(voltaro_engine PUBLIC ${CMAKE_SOURCE_DIR}/third_party/pugixml)
+target_include_directories(voltaro_engine SYSTEM PUBLIC ${VOLTARO_WEB_INCLUDE})
 
 # The node runner: the headless runner on the simulated clock, reading and writing the real file
 # system, so its trace and dump can be compared with the native runner's.
 add_executable(voltaro-headless apps/web-headless/main.cpp)
-target_link_libraries(voltaro-headless PRIVATE voltaro_core)
+target_link_libraries(voltaro-headless PRIVATE voltaro_frontend)
 set_target_properties(voltaro-headless PROPERTIES SUFFIX ".js")
 target_link_options(voltaro-headless PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
 
 # The page: the renderer, text and sound of the desktop backend (GLES 3 is WebGL2, OpenAL is Web
 # Audio here) under the browser's own front end.
 set(VOLTARO_GL_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/platform/desktop/GlRenderer.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/desktop/PrimitiveMeshes.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/desktop/TextLayout.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/desktop/OpenAlBackend.cpp)
-file(GLOB VOLTARO_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+  ${VOLTARO_SRC}/desktop/platform/desktop/GlRenderer.cpp
+  ${VOLTARO_SRC}/desktop/platform/desktop/PrimitiveMeshes.cpp
+  ${VOLTARO_SRC}/desktop/platform/desktop/TextLayout.cpp
+  ${VOLTARO_SRC}/desktop/platform/desktop/OpenAlBackend.cpp)
+file(GLOB VOLTARO_WEB_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/web/platform/web/*.cpp)
 add_library(voltaro_web STATIC ${VOLTARO_GL_SOURCES} ${VOLTARO_WEB_SOURCES})
-target_link_libraries(voltaro_web PUBLIC voltaro_core)
+target_include_directories(voltaro_web PUBLIC ${VOLTARO_SRC}/web ${VOLTARO_SRC}/desktop)
+target_link_libraries(voltaro_web PUBLIC voltaro_engine)
 target_include_directories(voltaro_web SYSTEM PRIVATE ${VOLTARO_WEB_INCLUDE}/stb)
+
+# The browser's front end: the shared run under the page's animation frames.
+add_library(voltaro_frontend_web STATIC ${VOLTARO_FRONTEND_DIR}/WebApp.cpp)
+target_link_libraries(voltaro_frontend_web PUBLIC voltaro_frontend voltaro_web)
 
 # Fonts cut down to the characters the game's texts use (fonttools' pyftsubset), packed where the
 # renderer looks for them. The game's labels use DejaVu Sans and its bold face.
@@ -78,7 +83,7 @@ endforeach()
 add_custom_target(voltaro_web_fonts DEPENDS ${VOLTARO_FONT_FILES})
 
 add_executable(voltaro apps/web/main.cpp)
-target_link_libraries(voltaro PRIVATE voltaro_web)
+target_link_libraries(voltaro PRIVATE voltaro_frontend_web)
 add_dependencies(voltaro voltaro_web_fonts)
 set_target_properties(voltaro PROPERTIES SUFFIX ".js")
 # The page itself is ours, not generated: emscripten's shell would be minified by a tool Debian
@@ -93,6 +98,6 @@ target_link_options(voltaro PRIVATE
 
 # Checks of the web build's own pieces, run under node by tests/web/checks.test.mjs.
 add_executable(voltaro-web-checks tests/web/cpp/WebChecks.cpp)
-target_link_libraries(voltaro-web-checks PRIVATE voltaro_web)
+target_link_libraries(voltaro-web-checks PRIVATE voltaro_frontend_web)
 set_target_properties(voltaro-web-checks PROPERTIES SUFFIX ".js")
 target_link_options(voltaro-web-checks PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2 -lopenal)

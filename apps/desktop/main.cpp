@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/OffscreenFrontEnd.h"
-#include "platform/desktop/SdlApp.h"
-#include "platform/headless/Runner.h"
+#include "frontend/OffscreenFrontEnd.h"
+#include "frontend/Runner.h"
+#include "frontend/SdlApp.h"
 
 int main(int argc, char** argv) {
     headless::Program program;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/OffscreenFrontEnd.h"
-#include "platform/headless/Runner.h"
+#include "frontend/OffscreenFrontEnd.h"
+#include "frontend/Runner.h"
 
 int main(int argc, char** argv) {
     headless::Program program;

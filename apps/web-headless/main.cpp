@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/Runner.h"
+#include "frontend/Runner.h"
 
 int main(int argc, char** argv) {
     headless::Program program;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Runner.h"
+#include "frontend/WebApp.h"
 #include "platform/Log.h"
-#include "platform/headless/Runner.h"
-#include "platform/web/WebApp.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "frontend/SdlApp.h"
 #include "platform/CameraRig.h"
 #include "platform/Engine.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
-#include "platform/desktop/SdlApp.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"

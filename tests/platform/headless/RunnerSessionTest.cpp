@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "frontend/Runner.h"
 #include "platform/Engine.h"
 #include "platform/Ui.h"
-#include "platform/headless/Runner.h"
 
 namespace {
 

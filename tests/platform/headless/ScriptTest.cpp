@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "platform/headless/Runner.h"
+#include "frontend/Runner.h"
 #include "platform/headless/Script.h"
 
 namespace {

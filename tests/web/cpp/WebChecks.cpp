@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/web/WebApp.h"
+#include "frontend/WebApp.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // What every way of running the game shares: the command-line options, reading and checking the
 // input script, and the run itself (start-up scene, script, remaining frames, the exit-time pause
 // and flush, the state dump). A front end brings the frames and, when it can draw, screenshots;
-// nothing here touches a window or a graphics API, so this stays in the core library.
+// nothing here touches a window or a graphics API, so this library links no window system.
 //
 //   voltaro-headless   frames on a simulated clock, screenshots through an offscreen context
 //   voltaro            frames in a window at the display's pace, screenshots of the window

@@ -1,4 +1,4 @@
-#include "platform/desktop/OffscreenFrontEnd.h"
+#include "frontend/OffscreenFrontEnd.h"
 
 #include <iostream>
 

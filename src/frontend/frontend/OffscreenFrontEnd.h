@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/Runner.h"
+#include "frontend/Runner.h"
 
 namespace eng {
 class GlContext;

@@ -1,7 +1,7 @@
+#include "frontend/SdlApp.h"
 #include "platform/desktop/CurlWebClient.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/FrameCapture.h"
-#include "platform/desktop/SdlApp.h"
 
 #include <GLES3/gl3.h>
 

@@ -1,4 +1,4 @@
-#include "platform/web/WebApp.h"
+#include "frontend/WebApp.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>

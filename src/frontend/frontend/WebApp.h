@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "frontend/Runner.h"
 #include "platform/Math.h"
-#include "platform/headless/Runner.h"
 #include "platform/web/BrowserStorage.h"
 
 namespace eng {

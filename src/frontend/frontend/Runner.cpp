@@ -1,4 +1,4 @@
-#include "platform/headless/Runner.h"
+#include "frontend/Runner.h"
 
 #include <algorithm>
 #include <cerrno>

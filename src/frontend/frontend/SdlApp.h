@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "frontend/Runner.h"
 #include "platform/Math.h"
-#include "platform/headless/Runner.h"
 
 namespace eng {
 class Renderer;
