@@ -1389,7 +1389,7 @@ uint64_t HashTextBox(const TextBox& box) {
 
 bool GlRenderer::LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs) {
     const uint64_t key = HashTextBox(box);
-    auto same = [&box](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     if (auto it = laidOut_.find(key); it != laidOut_.end()) {
         LaidOutText& e = it->second;
         if (e.atlasGeneration == fonts_.generation() && e.text == box.text && e.font == box.font &&
