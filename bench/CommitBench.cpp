@@ -1,7 +1,7 @@
 // What committing the player's record costs the main thread, and the frames around the
 // once-a-minute save.
 //
-//   scripts/bench --benchmark_filter='Commit|GameMinute'
+//   scripts/bench --benchmark_filter='Commit|Collect|GameMinute'
 //
 // BM_CommitRecord/flush waits for the disk as the frame once did (serialise, temporary file,
 // fsync, rename, folder fsync); BM_CommitRecord/handover is what the frame pays now (serialise,
@@ -65,6 +65,23 @@ void BM_CommitRecord(benchmark::State& state, bool handOver) {
 }
 BENCHMARK_CAPTURE(BM_CommitRecord, flush, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CommitRecord, handover, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's once-a-frame look at the writer when nothing has been written since the last one
+// (nearly every frame): a lock and a ticket compared under it. Set against BM_StartupSceneFrame
+// for its share of a frame.
+void BM_CollectWritesIdle(benchmark::State& state) {
+    const fs::path folder = FreshFolder("voltaro-bench-collect");
+    {
+        eng::SettingsStore store(folder);
+        store.SetString("GameDatabase", Record(1));
+        // A store that has committed once has its writer thread, as the game's has.
+        if (!store.Commit() || !store.WaitForWriter(std::chrono::seconds(10)))
+            state.SkipWithError("the commit failed");
+        for (auto _ : state) store.CollectWrites();
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_CollectWritesIdle);
 
 // A game-minute of home-screen frames (3,600 at 60 a second), the statistics save among them:
 // the median frame and the slowest frame, in microseconds of wall time.

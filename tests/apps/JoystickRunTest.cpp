@@ -2,16 +2,14 @@
 // from the dump, in test mode (pad drawn) and out of it (the same values, no pad).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -19,16 +17,11 @@ namespace {
 std::string RunScript(const test::TempFolder& dir, const std::string& script, const std::string& mode) {
     const auto path = dir.path() / "stick.txt";
     std::ofstream(path, std::ios::binary) << script;
-    const std::string cmd = std::string(VOLTARO_HEADLESS_BIN) + " " + mode + " --script '" + path.string() +
-                            "' --data-dir '" + (dir.path() / "data").string() + "' 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    EXPECT_EQ(pclose(p), 0);
-    return out;
+    const test::ProcessResult r = test::RunCommand(
+        std::string(VOLTARO_HEADLESS_BIN) + " " + mode + " --script " + test::Quote(path.string()) +
+        " --data-dir " + test::Quote((dir.path() / "data").string()) + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0);
+    return r.out;
 }
 
 std::vector<nlohmann::json> Dumps(const std::string& out) {

@@ -2,42 +2,22 @@
 // native side's answers, screenshots from game code and the dump's nativeHelper section.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = test::ProcessResult;
+using test::Quote;
 
 Result RunHeadless(const std::string& args) {
-    std::string cmd = std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::RunCommand(std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>&1");
 }
 
 class NativeRunTest : public ::testing::Test {

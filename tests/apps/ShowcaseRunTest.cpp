@@ -2,41 +2,28 @@
 // normal run switches none on; an unknown name is refused before anything runs.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = test::ProcessResult;
+using test::Quote;
 
 Result RunHeadless(const test::TempFolder& dir, const std::string& args) {
-    const std::string cmd = std::string(VOLTARO_HEADLESS_BIN) + " " + args + " --data-dir '" +
-                            (dir.path() / "data").string() + "' 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::RunCommand(std::string(VOLTARO_HEADLESS_BIN) + " " + args + " --data-dir " +
+                            Quote((dir.path() / "data").string()) + " 2>&1");
 }
 
 nlohmann::json Dump(const test::TempFolder& dir, const std::string& args) {
     const auto path = dir.path() / "dump.json";
-    Result r = RunHeadless(dir, args + " --seconds 2 --dump '" + path.string() + "'");
+    Result r = RunHeadless(dir, args + " --seconds 2 --dump " + Quote(path.string()));
     EXPECT_EQ(r.status, 0) << r.out;
     std::ifstream in(path);
     nlohmann::json j;
@@ -96,7 +83,7 @@ TEST(ShowcaseRunTest, TheFingerDragsABoardCharacterToAnEmptySlotAndTheBoardIsSto
                           << " " << (from[1].get<double>() + to[1].get<double>()) / 2 << "\nmove " << to[0]
                           << " " << to[1] << "\nframes 2\nrelease\nframes 2\n";
     test::TempFolder run;
-    const auto d = Dump(run, "--test-mode --showcase merge-board --script '" + script.string() + "'");
+    const auto d = Dump(run, "--test-mode --showcase merge-board --script " + Quote(script.string()));
     EXPECT_TRUE(d["merge"]["slots"][0]["character"].is_null());
     EXPECT_EQ(d["merge"]["slots"][3]["character"], 1);
     ASSERT_EQ(d["GameDatabase"]["GamingPredebutsList"].size(), 1u);

@@ -30,17 +30,9 @@ using test::Show;
 // ---------------------------------------------------------------------------------------------
 // Draw layers
 
-class DrawLayerTest : public test::OffscreenRenderTest {
+class DrawLayerTest : public test::FlatViewRenderTest {
   protected:
-    void SetUp() override {
-        OffscreenRenderTest::SetUp();
-        if (HasFatalFailure()) return;
-        eng::GameObject* cam = scene().CreateObject("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->SetPosition({0, 0, -10});
-        cam->AddComponent<eng::Camera>()->backgroundColor = {0, 0, 0, 1};
-        scene().CreateObject("Render Settings")->AddComponent<eng::RenderSettings>()->ambientLight = {1, 1, 1, 1};
-    }
+    DrawLayerTest() : FlatViewRenderTest({0, 0, 0, 1}) {}
     eng::GameObject* Quad(eng::Vec3 at, Rgba color, eng::GameObject* parent = nullptr) {
         eng::GameObject* o = scene().CreateObject("Quad", parent);
         o->SetPosition(at);

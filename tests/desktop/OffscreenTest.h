@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "platform/Math.h"
+#include "platform/Render.h"
 #include "platform/Renderer.h"
 #include "platform/desktop/GlContext.h"
 #include "platform/desktop/GlRenderer.h"
@@ -119,6 +120,32 @@ class OffscreenRenderTest : public EngineTest {
     static inline std::string contextError_;
     static inline std::unique_ptr<eng::Renderer> renderer_;
     int pictureCount_ = 0;
+};
+
+// A plain view for art tests: the main camera ten units back at (0, 0, -10), looking along +z at
+// the origin over `background`, and white ambient light with no lamp, so every surface shows its
+// colour (or its texture's) as it is.
+class FlatViewRenderTest : public OffscreenRenderTest {
+  protected:
+    explicit FlatViewRenderTest(Rgba background) : background_(background) {}
+    void SetUp() override {
+        OffscreenRenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        eng::GameObject* cam = scene().CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->SetPosition({0, 0, -10});
+        camera_ = cam->AddComponent<eng::Camera>();
+        camera_->backgroundColor = background_;
+        settings_ = scene().CreateObject("Render Settings")->AddComponent<eng::RenderSettings>();
+        settings_->ambientLight = {1, 1, 1, 1};
+    }
+
+  public:  // for the lambdas of case tables
+    eng::Camera* camera_ = nullptr;
+    eng::RenderSettings* settings_ = nullptr;
+
+  private:
+    Rgba background_;
 };
 
 }  // namespace test

@@ -29,26 +29,12 @@ using test::Show;
 
 int Byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
-class ThemeArtTest : public test::OffscreenRenderTest {
+class ThemeArtTest : public test::FlatViewRenderTest {
   protected:
-    void SetUp() override {
-        OffscreenRenderTest::SetUp();
-        if (HasFatalFailure()) return;
-        eng::GameObject* cam = scene().CreateObject("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->SetPosition({0, 0, -10});
-        camera_ = cam->AddComponent<eng::Camera>();
-        camera_->backgroundColor = kBackground;
-        // White ambient and no light: every surface shows its texture's colour as it is.
-        settings_ = scene().CreateObject("Render Settings")->AddComponent<eng::RenderSettings>();
-        settings_->ambientLight = {1, 1, 1, 1};
-    }
+    ThemeArtTest() : FlatViewRenderTest(kBackground) {}
 
-  public:                                              // for the lambdas of case tables
+  public:  // for the lambdas of case tables
     static constexpr Rgba kBackground{0.5f, 0.5f, 0.5f, 1};
-
-    eng::Camera* camera_ = nullptr;
-    eng::RenderSettings* settings_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

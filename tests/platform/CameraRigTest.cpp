@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "TestSupport.h"
 #include "platform/CameraRig.h"
@@ -105,6 +107,67 @@ TEST_F(CameraRigTest, DampingCatchesUpWithAMovingTarget) {
     EXPECT_LT(v->position().x, 5);  // lags behind
     RunSeconds(0.6);
     EXPECT_NEAR(v->position().x, 10, 0.1f);  // caught up within its damping time
+}
+
+// The main camera as code asking every step sees it: a lookup kept across changes to the scene
+// keeps its camera while that one is still the main camera and finds the next once it is not;
+// the stand-in untagged camera only when asked for, and never kept over a tagged one.
+TEST_F(CameraRigTest, TheMainCameraLookupKeepsItsCameraWhileItQualifiesAndFindsTheNextWhenNot) {
+    auto camera = [&](const char* name, bool tagged, eng::GameObject* parent = nullptr) {
+        eng::GameObject* o = s().CreateObject(name, parent);
+        if (tagged) o->SetTag("MainCamera");
+        return o->AddComponent<eng::Camera>();
+    };
+    eng::Camera* spare = camera("spare", false);
+    eng::Camera* first = camera("first", true);
+    eng::GameObject* rig = s().CreateObject("rig");
+    eng::Camera* second = camera("second", true, rig);
+    eng::Camera* late = nullptr;
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        const char* kept;    // what the lookup gives ("" for none)
+        const char* orAny;   // what the lookup that takes a stand-in gives
+        const char* search;  // what a fresh search gives
+    };
+    const Step steps[] = {
+        {"the tagged camera wins over an earlier untagged one", [] {}, "first", "first", "first"},
+        {"the kept one switched off", [&] { first->SetEnabled(false); }, "second", "second", "second"},
+        // A scene has one main camera; the lookup does not search while its own still qualifies.
+        {"an earlier tagged one switched back on", [&] { first->SetEnabled(true); }, "second", "second",
+         "first"},
+        {"the kept one's parent made inactive", [&] { rig->SetActive(false); }, "first", "first", "first"},
+        {"the kept one no longer tagged", [&] { first->gameObject()->SetTag("Untagged"); }, "", "spare", ""},
+        {"a tagged one turns up beside the stand-in", [&] { late = camera("late", true); }, "late", "late",
+         "late"},
+        {"the kept one's object destroyed, before the frame ends", [&] { s().Destroy(late->gameObject()); },
+         "", "spare", ""},
+        {"and after", [&] { s().FlushDestroyed(); }, "", "spare", ""},
+        {"the kept one's component destroyed",
+         [&] {
+             rig->SetActive(true);
+             ASSERT_EQ(eng::FindMainCamera(s()), second);
+             ASSERT_EQ(eng::MainCameraLookup().Get(s()), second);
+             s().Destroy(second);
+             s().FlushDestroyed();
+         },
+         "", "spare", ""},
+        {"no camera switched on", [&] { spare->SetEnabled(false), first->SetEnabled(false); }, "", "", ""},
+    };
+    eng::MainCameraLookup lookup, lookupOrAny(/*orAnyCamera=*/true);
+    auto name = [](eng::Camera* c) { return c ? c->gameObject()->name() : std::string(); };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        for (int ask = 0; ask < 2; ++ask) {  // asked again with nothing changed, the same
+            EXPECT_EQ(name(lookup.Get(s())), step.kept);
+            EXPECT_EQ(name(lookupOrAny.Get(s())), step.orAny);
+        }
+        EXPECT_EQ(name(eng::FindMainCamera(s())), step.search);
+        EXPECT_EQ(name(eng::FindMainCamera(s(), /*orAnyCamera=*/true)),
+                  *step.search ? step.search : step.orAny);
+    }
 }
 
 // Every level of the table, at its start distance, shows its whole board between the heads-up

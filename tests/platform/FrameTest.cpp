@@ -206,6 +206,32 @@ TEST(RandomTest, DrawsStayInBoundsAndRepeatWithTheSeed) {
     EXPECT_EQ(eng::Random::Range(2.0f, 2.0f), 2.0f);
 }
 
+TEST(RandomTest, StreamsKeepTheirOwnPlaceWhateverTheOthersDraw) {
+    // A stream seeded as the global one was gives the same draws, so moving a draw to a stream of
+    // its own keeps what a seed means.
+    eng::Random::InitState(9);
+    std::vector<uint32_t> global;
+    for (int i = 0; i < 8; ++i) global.push_back(eng::Random::NextU32());
+    eng::RandomStream stream(9);
+    for (uint32_t v : global) EXPECT_EQ(stream.NextU32(), v);
+
+    // Interleaved draws of any number on the global stream and on a second stream leave the first
+    // one's sequence as it was; reseeding another stream does too.
+    eng::RandomStream alone(123), mixed(123), other(5);
+    eng::Random::InitState(1);
+    std::vector<int> expected;
+    for (int i = 0; i < 50; ++i) expected.push_back(alone.Range(0, 3));
+    for (int i = 0; i < 50; ++i) {
+        for (int k = 0; k < i % 7; ++k) {
+            eng::Random::Range(-1.0f, 1.0f);
+            other.NextU32();
+        }
+        if (i % 10 == 0) other.InitState(i);
+        ASSERT_EQ(mixed.Range(0, 3), expected[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(alone, mixed);
+}
+
 TEST(CanvasTest, AnchoredPositionAndHitRectsFollowTheHierarchy) {
     eng::Engine engine;
     eng::Scene& s = engine.scene();

@@ -501,11 +501,11 @@ TEST_F(BoardPiecesTest, FirstLevelUsesItsPresetColoursOnceAndLaterGroupsDrawThei
     std::erase(ls_->NowTotalLevelGroupList, eng::Handle<BatteryGroupController>(old));
     old->gameObject()->SetActive(false);
     constexpr int kSeed = 7;
-    eng::Random::InitState(kSeed);
-    std::vector<int> expected = {eng::Random::Range(0, 3), eng::Random::Range(0, 3)};
+    eng::RandomStream random(kSeed);
+    std::vector<int> expected = {random.Range(0, 3), random.Range(0, 3)};
     if (expected[1] == expected[0]) expected[1] = (expected[1] + 1) % 3;
     ASSERT_NE(expected, (std::vector<int>{kBlue, kRed}));
-    eng::Random::InitState(kSeed);
+    ls_->LevelRandom().InitState(kSeed);
     ls_->GetLevelManager()->DoSpawnNewGroup(1, 0, false);
     EXPECT_EQ(Colors(Group(1, 0)), expected);
 }
@@ -514,12 +514,10 @@ TEST_F(BoardPiecesTest, GroupsOfOneBaseAlwaysMoveTheDrawnColourOn) {
     Open(1);
     Settle();
     Level().groupsSize = 1;
-    // A lone battery fills its group, which scores at once (and the score draws a gem's place), so
-    // every group gets a seed of its own.
+    // A lone battery fills its group, which scores at once, so every group gets a seed of its own.
     for (int seed = 1; seed <= 24; ++seed) {
-        eng::Random::InitState(seed);
-        const int drawn = eng::Random::Range(0, 3);
-        eng::Random::InitState(seed);
+        const int drawn = eng::RandomStream(seed).Range(0, 3);
+        ls_->LevelRandom().InitState(seed);
         ls_->GetLevelManager()->DoSpawnNewGroup(10 + seed, 0, false);
         BatteryGroupController* group = Group(10 + seed, 0);
         ASSERT_NE(group, nullptr);

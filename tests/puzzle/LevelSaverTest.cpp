@@ -175,9 +175,9 @@ std::vector<std::pair<G, int>> GoalsOf(const GoalMap& map) {
 // The row a level beyond the schedule must get, worked out from the rule itself: seed with
 // level + fixed seed, draw 1..30 until it is not a rewarding row.
 int ExpectedRandomRow(int level, int fixedSeed) {
-    eng::Random::InitState(level + fixedSeed);
+    eng::RandomStream random(level + fixedSeed);
     int row;
-    do row = eng::Random::Range(1, 31);
+    do row = random.Range(1, 31);
     while (row == 1 || row == 2);
     return row;
 }
@@ -630,32 +630,33 @@ TEST_F(LevelSaverTest, WithoutRandomRowsALevelBeyondTheScheduleIsTheFallback) {
     EXPECT_TRUE(saver().GetLevelSavedRandomTemplatesList().empty());
 }
 
-TEST_F(LevelSaverTest, ArrangingSeedsTheGeneratorEveryTime) {
+TEST_F(LevelSaverTest, ArrangingARowMovesNoOtherStreamOn) {
+    // The home screen arranges five slots whenever it shows: neither the level being played nor
+    // the cosmetic effects may notice, whether a row is drawn or not.
     Boot(false, 1, /*fixedSeed=*/7);
     saver().IsFakeRandomTemplateLevels = true;
     saver().DoArrangeScheduleTemplate(31);  // now remembered: later calls draw nothing
-    const auto nextAfterSeeding = [](int seed) {
-        eng::Random::InitState(seed);
-        return eng::Random::NextU32();
-    };
     const struct {
         int level;
         bool randomRows;
-        int seed;  // level + 7, wrapping past the int limit
     } cases[] = {
-        {5, true, 12},                  // scheduled
-        {31, true, 38},                 // already drawn
-        {45, false, 52},                // random rows off
-        {INT_MAX, false, INT_MIN + 6},  // level + seed passes the int limit
-        {INT_MIN, false, INT_MIN + 7},
+        {5, true},        // scheduled
+        {31, true},       // already drawn
+        {32, true},       // drawn now
+        {45, false},      // random rows off
+        {INT_MAX, true},  // level + seed passes the int limit
+        {INT_MIN, false},
     };
     for (const auto& c : cases) {
         saver().IsFakeRandomTemplateLevels = c.randomRows;
-        eng::Random::InitState(12345);  // something else entirely
+        eng::Random::InitState(12345);
+        saver().LevelRandom().InitState(678);
+        const eng::RandomStream global = eng::Random::Global(), level = saver().LevelRandom();
         saver().DoArrangeScheduleTemplate(c.level);
-        const uint32_t next = eng::Random::NextU32();
-        EXPECT_EQ(next, nextAfterSeeding(c.seed)) << "level " << c.level;
+        EXPECT_EQ(eng::Random::Global(), global) << "level " << c.level;
+        EXPECT_EQ(saver().LevelRandom(), level) << "level " << c.level;
     }
+    EXPECT_EQ(saver().GetLevelSavedRandomTemplatesList().at(32), ExpectedRandomRow(32, 7));
     EXPECT_EQ(LevelSaver::GetLevelRandomSeed(INT_MAX), INT_MIN + 6);
 }
 

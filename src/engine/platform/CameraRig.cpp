@@ -146,4 +146,23 @@ Vec3 ScreenToViewportPoint(Vec2 screen) {
     return {c.x / Canvas::kReferenceResolution.x, c.y / Canvas::kReferenceResolution.y, 0};
 }
 
+Camera* FindMainCamera(const Scene& scene, bool orAnyCamera) {
+    Camera* any = nullptr;
+    for (Camera* c : scene.FindObjectsOfType<Camera>()) {
+        if (!c->enabled()) continue;
+        if (c->gameObject()->tag() == "MainCamera") return c;
+        if (!any) any = c;
+    }
+    return orAnyCamera ? any : nullptr;
+}
+
+Camera* MainCameraLookup::Get(const Scene& scene) {
+    if (Camera* kept = camera_.Get();
+        kept && kept->IsActiveAndEnabled() && kept->gameObject()->tag() == "MainCamera")
+        return kept;
+    Camera* found = FindMainCamera(scene, orAnyCamera_);
+    camera_ = found && found->gameObject()->tag() == "MainCamera" ? found : nullptr;
+    return found;
+}
+
 }  // namespace eng

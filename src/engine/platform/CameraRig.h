@@ -8,7 +8,8 @@
 // object's rotation, so a rig authored with a tilted camera keeps its tilt, and code may turn it
 // (a shake) between frames; with a look-at target the rotation turns to face that target instead.
 //
-// Also here: the projections between world, viewport and screen through a camera.
+// Also here: the projections between world, viewport and screen through a camera, and the search
+// for the main camera.
 
 #include <map>
 #include <string>
@@ -134,5 +135,23 @@ Vec3 WorldToViewportPoint(const Camera& camera, Vec3 world);
 Vec3 ViewportToWorldPoint(const Camera& camera, Vec3 viewport);
 // Screen points are in pixels of the current screen, origin bottom-left.
 Vec3 ScreenToViewportPoint(Vec2 screen);
+
+// The main camera: the first enabled camera on an active object tagged "MainCamera"; with
+// `orAnyCamera`, the first enabled camera at all when no object carries the tag.
+Camera* FindMainCamera(const Scene& scene, bool orAnyCamera = false);
+
+// The main camera for code that wants it every frame or physics step. A scene search goes over
+// every object, so this keeps a handle to the camera it found and searches again only once that
+// camera is gone, switched off, inactive or no longer tagged. A stand-in found for want of a
+// tagged camera (`orAnyCamera`) is not kept: a tagged one that turns up later takes over at once.
+class MainCameraLookup {
+  public:
+    explicit MainCameraLookup(bool orAnyCamera = false) : orAnyCamera_(orAnyCamera) {}
+    Camera* Get(const Scene& scene);
+
+  private:
+    bool orAnyCamera_;
+    Handle<Camera> camera_;
+};
 
 }  // namespace eng

@@ -3,9 +3,9 @@
 namespace eng {
 
 namespace {
-uint32_t s[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x85A308D3u};
-
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
 uint32_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -15,25 +15,32 @@ uint32_t SplitMix(uint64_t& x) {
 }
 }  // namespace
 
-void Random::InitState(int seed) {
-    uint64_t x = static_cast<uint32_t>(seed);
-    for (auto& v : s) v = SplitMix(x);
-    if ((s[0] | s[1] | s[2] | s[3]) == 0) s[0] = 1;
+RandomStream::RandomStream() : s_{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x85A308D3u} {}
+
+RandomStream& Random::Global() {
+    static RandomStream global;
+    return global;
 }
 
-uint32_t Random::NextU32() {
-    uint32_t result = Rotl(s[1] * 5, 7) * 9;
-    uint32_t t = s[1] << 9;
-    s[2] ^= s[0];
-    s[3] ^= s[1];
-    s[1] ^= s[2];
-    s[0] ^= s[3];
-    s[2] ^= t;
-    s[3] = Rotl(s[3], 11);
+void RandomStream::InitState(int seed) {
+    uint64_t x = static_cast<uint32_t>(seed);
+    for (auto& v : s_) v = SplitMix(x);
+    if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
+}
+
+uint32_t RandomStream::NextU32() {
+    uint32_t result = Rotl(s_[1] * 5, 7) * 9;
+    uint32_t t = s_[1] << 9;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = Rotl(s_[3], 11);
     return result;
 }
 
-int Random::Range(int min, int max) {
+int RandomStream::Range(int min, int max) {
     if (max <= min) return min;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
     // Unbiased: reject the top sliver that does not divide evenly.
@@ -44,13 +51,13 @@ int Random::Range(int min, int max) {
     return static_cast<int>(min + static_cast<int64_t>(r % span));
 }
 
-float Random::Value() {
+float RandomStream::Value() {
     // 24 bits over [0, 2^24] inclusive of both ends.
     uint32_t r = NextU32() % ((1u << 24) + 1);
     return static_cast<float>(r) / static_cast<float>(1u << 24);
 }
 
-float Random::Range(float min, float max) {
+float RandomStream::Range(float min, float max) {
     float v = min + (max - min) * Value();
     // Rounding may step a hair outside; the bounds are part of the contract.
     float lo = min < max ? min : max, hi = min < max ? max : min;

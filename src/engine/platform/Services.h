@@ -31,7 +31,26 @@ void KeepRecent(std::vector<T>& recent, T item, size_t keep = kRecentRequests) {
 
 enum class HapticType { Selection, Success, Warning, Failure, LightImpact, MediumImpact, HeavyImpact };
 constexpr size_t kHapticTypeCount = 7;
-const char* HapticTypeName(HapticType type);
+// The kind's name as the state dump shows it ("lightImpact"); "?" for a value outside the kinds.
+constexpr const char* HapticTypeName(HapticType type) {
+    switch (type) {
+        case HapticType::Selection:
+            return "selection";
+        case HapticType::Success:
+            return "success";
+        case HapticType::Warning:
+            return "warning";
+        case HapticType::Failure:
+            return "failure";
+        case HapticType::LightImpact:
+            return "lightImpact";
+        case HapticType::MediumImpact:
+            return "mediumImpact";
+        case HapticType::HeavyImpact:
+            return "heavyImpact";
+    }
+    return "?";
+}
 
 class Haptics {
 public:

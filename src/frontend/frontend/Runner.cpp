@@ -273,9 +273,12 @@ std::string UsageText(const Program& p) {
         "  --data-dir DIR     where saves live (default: $XDG_DATA_HOME/voltaro or ~/.local/share/voltaro)\n"
         "  --test-mode        turn on the game's test mode; its trace lines go to standard output\n"
         "  --debug-menu       show the tester's debug menu button (always shown in test mode)\n"
+        "  --idle-hint        show the idle hint (a hand pointing at an exchange after 8 s without a\n"
+        "                     move) in a scripted, timed or autoplayed run too (never in test mode)\n"
         "  --seconds S        run for S seconds of game-clock time in all (60 frames a second)\n"
         "  --frames N         run for N frames in all\n"
-        "  --seed N           seed of the global random generator (default 1, so runs repeat)\n"
+        "  --seed N           the game's seed: each level's batteries and every other random draw\n"
+        "                     (default 1, so runs repeat)\n"
         "  --level N          start at level N (it becomes the saved progress)\n"
         "  --autoplay         a built-in player plays through the pointer, one line per level\n"
         "  --levels N         how many levels --autoplay plays (default 1; a lost level is retried)\n"
@@ -334,6 +337,8 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             opt.testMode = true;
         } else if (a == "--debug-menu") {
             opt.debugMenu = true;
+        } else if (a == "--idle-hint") {
+            opt.idleHint = true;
         } else if (a == "--showcase") {
             auto v = value();
             if (!v || !scene::IsShowcaseName(*v))
@@ -509,7 +514,9 @@ int RunGame(const Program& program, const Options& options, const Script& script
         engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
             engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
         frontEnd.Attach(engine);
-        GameHandler* game = scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu});
+        GameHandler* game =
+            scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu,
+                                              options.seed, options.IdleHintWanted(program.runsUntilClosed)});
         if (!options.showcase.empty()) scene::BuildShowcase(engine, game, options.showcase);
         engine.RunStarts();
 

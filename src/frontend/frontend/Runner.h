@@ -60,9 +60,15 @@ struct Options {
     std::string screenshotPath;
     std::optional<WindowSize> windowSize;
     std::string showcase;  // a dormant layer switched on in its own set-up (empty: none)
+    // The idle hint in a run with an end of its own, where it is off unless asked for: a script or
+    // the built-in player is not a person waiting for help (test mode never has it).
+    bool idleHint = false;
 
     // Whether the run has an end of its own (a script or a length), rather than the user's quit.
     bool Timed() const { return seconds || frames || !scriptPath.empty() || autoplay; }
+    // Whether the game shows the idle hint: asked for, or a person plays (a run with no end of its
+    // own in a program that runs until it is closed).
+    bool IdleHintWanted(bool runsUntilClosed) const { return idleHint || (runsUntilClosed && !Timed()); }
 };
 
 struct ParsedOptions {

@@ -219,8 +219,10 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     engine.onRender = [raw = app.get()] {
         if (raw->drawThisFrame_) raw->Draw();
     };
+    // The page plays until it is left, so a person is playing unless the built-in player is.
     GameHandler* game =
-        scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu});
+        scene::BuildStartupScene(engine, {options.testMode, options.level.value_or(0), options.debugMenu,
+                                          options.seed, options.IdleHintWanted(true)});
     engine.RunStarts();
     app->session_ = std::make_unique<headless::Session>(engine, game);
     if (options.autoplay) {

@@ -3,24 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "platform/CameraRig.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
-namespace {
-// The main camera: the first enabled one on an object tagged "MainCamera", else the first one.
-eng::Camera* FindMainCamera() {
-    eng::Camera* any = nullptr;
-    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>()) {
-        if (!c->enabled()) continue;
-        if (c->gameObject()->tag() == "MainCamera") return c;
-        if (!any) any = c;
-    }
-    return any;
-}
-}  // namespace
-
 void HealthBarController::FixedUpdate() {
-    if (eng::Camera* camera = FindMainCamera()) {
+    if (eng::Camera* camera = mainCamera_.Get(eng::Engine::Current().scene())) {
         // Looking at its own position plus the camera's forward, with the camera's up: the
         // camera's own turn.
         const eng::Quat turn = camera->gameObject()->rotation();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CameraRig.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Render.h"
@@ -54,6 +55,8 @@ class HealthBarController : public BaseGameScript {
 
   private:
     void ShowBar();
+    // The bar turns with the main camera (or, with none tagged, the first camera) every step.
+    eng::MainCameraLookup mainCamera_{/*orAnyCamera=*/true};
     eng::TweenRef fade_;
     bool warnedMaximum_ = false;
 };

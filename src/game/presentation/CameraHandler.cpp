@@ -1,17 +1,9 @@
 #include "presentation/CameraHandler.h"
 
+#include "platform/CameraRig.h"
 #include "platform/Engine.h"
 #include "platform/Tween.h"
 #include "shell/EventHandler.h"
-
-namespace {
-// The main camera: the first active camera on an object tagged "MainCamera".
-eng::Camera* MainCamera() {
-    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>())
-        if (c->enabled() && c->gameObject()->tag() == "MainCamera") return c;
-    return nullptr;
-}
-}  // namespace
 
 void CameraHandler::Init() {
     eng::Scene& scene = eng::Engine::Current().scene();
@@ -19,7 +11,7 @@ void CameraHandler::Init() {
     if (eng::GameObject* groupObj = scene.Find(kCameraGroupObjectName))
         vCamGroupAnimator = groupObj->GetComponent<eng::Animator>();
 
-    if (eng::Camera* main = MainCamera()) {
+    if (eng::Camera* main = eng::FindMainCamera(scene)) {
         cameraColorAdjustEffect = main->GetComponent<eng::ColorAdjustEffect>();
         MainCameraBlur = main->GetComponent<eng::BlurEffect>();
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/CameraRig.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "presentation/GUIHandler.h"
@@ -9,12 +10,6 @@
 #include "shell/GameSaver.h"
 
 namespace {
-eng::Camera* MainCamera() {
-    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>())
-        if (c->enabled() && c->gameObject()->tag() == "MainCamera") return c;
-    return nullptr;
-}
-
 ThemeHandler::MaterialRef CopyWithTexture(const ThemeHandler::MaterialRef& original, const std::string& texture) {
     auto m = original ? std::make_shared<eng::Material>(*original) : std::make_shared<eng::Material>();
     m->texture = texture;
@@ -51,7 +46,8 @@ void ThemeHandler::DoChangeLevelTheme(int index) {
     if (PlayerMaterial) PlayerMaterial->color = t.PlayerColor;
     if (FloorMaterial) FloorMaterial->color = t.FloorColor;
     if (WallMaterial) WallMaterial->color = t.WallColor;
-    if (eng::Camera* main = MainCamera()) main->backgroundColor = t.SkyColor;
+    if (eng::Camera* main = eng::FindMainCamera(eng::Engine::Current().scene()))
+        main->backgroundColor = t.SkyColor;
     if (ObstacleMaterial) ObstacleMaterial->color = t.ObstacleColor;
     if (SkyGradientMaterial) {
         SkyGradientMaterial->SetColor("_TopColor", t.SkyGradientTopColor);

@@ -7,18 +7,6 @@
 #include "platform/Engine.h"
 #include "platform/Render.h"
 
-namespace {
-eng::Camera* FindMainCamera() {
-    eng::Camera* any = nullptr;
-    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>()) {
-        if (!c->enabled()) continue;
-        if (c->gameObject()->tag() == "MainCamera") return c;
-        if (!any) any = c;
-    }
-    return any;
-}
-}  // namespace
-
 void UIGuidHandler::Init() {
     if (eng::RectTransform* arrow = arrows.Get()) arrow->gameObject()->SetActive(false);
     started_ = true;
@@ -51,7 +39,7 @@ UIGuidHandler::Placement UIGuidHandler::Place(eng::Vec3 point, eng::Vec2 size, f
 
 void UIGuidHandler::SetGuid() {
     eng::GameObject* t = target.Get();
-    eng::Camera* camera = FindMainCamera();
+    eng::Camera* camera = mainCamera_.Get(eng::Engine::Current().scene());
     eng::RectTransform* arrow = arrows.Get();
     if (!t || !camera || !arrow) return;
     const eng::Vec2 size = eng::Canvas::kReferenceResolution;

@@ -2,6 +2,7 @@
 // An arrow at the edge of the screen pointing towards a target outside the view. Worked out in
 // canvas points, so it sits at the same place in any window.
 
+#include "platform/CameraRig.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Ui.h"
@@ -33,4 +34,6 @@ class UIGuidHandler : public BaseGameScript {
 
   private:
     bool started_ = false;
+    // The view the arrow is worked out in: the main camera, else the first camera.
+    eng::MainCameraLookup mainCamera_{/*orAnyCamera=*/true};
 };

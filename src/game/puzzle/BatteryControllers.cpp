@@ -9,6 +9,7 @@
 #include "presentation/AudiosHandler.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/BoardModel.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
@@ -350,11 +351,11 @@ void BatteryBaseController::DoBaseLightingAnimation() {
 
 bool BatteryBaseController::CheckIsLocked() const {
     GameSaver* gs = Registry();
-    if (!gs || !gs->isGameStart || gs->isGameEnd || IsCoverClosed) return true;
     // A base whose group is gone has nothing left to play.
     const BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
-    if (!group) return true;
-    return group->IsFitted || group->IsChanging || group->IsCompleted || group->IsWoodenBoxClosed;
+    if (!gs || !group) return true;
+    return puzzle::BaseLocked(gs->isGameStart && !gs->isGameEnd, IsCoverClosed, group->IsFitted, group->IsChanging,
+                              group->IsCompleted, group->IsWoodenBoxClosed);
 }
 
 void BatteryBaseController::DoShakeLockedAnimation() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "platform/Engine.h"
@@ -11,6 +10,7 @@
 #include "platform/Tween.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/BatteryControllers.h"
+#include "puzzle/BoardModel.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PuzzleKit.h"
@@ -88,7 +88,7 @@ void BatteryGroupController::DoSpawnGroupBatteries(bool isEmpty) {
         obj->SetParent(content.levelObj.Get(), false);
         obj->SetPosition(base->gameObject()->position() + eng::Vec3(3, 10, 0));
 
-        int color = eng::Random::Range(0, 3);
+        int color = ls->LevelRandom().Range(0, 3);
         // No group starts fitted: the last base never completes a row of one colour.
         if (i % perGroup == perGroup - 1) {
             bool allSame = true;
@@ -123,14 +123,14 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
     const int groupsSize = ls ? ls->NowLevelContentRef().groupsSize : -1;
     const int n = groupsSize > 0 ? groupsSize : static_cast<int>(batteryBaseControllersList.size());
 
-    std::map<int, int> counts;  // colour index -> batteries of it
-    int total = 0;
+    std::vector<int> colors;
+    colors.reserve(batteryBaseControllersList.size());
     for (const auto& h : batteryBaseControllersList)
-        if (BatteryBaseController* base = h.Get())
-            if (BatteryController* battery = base->NowConnectedBatteryController.Get()) {
-                ++counts[battery->NowColorIndex];
-                ++total;
-            }
+        if (BatteryBaseController* base = h.Get()) {
+            BatteryController* battery = base->NowConnectedBatteryController.Get();
+            colors.push_back(battery ? battery->NowColorIndex : puzzle::kBoardEmpty);
+        }
+    const puzzle::GroupCount count = puzzle::CountGroup(colors);
 
     BatteryBaseController* lastBase =
         batteryBaseControllersList.empty() ? nullptr : batteryBaseControllersList.back().Get();
@@ -139,22 +139,18 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
         return lastBase->LightsList[static_cast<size_t>(i)].Get();
     };
 
-    int maxCount = 0, maxColor = -1;
-    for (const auto& [color, count] : counts)
-        if (count > maxCount) maxCount = count, maxColor = color;
-
     // As many lamps light as there are batteries of the commonest colour; in a cover level the
     // first that many bases shut, whichever of them hold the matching batteries.
     for (int i = 0; i < n; ++i) {
-        const bool on = total > 0 && i < maxCount;
+        const bool on = puzzle::CoverShut(i, count);
         if (LightController* l = lamp(i)) on ? l->DoTurnOnLight() : l->DoTurnOffLight();
         if (!HasCover) continue;
         if (BatteryBaseController* base = BaseAt(batteryBaseControllersList, i))
             on ? base->DoCloseCover() : base->DoOpenCover();
     }
-    if (total == 0) return;
+    if (count.total == 0) return;
 
-    if (maxCount != n) {
+    if (!puzzle::IsFittedCount(count, n)) {
         StopRoutine(kFitFailRoutine);
         StartRoutine(kFitFailRoutine, FitFailRoutine());
         return;
@@ -163,7 +159,7 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
     IsFitted = true;
     BatteryController* lastBattery = lastBase ? lastBase->NowConnectedBatteryController.Get() : nullptr;
     const LevelGoalType colorGoal =
-        GoalTypeForColorIndex(lastBattery ? lastBattery->NowColorIndex : maxColor);
+        GoalTypeForColorIndex(lastBattery ? lastBattery->NowColorIndex : count.maxColor);
     GameSaver* gs = Registry();
     GameManager* gm = gs ? gs->GetGameManager() : nullptr;
     auto score = [this, gm](int amount, LevelGoalType goal) {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/Engine.h"
-#include "platform/Random.h"
 #include "platform/Tween.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/GUIHandler.h"
@@ -217,7 +216,7 @@ eng::Routine LevelManager::DoLevelEndingAnimation() {
 LevelType LevelManager::DoGetRandomLevelType(int level) {
     LevelSaver* ls = levelSaver.Get();
     if (!ls) return LevelType::NONE;
-    eng::Random::InitState(LevelSaver::GetLevelRandomSeed(level));
+    // Only a lookup: reseeding a stream here would deal the level being played differently.
     if (ls->IsLevelHasScheduleContent(level)) return ls->GetNowLevelScheduleTemplateContent(level).levelType;
     if (ls->IsLevelHasSavedRandomTemplate(level)) return ls->GetNowLevelSavedRandomTemplateContent(level).levelType;
     return LevelType::NONE;

@@ -227,7 +227,7 @@ void LevelSaver::InitThisLevel() {
     DoArrangeScheduleTemplate(nowLevel);
     GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
     if (gui) gui->DoArrangeLevelSlots(nowLevel);
-    eng::Random::InitState(GetLevelRandomSeed(nowLevel));
+    levelRandom_.InitState(GetLevelRandomSeed(nowLevel));
     LevelManager* manager = levelManager.Get();
     if (manager) manager->DoRandomSpawnLevel();
     if (TargetSaver* targets = gs ? gs->GetTargetSaver() : nullptr) targets->InitThisLevel();
@@ -323,17 +323,15 @@ int LevelSaver::GetLevelRandomSeed(int level) {
 }
 
 void LevelSaver::DoArrangeScheduleTemplate(int level) {
-    // Seed first, whatever follows: the board's colours are drawn from this seed too, so a level
-    // starts the same on every attempt.
-    eng::Random::InitState(GetLevelRandomSeed(level));
     if (IsLevelHasScheduleContent(level)) return;
     if (!IsFakeRandomTemplateLevels) return;
     if (levelSavedRandomTemplatesList.count(level)) return;
     const int rowCount = static_cast<int>(levelTemplateContentsList.size());
     // With every row excluded the redraw could never end; the level plays the fallback instead.
     if (!RangeHasFreeValue(1, rowCount, AllRewardingLevelsIndexList)) return;
+    eng::RandomStream rowRandom(GetLevelRandomSeed(level));
     levelSavedRandomTemplatesList[level] =
-        Vesk2Library::GenerateExcludeRandomInt(1, rowCount, AllRewardingLevelsIndexList);
+        Vesk2Library::GenerateExcludeRandomInt(1, rowCount, AllRewardingLevelsIndexList, rowRandom);
 }
 
 int LevelSaver::GetRandomRewardingLevel() const {

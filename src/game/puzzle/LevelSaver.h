@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/Random.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "puzzle/LevelTypes.h"
@@ -102,8 +103,10 @@ class LevelSaver : public BaseGameSaver {
     bool IsLevelHasSavedRandomTemplate(int level) const;
     // The row drawn for the level; the fallback row when none was.
     LevelTemplateContent GetNowLevelSavedRandomTemplateContent(int level) const;
-    // Seeds the generator for the level, then, for a level beyond the schedule with random rows
-    // on and none drawn yet, draws it a row that is not a rewarding row.
+    // For a level beyond the schedule with random rows on and none drawn yet, draws it a row that
+    // is not a rewarding row. The draw comes from a stream seeded for that level alone, so the
+    // level gets the same row whenever it is asked (the home screen's slots ask for five levels)
+    // and asking moves no other stream on.
     void DoArrangeScheduleTemplate(int level);
     // One of the rewarding rows, uniformly; kFallbackTemplateIndex when there are none.
     int GetRandomRewardingLevel() const;
@@ -117,6 +120,11 @@ class LevelSaver : public BaseGameSaver {
     // The generator seed of a level: level + the registry's GameFixedRandomSeed, wrapping around
     // rather than overflowing for levels near the int limit.
     static int GetLevelRandomSeed(int level);
+    // The level's own random stream, seeded with GetLevelRandomSeed as the level is set up: the
+    // set-up's draws and every battery dealt, first board and replacements, come from it and
+    // nothing else does. So the same seed and the same moves deal the same batteries at any frame
+    // rate, whatever the cosmetic effects draw meanwhile.
+    eng::RandomStream& LevelRandom() { return levelRandom_; }
 
     // Plain accessors.
     void SetNowLevel(int level) { nowLevel = level; }
@@ -155,4 +163,5 @@ class LevelSaver : public BaseGameSaver {
     std::map<int, LevelTemplateContent> levelTemplateContentsList;  // row index -> row
     std::map<int, int> levelSavedRandomTemplatesList;               // level -> drawn row index
     bool missingTemplatesReported_ = false;
+    eng::RandomStream levelRandom_;
 };

@@ -260,15 +260,7 @@ eng::Routine PlayerManager::ExchangeRoutine(eng::Handle<BatteryBaseController> l
 // The pointer, the finger picture and the player object
 
 eng::Camera* PlayerManager::MainCamera() {
-    eng::Camera* camera = mainCamera_.Get();
-    if (camera && camera->IsActiveAndEnabled() && camera->gameObject()->tag() == "MainCamera") return camera;
-    mainCamera_ = nullptr;
-    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>())
-        if (c->enabled() && c->gameObject()->tag() == "MainCamera") {
-            mainCamera_ = c;
-            return c;
-        }
-    return nullptr;
+    return mainCamera_.Get(eng::Engine::Current().scene());
 }
 
 void PlayerManager::DoMoveMouseDragCharacterPreview() {

@@ -8,6 +8,7 @@
 // The movement layer of a moving player object (forward run, steering, rolling) is not built:
 // nothing in this game reaches it.
 
+#include "platform/CameraRig.h"
 #include "platform/Math.h"
 #include "platform/Routine.h"
 #include "puzzle/LevelTypes.h"
@@ -59,7 +60,7 @@ class PlayerManager : public BaseGameManager {
     eng::Routine FeverSkillRoutine();
     eng::Routine CameraShakeRoutine();
     void StartCameraShake();
-    // The first enabled camera on an object tagged "MainCamera", or nullptr.
+    // The first enabled camera on an object tagged "MainCamera", or nullptr; asked every frame.
     eng::Camera* MainCamera();
     eng::Rigidbody* PlayerBody() const;
     // Sets a base's ring, except that the chosen base keeps its full ring while it is chosen.
@@ -73,7 +74,7 @@ class PlayerManager : public BaseGameManager {
     bool PointerContactsKnown() const;
 
     eng::Handle<PlayerSaver> playerSaver;
-    eng::Handle<eng::Camera> mainCamera_;
+    eng::MainCameraLookup mainCamera_;
     // The camera a running shake turns and the rotation it puts back.
     eng::Handle<eng::GameObject> shakeCameraObj_;
     eng::Quat shakeRestoreRotation_{};

@@ -120,7 +120,10 @@ eng::GameObject* TargetSaver::GetRandomSpawnPoint() {
     std::erase_if(nowLeftTargetSpawnPointList,
                   [](const eng::Handle<eng::GameObject>& h) { return !h.Get(); });
     if (nowLeftTargetSpawnPointList.empty()) return nullptr;
-    const int index = eng::Random::Range(0, static_cast<int>(nowLeftTargetSpawnPointList.size()));
+    // Part of the level's set-up, so from the level's own stream.
+    LevelSaver* ls = Levels();
+    eng::RandomStream& random = ls ? ls->LevelRandom() : eng::Random::Global();
+    const int index = random.Range(0, static_cast<int>(nowLeftTargetSpawnPointList.size()));
     eng::GameObject* point = nowLeftTargetSpawnPointList[static_cast<size_t>(index)].Get();
     nowLeftTargetSpawnPointList.erase(nowLeftTargetSpawnPointList.begin() + index);
     return point;
@@ -129,7 +132,8 @@ eng::GameObject* TargetSaver::GetRandomSpawnPoint() {
 TargetType TargetSaver::GetRandomTargetType() const {
     // A draw of 0 or 1, both standing for the one kind of target this game has. The draw is still
     // made, so the generator moves on as it would if the kinds differed.
-    (void)eng::Random::Range(0, 2);
+    LevelSaver* ls = Levels();
+    (void)(ls ? ls->LevelRandom() : eng::Random::Global()).Range(0, 2);
     return TargetType::NORMAL;
 }
 

@@ -82,10 +82,10 @@ std::string FormatPattern(double value, int significant, int decimals) {
 
 // min .. max inclusive. The integer draw excludes its upper bound, so this asks for max + 1, which
 // would overflow at the top of the int range; there the draw is shifted down by one instead.
-int DrawInclusive(int min, int max) {
-    if (max < INT_MAX) return eng::Random::Range(min, max + 1);
-    if (min > INT_MIN) return eng::Random::Range(min - 1, max) + 1;
-    return static_cast<int>(eng::Random::NextU32());  // the whole int range
+int DrawInclusive(int min, int max, eng::RandomStream& stream = eng::Random::Global()) {
+    if (max < INT_MAX) return stream.Range(min, max + 1);
+    if (min > INT_MIN) return stream.Range(min - 1, max) + 1;
+    return static_cast<int>(stream.NextU32());  // the whole int range
 }
 
 // Whether every value a draw of DrawInclusive(min, max) can give is in the list.
@@ -332,14 +332,15 @@ eng::PolygonCollider2D* Vesk2Library::AddPolyColliderFromMesh(GameObject* obj) {
 // -------------------------------------------------------------------------------------------------
 // Random selection
 
-int Vesk2Library::GenerateExcludeRandomInt(int min, int max, const std::vector<int>& excludeList) {
+int Vesk2Library::GenerateExcludeRandomInt(int min, int max, const std::vector<int>& excludeList,
+                                           eng::RandomStream& stream) {
     if (AllExcluded(min, max, excludeList)) {
         eng::Log::Error("Vesk2Library.GenerateExcludeRandomInt: every value from " + std::to_string(min) +
                         " to " + std::to_string(max) + " is excluded");
         return min;
     }
     for (;;) {
-        int v = DrawInclusive(min, max);
+        int v = DrawInclusive(min, max, stream);
         if (std::find(excludeList.begin(), excludeList.end(), v) == excludeList.end()) return v;
     }
 }

@@ -2,8 +2,8 @@
 // The game's utility library: money texts, chance rolls and fractions, enumeration descriptions,
 // small geometry, 2D forces and collider shaping, random selection, material steps and the colour
 // setters of display components. No state: every function works on its arguments and the engine
-// objects it is handed. Random draws use the engine's global generator (eng::Random), so a seeded
-// run repeats exactly.
+// objects it is handed. Random draws use the engine's global stream (eng::Random) unless a function
+// is handed a stream of its own, so a seeded run repeats exactly.
 //
 // Enumeration descriptions
 // ------------------------
@@ -227,8 +227,9 @@ struct Vesk2Library {
 
     // A random integer from min to max inclusive that is not in excludeList (draws repeat until
     // one is not). When every value the draw can give is excluded, the error is logged and min is
-    // returned instead of drawing forever. A max below min draws min.
-    static int GenerateExcludeRandomInt(int min, int max, const std::vector<int>& excludeList);
+    // returned instead of drawing forever. A max below min draws min. Draws from `stream`.
+    static int GenerateExcludeRandomInt(int min, int max, const std::vector<int>& excludeList,
+                                        eng::RandomStream& stream = eng::Random::Global());
     // `amount` distinct integers from min..max inclusive, in the order of a random cyclic
     // permutation of min..max (every element leaves its place: over 0..1 the answer is always
     // [1, 0]). An amount of 0 or less gives nothing; one beyond the range's size gives them all.

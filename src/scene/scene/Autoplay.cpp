@@ -10,6 +10,7 @@
 #include "presentation/GUIHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/BoardScene.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
 #include "scene/StateDump.h"
@@ -22,29 +23,18 @@ namespace {
 constexpr int kHoldFrames = 4;     // the finger rests on a base before lifting
 constexpr int kSettleFrames = 8;   // after lifting, before the next touch
 constexpr int kUnknown = -1;       // a base whose battery the player has not seen
-constexpr int kEmpty = -2;
 
 uint64_t KeyOf(const BatteryBaseController& b) { return uint64_t{b.Slot()} << 32 | b.Generation(); }
-
-// Whether the player can see what a base holds: anything but a lid swung (nearly) shut over it.
-bool Visible(const BatteryBaseController& base) {
-    const eng::GameObject* cover = base.CoverObj.Get();
-    const eng::GameObject* lid = base.CoverRotateNodeObj.Get();
-    if (!cover || !cover->activeInHierarchy() || !lid) return true;
-    float angle = lid->localEulerAngles().z;
-    if (angle > 180) angle -= 360;
-    return angle > 20;
-}
 
 }  // namespace
 
 Autoplayer::Autoplayer(int levels, uint32_t seed) : levels_(levels), rng_(seed ? seed : 1) {}
 
-uint32_t Autoplayer::NextRandom() {
-    rng_ ^= rng_ << 13;
-    rng_ ^= rng_ >> 17;
-    rng_ ^= rng_ << 5;
-    return rng_;
+uint32_t Autoplayer::NextRandom(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
 }
 
 std::string Autoplayer::Describe(const AutoplayResult& r) {
@@ -62,18 +52,26 @@ void Autoplayer::Tap(eng::Engine& engine, eng::Vec2 screen) {
     engine.input().QueuePointerUp(screen);
 }
 
-void Autoplayer::Remember(GameHandler* game) {
-    LevelSaver* ls = game->GetGameSaver()->GetLevelSaver();
-    for (auto& g : ls->NowTotalLevelGroupList) {
-        BatteryGroupController* group = g.Get();
-        if (!group) continue;
-        for (auto& b : group->batteryBaseControllersList) {
-            BatteryBaseController* base = b.Get();
-            if (!base || !Visible(*base)) continue;
-            BatteryController* battery = base->NowConnectedBatteryController.Get();
-            seen_[KeyOf(*base)] = battery ? battery->NowColorIndex : kEmpty;
+void Autoplayer::Remember(const puzzle::SceneBoard& scene) {
+    for (size_t g = 0; g < scene.bases.size(); ++g)
+        for (size_t i = 0; i < scene.bases[g].size(); ++i) {
+            const puzzle::BoardBase& b = scene.board.groups[g].bases[i];
+            if (!b.visible) continue;
+            if (const BatteryBaseController* base = scene.bases[g][i].Get()) seen_[KeyOf(*base)] = b.color;
         }
-    }
+}
+
+void Autoplayer::Remember(GameHandler* game) { Remember(puzzle::ReadBoard(*game->GetGameSaver())); }
+
+puzzle::Board Autoplayer::PlayersView(const puzzle::SceneBoard& scene) const {
+    puzzle::Board view = scene.board;
+    for (size_t g = 0; g < scene.bases.size(); ++g)
+        for (size_t i = 0; i < scene.bases[g].size(); ++i) {
+            const BatteryBaseController* base = scene.bases[g][i].Get();
+            auto it = base ? seen_.find(KeyOf(*base)) : seen_.end();
+            view.groups[g].bases[i].color = it != seen_.end() ? it->second : kUnknown;
+        }
+    return view;
 }
 
 namespace {
@@ -109,53 +107,68 @@ int Value(const std::vector<int>& col, bool cover, bool golden, bool nextToBox, 
 }  // namespace
 
 bool Autoplayer::PlanMove(GameHandler* game) {
-    GameSaver* gs = game->GetGameSaver();
-    LevelSaver* ls = gs->GetLevelSaver();
+    const puzzle::SceneBoard scene = puzzle::ReadBoard(*game->GetGameSaver());
+    std::optional<Move> m = Choose(scene, PlayersView(scene), rng_);
+    if (!m) return false;
+    move_ = *m;
+    return true;
+}
+
+std::optional<std::pair<eng::Handle<BatteryBaseController>, eng::Handle<BatteryBaseController>>>
+Autoplayer::Suggest(GameHandler* game) {
+    if (!game || !game->GetGameSaver()) return std::nullopt;
+    const puzzle::SceneBoard scene = puzzle::ReadBoard(*game->GetGameSaver());
+    Remember(scene);
+    uint32_t dice = rng_;  // a copy: asking leaves the player's own rolls as they were
+    std::optional<Move> m = Choose(scene, PlayersView(scene), dice);
+    if (!m) return std::nullopt;
+    return std::pair{m->from, m->to};
+}
+
+std::optional<Autoplayer::Move> Autoplayer::Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view,
+                                                   uint32_t& rng) const {
     // The goal cards: what is still wanted.
     Goals goals;
-    if (auto list = ls->GetNowLevelContent().goalsList)
-        for (const auto& [type, left] : *list) {
-            switch (type) {
-                case LevelGoalType::BATTERY_RED: goals.colour[0] = left; break;
-                case LevelGoalType::BATTERY_BLUE: goals.colour[1] = left; break;
-                case LevelGoalType::BATTERY_GREEN: goals.colour[2] = left; break;
-                case LevelGoalType::BATTERY_BASE: goals.base = left; break;
-                case LevelGoalType::WOODEN_BOX: goals.box = left; break;
-                case LevelGoalType::BATTERY_GOLDEN_BASE: goals.golden = left; break;
-                default: break;
-            }
+    for (const auto& [type, left] : view.goals) {
+        switch (type) {
+            case LevelGoalType::BATTERY_RED: goals.colour[0] = left; break;
+            case LevelGoalType::BATTERY_BLUE: goals.colour[1] = left; break;
+            case LevelGoalType::BATTERY_GREEN: goals.colour[2] = left; break;
+            case LevelGoalType::BATTERY_BASE: goals.base = left; break;
+            case LevelGoalType::WOODEN_BOX: goals.box = left; break;
+            case LevelGoalType::BATTERY_GOLDEN_BASE: goals.golden = left; break;
+            default: break;
         }
+    }
     struct Seen {
-        BatteryGroupController* group;
-        std::vector<BatteryBaseController*> bases;
+        const puzzle::BoardGroup* group;
+        std::vector<eng::Handle<BatteryBaseController>> bases;
         std::vector<int> col;
         std::vector<bool> touchable;
         bool nextToBox = false;
     };
     std::vector<Seen> groups;
     std::vector<std::pair<int, int>> boxes;
-    for (auto& g : ls->NowTotalLevelGroupList) {
-        BatteryGroupController* group = g.Get();
-        if (!group || !group->gameObject()->activeInHierarchy()) continue;
-        if (group->IsWoodenBoxClosed) boxes.push_back({group->PositionX, group->PositionY});
-        if (group->IsWoodenBoxClosed || group->IsFitted || group->IsCompleted) continue;
-        if (group->IsChanging) return false;  // wait for the batteries in flight to land
-        Seen sg{group, {}, {}, {}};
-        for (auto& b : group->batteryBaseControllersList) {
-            BatteryBaseController* base = b.Get();
-            if (!base) continue;
-            auto it = seen_.find(KeyOf(*base));
-            sg.bases.push_back(base);
-            sg.col.push_back(it != seen_.end() ? it->second : kUnknown);
-            sg.touchable.push_back(!base->CheckIsLocked());
+    for (size_t gi = 0; gi < view.groups.size(); ++gi) {
+        const puzzle::BoardGroup& group = view.groups[gi];
+        if (!group.active) continue;
+        if (group.boxed) boxes.push_back({group.x, group.y});
+        if (group.boxed || group.fitted || group.completed) continue;
+        if (group.changing) return std::nullopt;  // wait for the batteries in flight to land
+        Seen sg{&group, {}, {}, {}};
+        for (size_t i = 0; i < group.bases.size(); ++i) {
+            const puzzle::BaseRef ref{static_cast<int>(gi), static_cast<int>(i)};
+            sg.bases.push_back(scene.BaseOf(ref));
+            sg.col.push_back(group.bases[i].color);
+            sg.touchable.push_back(puzzle::IsTouchable(view, ref));
         }
         groups.push_back(std::move(sg));
     }
     for (Seen& g : groups)
         for (auto [bx, by] : boxes)
-            if (std::abs(bx - g.group->PositionX) + std::abs(by - g.group->PositionY) == 1) g.nextToBox = true;
+            if (std::abs(bx - g.group->x) + std::abs(by - g.group->y) == 1) g.nextToBox = true;
     auto value = [&](const Seen& g, const std::vector<int>& col) {
-        return Value(col, g.group->HasCover, g.group->IsGoldenBasesGroup, g.nextToBox, goals);
+        return Value(col, g.group->hasCover, g.group->golden, g.nextToBox, goals);
     };
     // What the player expects to be able to touch after the colours change: not a fitted group,
     // not a base a cover will shut (covers shut over the first bases, as many as the commonest
@@ -166,7 +179,7 @@ bool Autoplayer::PlanMove(GameHandler* game) {
             if (c >= 0) ++counts[static_cast<size_t>(c)];
         int m = std::max({counts[0], counts[1], counts[2]});
         if (m == static_cast<int>(col.size())) return false;
-        return !(g.group->HasCover && static_cast<int>(i) < m);
+        return !(g.group->hasCover && static_cast<int>(i) < m);
     };
     std::vector<std::vector<int>> cols;
     for (Seen& g : groups) cols.push_back(g.col);
@@ -219,15 +232,14 @@ bool Autoplayer::PlanMove(GameHandler* game) {
                         g2best = std::max(g2best, gain(c.g, c.i, d.g, d.i, s2, vals2).first);
                     }
             }
-            int score = g1 * 8 + g2best * 7 + static_cast<int>(NextRandom() % 8);
+            int score = g1 * 8 + g2best * 7 + static_cast<int>(NextRandom(rng) % 8);
             if (score > bestScore) {
                 bestScore = score;
                 best = {groups[a.g].bases[a.i], groups[b.g].bases[b.i]};
             }
         }
-    if (!best.from.Get()) return false;
-    move_ = best;
-    return true;
+    if (!best.from.Get()) return std::nullopt;
+    return best;
 }
 
 void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {

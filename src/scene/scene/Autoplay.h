@@ -9,10 +9,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Math.h"
+#include "puzzle/BoardModel.h"
+
+namespace puzzle {
+struct SceneBoard;
+}
 
 class GameHandler;
 class BatteryBaseController;
@@ -38,6 +45,13 @@ class Autoplayer {
     // Called for every level played to its end.
     std::function<void(const AutoplayResult&)> onLevel;
 
+    // The exchange it would make now, judged from what is on screen and what it remembers of
+    // batteries under shut covers, without touching the board or its own dice: asking does not
+    // change the moves it plays afterwards. Nothing when no exchange is possible at the moment
+    // (batteries in flight, no touchable pair).
+    std::optional<std::pair<eng::Handle<BatteryBaseController>, eng::Handle<BatteryBaseController>>> Suggest(
+        GameHandler* game);
+
     // The line printed for a finished level.
     static std::string Describe(const AutoplayResult& r);
 
@@ -48,14 +62,19 @@ class Autoplayer {
     };
 
     bool PlanMove(GameHandler* game);
+    // The choice itself, rolling its tie-breaks on `rng`; nothing when there is no move.
+    std::optional<Move> Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view, uint32_t& rng) const;
+    // The board as the player knows it: what it saw of each base, unknown where it saw nothing.
+    puzzle::Board PlayersView(const puzzle::SceneBoard& scene) const;
     eng::Vec2 ScreenPointOf(const BatteryBaseController& base) const;
     void Tap(eng::Engine& engine, eng::Vec2 screen);
     void Remember(GameHandler* game);
+    void Remember(const puzzle::SceneBoard& scene);
 
     int levels_;
     int finished_ = 0;
     uint32_t rng_;  // its own generator: the game's random sequence is not touched
-    uint32_t NextRandom();
+    static uint32_t NextRandom(uint32_t& state);
     Phase phase_ = Phase::Idle;
     int wait_ = 0;        // frames to let pass before the next step
     int step_ = 0;        // 0: lifting the first base, 1: dropping on the second

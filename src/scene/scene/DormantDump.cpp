@@ -27,13 +27,11 @@ json Point(eng::Vec3 p) {
 
 // The canvas point where a world point is drawn, for a script's press (origin bottom-left).
 json CanvasPoint(eng::Vec3 world) {
-    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>()) {
-        if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
-        const eng::Vec3 vp = eng::WorldToViewportPoint(*c, world);
-        return json::array({std::round(vp.x * eng::Canvas::kReferenceResolution.x),
-                            std::round(vp.y * eng::Canvas::kReferenceResolution.y)});
-    }
-    return nullptr;
+    const eng::Camera* c = eng::FindMainCamera(eng::Engine::Current().scene());
+    if (!c) return nullptr;
+    const eng::Vec3 vp = eng::WorldToViewportPoint(*c, world);
+    return json::array({std::round(vp.x * eng::Canvas::kReferenceResolution.x),
+                        std::round(vp.y * eng::Canvas::kReferenceResolution.y)});
 }
 
 UICharacterController* Live(const eng::Handle<UICharacterController>& h) {

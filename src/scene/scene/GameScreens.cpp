@@ -4,20 +4,22 @@
 #include <string>
 
 #include "platform/CameraRig.h"
-#include "platform/Physics.h"
 #include "platform/Particles.h"
+#include "platform/Physics.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/IdleHint.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/BoardTemplates.h"
 #include "scene/SceneKit.h"
-#include "scene/UiKit.h"
+#include "scene/StateDump.h"
 #include "scene/Themes.h"
+#include "scene/UiKit.h"
 #include "shell/GameManager.h"
 
 namespace scene {
@@ -499,7 +501,8 @@ constexpr Hint kHints[6] = {
     {"Longer groups", "Four bases to fill now, and a\nbox to break. Every swap\ncosts a move: plan ahead."},
 };
 
-void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* mainCamera) {
+// Returns the idle hint's hand.
+eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* mainCamera) {
     GameObject* fixed = Layer(s, root, "Fixed UI Group");
     gui->FixedUIGroup = fixed;
 
@@ -552,12 +555,18 @@ void BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* 
     auto* finger = Picture(s, fixed, "Fixed Finger Image", {120, 120}, {0, 0, 0}, {1, 1, 1, 0.8f}, "ring");
     finger->SetEnabled(false);
     gui->FixedFingerImage = finger;
+    // The idle hint's hand, larger and more solid than the touch marker so it reads as a pointer
+    // to follow rather than a trace of the player's own finger.
+    auto* hintHand =
+        Picture(s, fixed, "Fixed Idle Hint Hand Image", {120, 120}, {0, 0, 0}, {1, 1, 1, 0.9f}, "hand");
+    hintHand->SetEnabled(false);
 
     // The win confetti rains from above the view.
     gui->FixedGameSuccessParticle001 =
         Confetti(s, mainCamera, "Fixed Game Success Particle 001", {-14, -12, 60}, {1, 0.8f, 0.2f, 1}, {1, 0.35f, 0.5f, 1}, 11);
     gui->FixedGameSuccessParticle002 =
         Confetti(s, mainCamera, "Fixed Game Success Particle 002", {14, -12, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
+    return hintHand;
 }
 // ---------------------------------------------------------------------------------------------
 // Settings
@@ -649,7 +658,12 @@ Screens BuildGameScreens(eng::Scene& s, GameObject* canvas, GameManager* manager
     BuildHome(s, screens, out.gui, out.theme, out.settings, out.homeMoneyText);
     BuildGaming(s, screens, out.gui, out.theme, out.settings, out.gamingMoneyText);
     BuildResult(s, screens, out.gui, manager, world.mainCamera);
-    BuildOverlay(s, screens, out.gui, world.mainCamera);
+    eng::Image* hintHand = BuildOverlay(s, screens, out.gui, world.mainCamera);
+    out.idleHint = s.CreateObject("IdleHint")->AddComponent<IdleHint>();
+    out.idleHint->HandImage = hintHand;
+    out.idleHint->UICanvas = canvas->GetComponent<eng::Canvas>();
+    out.idleHint->Settings = out.settings;
+    out.idleHint->CanvasPointOf = [](const BatteryBaseController& base) { return BasePressPoint(base); };
     BuildSettings(s, screens, out.settings);
     return out;
 }

@@ -14,6 +14,7 @@ class CameraHandler;
 class ThemeHandler;
 class GameManager;
 class SettingsPanel;
+class IdleHint;
 
 namespace scene {
 
@@ -80,6 +81,8 @@ struct Screens {
     eng::Text* gamingMoneyText = nullptr;
     eng::Text* homeMoneyText = nullptr;
     SettingsPanel* settings = nullptr;
+    // The hand that shows a waiting player an exchange; off until the start-up scene turns it on.
+    IdleHint* idleHint = nullptr;
 };
 
 // Builds the world, the camera rig and the interface into the canvas `canvas`; the buttons of

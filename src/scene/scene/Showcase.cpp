@@ -30,12 +30,6 @@ namespace {
 using eng::GameObject;
 using eng::Vec3;
 
-eng::Camera* MainCamera() {
-    for (eng::Camera* c : eng::Engine::Current().scene().FindObjectsOfType<eng::Camera>())
-        if (c->enabled() && c->gameObject()->tag() == "MainCamera") return c;
-    return nullptr;
-}
-
 // Runs the showcase: lays it out once the home screen's camera is in place, then keeps what it
 // shows moving.
 class ShowcaseDirector : public eng::Component {
@@ -51,6 +45,9 @@ class ShowcaseDirector : public eng::Component {
     void BuildFighters(Vec3 centre);
     void BuildEffects(Vec3 centre);
     void BuildGuide(const GameObject& camera);
+    // Asked every frame: where the home screen's camera is, and what the guide's target circles.
+    eng::Camera* MainCamera() { return mainCamera_.Get(gameObject()->scene()); }
+    eng::MainCameraLookup mainCamera_;
     bool built_ = false;
     eng::Handle<GameObject> mover_, guideTarget_;
     float angle_ = 0;

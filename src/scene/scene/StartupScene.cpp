@@ -1,5 +1,8 @@
 #include "scene/StartupScene.h"
 
+#include <memory>
+#include <optional>
+
 #include "economy/AdHandler.h"
 #include "economy/MergeHandler.h"
 #include "scene/JoystickScene.h"
@@ -14,7 +17,9 @@
 #include "puzzle/LevelSaver.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/IdleHint.h"
 #include "presentation/ThemeHandler.h"
+#include "scene/Autoplay.h"
 #include "scene/BoardTemplates.h"
 #include "scene/EconomyScreens.h"
 #include "scene/GameScreens.h"
@@ -163,6 +168,22 @@ void BuildBoard(eng::Scene& s, GameSaver* saver, const Screens& screens) {
 // The game's sound clips, synthesised, so that every front end (headless too) carries the same
 // samples.
 void AssignClips(AudiosHandler* audio) { AssignSynthesisedClips(audio); }
+
+// The hint shows what the built-in player would do: a player of its own, which remembers what it
+// has seen of the board each time it is asked and rolls its own tie-breaks (a copy of them: asking
+// changes nothing in the game).
+void GiveIdleHintItsPlayer(IdleHint* hint, GameHandler* game, const Options& options) {
+    if (!hint) return;
+    hint->IsHintEnabled = options.idleHint && !options.testMode;
+    auto player = std::make_shared<Autoplayer>(1, static_cast<uint32_t>(options.seed));
+    eng::Handle<GameHandler> gameHandle = game;
+    hint->SuggestExchange = [player, gameHandle]() -> std::optional<IdleHint::Exchange> {
+        GameHandler* g = gameHandle.Get();
+        auto move = g ? player->Suggest(g) : std::nullopt;
+        if (!move) return std::nullopt;
+        return IdleHint::Exchange{move->first, move->second};
+    };
+}
 }  // namespace
 
 GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
@@ -180,6 +201,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     auto* manager = managerObj->AddComponent<GameManager>();
     game->GameSaver = saver;
     saver->GameManager = manager;
+    saver->GameFixedRandomSeed = options.seed;
 
     auto* audio = s.CreateObject("AudiosHandler")->AddComponent<AudiosHandler>();
     AssignClips(audio);
@@ -215,6 +237,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     touch->onUp = [gm] { if (auto* m = gm.Get()) m->DoInputUpEvent(); };
 
     Screens screens = BuildGameScreens(s, canvas, manager);
+    GiveIdleHintItsPlayer(screens.idleHint, game, options);
     saver->GUIHandler = screens.gui;
     saver->CameraHandler = screens.camera;
     saver->ThemeHandler = screens.theme;

@@ -15,6 +15,11 @@ struct Options {
     // The tester's debug menu button is shown to players only when asked for; test mode always
     // shows it.
     bool debugMenu = false;
+    // The game's seed (the registry's GameFixedRandomSeed): each level's set-up and the batteries
+    // it deals follow from it and the level's number.
+    int seed = 1;
+    // The idle hint (a hand showing an exchange after a wait without a move). Never in test mode.
+    bool idleHint = false;
 };
 
 // Designer-set values of the debug menu's screen elements, in one place.

@@ -8,10 +8,12 @@
 #include "presentation/AudiosHandler.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/IdleHint.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/BoardScene.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/DormantDump.h"
@@ -138,31 +140,22 @@ json Settings(const SettingsPanel& p) {
     return j;
 }
 
-const char* HapticName(eng::HapticType t) {
-    using H = eng::HapticType;
-    switch (t) {
-        case H::Selection: return "selection";
-        case H::Success: return "success";
-        case H::Warning: return "warning";
-        case H::Failure: return "failure";
-        case H::LightImpact: return "lightImpact";
-        case H::MediumImpact: return "mediumImpact";
-        case H::HeavyImpact: return "heavyImpact";
-    }
-    return "?";
-}
-
 // The haptic pulses played so far, when the haptics service keeps a record (headless and the
 // desktop window do): how many in all and of each kind.
 json Haptics(eng::Haptics& haptics) {
     auto* recording = dynamic_cast<eng::RecordingHaptics*>(&haptics);
     if (!recording) return nullptr;
+    // The recording keeps only the latest pulses but counts every one: the figures come from the
+    // counts, so a long run is not under-counted. The kinds are listed in the order they were
+    // first played, as far as the latest pulses show it; kinds none of whose pulses are still
+    // among them follow in their own order.
     json byType = json::object();
-    for (eng::HapticType t : recording->played) {
-        const char* name = HapticName(t);
-        byType[name] = byType.value(name, 0) + 1;
+    for (eng::HapticType t : recording->played) byType.emplace(eng::HapticTypeName(t), recording->Count(t));
+    for (size_t i = 0; i < eng::kHapticTypeCount; ++i) {
+        const auto t = static_cast<eng::HapticType>(i);
+        if (recording->Count(t) > 0) byType.emplace(eng::HapticTypeName(t), recording->Count(t));
     }
-    return json{{"played", recording->played.size()}, {"byType", std::move(byType)}};
+    return json{{"played", recording->Total()}, {"byType", std::move(byType)}};
 }
 
 bool Shown(const eng::Handle<eng::GameObject>& h) {
@@ -222,17 +215,28 @@ json BaseName(const BatteryBaseController* base) {
     return "?";
 }
 
+// The idle hint: whether it may show at all, whether it is up, the exchange it shows (bases named
+// as the board's are) and where the hand's fingertip is, in canvas points.
+json IdleHintDump(const IdleHint& h) {
+    json j = json::object();
+    j["enabled"] = h.IsHintEnabled;
+    j["shown"] = h.IsShown();
+    const auto& shown = h.ShownExchange();
+    j["from"] = shown ? BaseName(shown->from.Get()) : json(nullptr);
+    j["to"] = shown ? BaseName(shown->to.Get()) : json(nullptr);
+    j["hand"] =
+        shown ? json::array({std::round(h.HandPoint().x), std::round(h.HandPoint().y)}) : json(nullptr);
+    return j;
+}
+
 }  // namespace
 
 eng::Vec2 BasePressPoint(const BatteryBaseController& base) {
-    eng::Engine& engine = eng::Engine::Current();
-    for (eng::Camera* c : engine.scene().FindObjectsOfType<eng::Camera>()) {
-        if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
-        // A base's origin is the middle of its seated battery.
-        eng::Vec3 vp = eng::WorldToViewportPoint(*c, base.gameObject()->position());
-        return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
-    }
-    return {};
+    const eng::Camera* c = eng::FindMainCamera(eng::Engine::Current().scene());
+    if (!c) return {};
+    // A base's origin is the middle of its seated battery.
+    eng::Vec3 vp = eng::WorldToViewportPoint(*c, base.gameObject()->position());
+    return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
 }
 
 namespace {
@@ -243,31 +247,29 @@ const char* ColourName(int index) {
 }
 
 // Every live group: where it is, its state, and its bases' batteries ("-" for an empty base).
-json Board(const LevelSaver& ls, const PlayerSaver* ps) {
+json Board(const GameSaver& gs, const PlayerSaver* ps) {
     json b = json::object();
     json groups = json::array();
-    for (const auto& h : ls.NowTotalLevelGroupList) {
-        const BatteryGroupController* g = h.Get();
-        if (!g) continue;
+    const puzzle::SceneBoard scene = puzzle::ReadBoard(gs);
+    for (size_t gi = 0; gi < scene.board.groups.size(); ++gi) {
+        const puzzle::BoardGroup& g = scene.board.groups[gi];
         json j = json::object();
-        j["x"] = g->PositionX;
-        j["y"] = g->PositionY;
-        j["fitted"] = g->IsFitted;
-        j["changing"] = g->IsChanging;
-        j["completed"] = g->IsCompleted;
-        j["boxed"] = g->IsWoodenBoxClosed;
-        if (g->IsWoodenBoxClosed) j["boxCost"] = g->NowWoodenBoxCost;
-        j["golden"] = g->IsGoldenBasesGroup;
-        j["cover"] = g->HasCover;
+        j["x"] = g.x;
+        j["y"] = g.y;
+        j["fitted"] = g.fitted;
+        j["changing"] = g.changing;
+        j["completed"] = g.completed;
+        j["boxed"] = g.boxed;
+        if (g.boxed) j["boxCost"] = g.boxCost;
+        j["golden"] = g.golden;
+        j["cover"] = g.hasCover;
         json bases = json::array();
-        for (const auto& bh : g->batteryBaseControllersList) {
-            const BatteryBaseController* base = bh.Get();
-            if (!base) continue;
-            const BatteryController* battery = base->NowConnectedBatteryController.Get();
+        for (size_t i = 0; i < g.bases.size(); ++i) {
+            const puzzle::BoardBase& base = g.bases[i];
             json jb = json::object();
-            jb["battery"] = battery ? ColourName(battery->NowColorIndex) : "-";
-            jb["covered"] = base->IsCoverClosed;
-            eng::Vec2 at = BasePressPoint(*base);
+            jb["battery"] = base.color == puzzle::kBoardEmpty ? "-" : ColourName(base.color);
+            jb["covered"] = base.coverClosed;
+            eng::Vec2 at = BasePressPoint(*scene.bases[gi][i].Get());
             jb["screen"] = json::array({std::round(at.x), std::round(at.y)});
             bases.push_back(std::move(jb));
         }
@@ -310,8 +312,12 @@ json BuildStateDump(const GameHandler* game) {
         if (auto* ls = saver->GetLevelSaver()) d["level"] = Level(*ls);
         if (auto* ads = saver->GetAdHandler()) d["FinalLevelRewardingGem"] = ads->FinalLevelRewardingGem;
         d["economy"] = EconomyDump(*saver);
-        if (auto* ls = saver->GetLevelSaver()) d["board"] = Board(*ls, saver->GetPlayerSaver());
-        if (auto* gui = saver->GetGUIHandler()) d["screens"] = Screens(*gui);
+        if (saver->GetLevelSaver()) d["board"] = Board(*saver, saver->GetPlayerSaver());
+        if (auto* gui = saver->GetGUIHandler()) {
+            d["screens"] = Screens(*gui);
+            if (auto* hint = engine.scene().FindObjectOfType<IdleHint>())
+                d["screens"]["idleHint"] = IdleHintDump(*hint);
+        }
         if (auto* cam = saver->GetCameraHandler()) d["camera"] = Camera(*cam);
         if (auto* theme = saver->GetThemeHandler()) d["themeIndex"] = theme->NowThemeIndex();
         if (auto* audio = saver->GetAudiosHandler()) d["audio"] = Audio(*audio);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -113,6 +117,25 @@ TEST(RecordingServicesTest, HapticsAndAnalyticsCountEverythingAndKeepTheLatest) 
     haptics.Clear();
     EXPECT_TRUE(haptics.played.empty());
     EXPECT_EQ(haptics.Total(), 0u);
+}
+
+TEST(RecordingServicesTest, EveryHapticKindHasItsOwnName) {
+    const std::pair<HapticType, std::string_view> names[] = {
+        {HapticType::Selection, "selection"},     {HapticType::Success, "success"},
+        {HapticType::Warning, "warning"},         {HapticType::Failure, "failure"},
+        {HapticType::LightImpact, "lightImpact"}, {HapticType::MediumImpact, "mediumImpact"},
+        {HapticType::HeavyImpact, "heavyImpact"},
+    };
+    static_assert(std::size(names) == kHapticTypeCount);
+    std::set<std::string_view> seen;
+    for (size_t i = 0; i < kHapticTypeCount; ++i) {
+        const auto type = static_cast<HapticType>(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(HapticTypeName(type), names[i].second);
+        EXPECT_EQ(names[i].first, type);
+        EXPECT_TRUE(seen.insert(HapticTypeName(type)).second) << "two kinds share a name";
+    }
+    EXPECT_STREQ(HapticTypeName(static_cast<HapticType>(kHapticTypeCount)), "?");
 }
 
 }  // namespace

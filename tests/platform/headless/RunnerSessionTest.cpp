@@ -81,6 +81,28 @@ TEST(RunnerOptionsTest, EveryOptionLandsInItsField) {
     EXPECT_TRUE(Parse(MakeProgram(), {"--seconds", "0.5"}).result.options->Timed());
 }
 
+TEST(RunnerOptionsTest, TheIdleHintIsForAPersonPlayingUnlessAskedFor) {
+    struct Case {
+        bool untilClosed;
+        std::vector<std::string> args;
+        bool wanted;
+    } cases[] = {
+        {true, {}, true},    // the window, played until closed
+        {false, {}, false},  // the headless runner's one second
+        {true, {"--seconds", "30"}, false},
+        {true, {"--script", "s.txt"}, false},
+        {true, {"--autoplay"}, false},
+        {false, {"--autoplay", "--idle-hint"}, true},
+        {false, {"--script", "s.txt", "--idle-hint"}, true},
+    };
+    for (const Case& c : cases) {
+        Parsed p = Parse(MakeProgram(false, c.untilClosed), c.args);
+        ASSERT_TRUE(p.result.options) << p.err;
+        EXPECT_EQ(p.result.options->IdleHintWanted(c.untilClosed), c.wanted)
+            << (c.args.empty() ? "no options" : c.args[0]) << (c.untilClosed ? " until closed" : "");
+    }
+}
+
 TEST(RunnerOptionsTest, BadOptionsAreNamedAndGiveStatusTwo) {
     struct Case {
         bool window;

@@ -1,0 +1,187 @@
+#include "puzzle/BoardModel.h"
+
+#include <array>
+#include <utility>
+
+namespace puzzle {
+
+GroupCount CountGroup(const std::vector<int>& colors) {
+    GroupCount c;
+    std::array<int, 3> counts{};
+    for (int color : colors) {
+        if (color == kBoardEmpty) continue;
+        ++c.total;
+        if (color >= 0 && color < 3)
+            ++counts[size_t(color)];
+        else
+            ++c.unknown;
+    }
+    for (int color = 0; color < 3; ++color)
+        if (counts[size_t(color)] > c.maxCount) c.maxCount = counts[size_t(color)], c.maxColor = color;
+    return c;
+}
+
+int Board::GroupAt(int x, int y) const {
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].x == x && groups[i].y == y) return static_cast<int>(i);
+    return -1;
+}
+
+bool Board::GoalsMet() const {
+    for (const auto& entry : goals)
+        if (entry.second > 0) return false;
+    return true;
+}
+
+bool IsTouchable(const Board& board, BaseRef r) {
+    if (r.group < 0 || size_t(r.group) >= board.groups.size()) return false;
+    const BoardGroup& g = board.groups[size_t(r.group)];
+    if (r.base < 0 || size_t(r.base) >= g.bases.size()) return false;
+    return !g.dealing &&
+           !BaseLocked(board.gameOn, g.bases[size_t(r.base)].coverClosed, g.fitted, g.changing, g.completed, g.boxed);
+}
+
+std::vector<BoardMove> LegalMoves(const Board& board) {
+    std::vector<BaseRef> open;
+    for (size_t g = 0; g < board.groups.size(); ++g)
+        for (size_t i = 0; i < board.groups[g].bases.size(); ++i) {
+            BaseRef r{static_cast<int>(g), static_cast<int>(i)};
+            if (IsTouchable(board, r)) open.push_back(r);
+        }
+    std::vector<BoardMove> out;
+    out.reserve(open.size() * (open.size() > 0 ? open.size() - 1 : 0) / 2);
+    for (size_t a = 0; a < open.size(); ++a)
+        for (size_t b = a + 1; b < open.size(); ++b) out.push_back({open[a], open[b]});
+    return out;
+}
+
+namespace {
+
+std::vector<int> ColorsOf(const BoardGroup& g) {
+    std::vector<int> colors;
+    colors.reserve(g.bases.size());
+    for (const BoardBase& b : g.bases) colors.push_back(b.color);
+    return colors;
+}
+
+void Count(GoalMap& goals, GoalMap& counted, LevelGoalType type, int amount) {
+    int* left = goals.Find(type);
+    if (!left) return;
+    int before = *left;
+    *left = before - amount <= 0 ? 0 : before - amount;
+    int* c = counted.Find(type);
+    if (c)
+        *c += before - *left;
+    else
+        counted.Add(type, before - *left);
+}
+
+BoardGroup DealtGroup(const Board& board, int x, int y) {
+    BoardGroup g;
+    g.x = x;
+    g.y = y;
+    g.hasCover = board.hasCover;
+    g.golden = ContainsPosition(&board.goldenPositions, eng::Vec2(float(x), float(y)));
+    g.dealing = true;
+    g.bases.assign(size_t(board.groupsSize > 0 ? board.groupsSize : 0), BoardBase{kBoardUnknown, false, true});
+    return g;
+}
+
+// The rule check on group `gi`: lamps and covers follow the commonest colour; a full row of one
+// colour is fitted and scores.
+void Check(Board& board, int gi, BoardOutcome& out, std::vector<int>& fitted) {
+    BoardGroup& g = board.groups[size_t(gi)];
+    if (g.fitted) return;
+    const int n = board.groupsSize > 0 ? board.groupsSize : static_cast<int>(g.bases.size());
+    const GroupCount c = CountGroup(ColorsOf(g));
+    if (g.hasCover)
+        for (int i = 0; i < n && size_t(i) < g.bases.size(); ++i) {
+            BoardBase& b = g.bases[size_t(i)];
+            const bool shut = CoverShut(i, c);
+            if (shut && !b.coverClosed) out.coversClosed.push_back({gi, i});
+            if (!shut && b.coverClosed) out.coversOpened.push_back({gi, i});
+            b.coverClosed = shut;
+        }
+    if (c.total == 0 || !IsFittedCount(c, n)) return;
+    g.fitted = true;
+    fitted.push_back(gi);
+    const int lastColor = g.bases.empty() ? c.maxColor : g.bases.back().color;
+    const LevelGoalType colorGoal = GoalTypeForColorIndex(lastColor >= 0 ? lastColor : c.maxColor);
+    if (g.golden) {
+        RemovePosition(&board.goldenPositions, eng::Vec2(float(g.x), float(g.y)));
+        Count(board.goals, out.goalsCounted, LevelGoalType::BATTERY_GOLDEN_BASE, 1);
+    } else {
+        Count(board.goals, out.goalsCounted, LevelGoalType::BATTERY_BASE, 1);
+    }
+    Count(board.goals, out.goalsCounted, colorGoal, n);
+    if (board.GoalsMet() && board.gameOn) out.won = true;
+}
+
+}  // namespace
+
+BoardStep ApplyMove(const Board& before, const BoardMove& move) {
+    BoardStep step{before, {}};
+    Board& board = step.board;
+    BoardOutcome& out = step.outcome;
+    out.movesLeft = board.movesLeft;
+    if (!IsTouchable(before, move.from) || !IsTouchable(before, move.to) || move.from == move.to) return step;
+    out.legal = true;
+
+    BoardBase& a = board.groups[size_t(move.from.group)].bases[size_t(move.from.base)];
+    BoardBase& b = board.groups[size_t(move.to.group)].bases[size_t(move.to.base)];
+    std::swap(a.color, b.color);
+
+    std::vector<int> fitted;
+    Check(board, move.to.group, out, fitted);
+    if (move.from.group != move.to.group) Check(board, move.from.group, out, fitted);
+    out.fittedGroups = fitted;
+
+    // Each fitted group counts its boxed neighbours down, in the game's order of places; a box
+    // that breaks leaves the board at once and is dealt again a little later (before the fitted
+    // group has flown off and is dealt again itself).
+    std::vector<std::pair<int, int>> broken;
+    for (int gi : fitted) {
+        const int x = board.groups[size_t(gi)].x, y = board.groups[size_t(gi)].y;
+        const std::array<std::pair<int, int>, 4> around{{{x, y + 1}, {x, y - 1}, {x + 1, y}, {x - 1, y}}};
+        for (auto [nx, ny] : around) {
+            const int ni = board.GroupAt(nx, ny);
+            if (ni < 0) continue;
+            BoardGroup& box = board.groups[size_t(ni)];
+            if (!box.boxed) continue;
+            if (--box.boxCost > 0) continue;
+            box.boxCost = 0;
+            box.boxed = false;
+            broken.push_back({nx, ny});
+            board.groups.erase(board.groups.begin() + ni);
+            // Indices after the box move down by one.
+            for (int& f : fitted)
+                if (f > ni) --f;
+            Count(board.goals, out.goalsCounted, LevelGoalType::WOODEN_BOX, 1);
+            if (board.GoalsMet() && board.gameOn) out.won = true;
+        }
+    }
+    out.boxesBroken = broken;
+    if (out.won) board.gameOn = false;
+
+    std::vector<std::pair<int, int>> fittedPlaces;
+    for (int gi : fitted) fittedPlaces.push_back({board.groups[size_t(gi)].x, board.groups[size_t(gi)].y});
+    for (auto [x, y] : fittedPlaces) board.groups.erase(board.groups.begin() + board.GroupAt(x, y));
+    // Nothing is dealt once the level has ended.
+    if (board.gameOn) {
+        for (auto [x, y] : broken) board.groups.push_back(DealtGroup(board, x, y));
+        for (auto [x, y] : fittedPlaces) board.groups.push_back(DealtGroup(board, x, y));
+    }
+
+    // The move is spent; the last one loses unless the goals were met by it.
+    if (board.movesLeft - 1 > 0) {
+        board.movesLeft -= 1;
+    } else {
+        if (board.gameOn) out.lost = true;
+        board.movesLeft = 0;
+        board.gameOn = false;
+    }
+    out.movesLeft = board.movesLeft;
+    return step;
+}
+
+}  // namespace puzzle

@@ -1,0 +1,130 @@
+#pragma once
+// The level's board as plain data: its groups, their bases and batteries, covers, wooden boxes,
+// golden groups and what locks a base; the exchanges a player can make on it; and what one
+// exchange leads to (groups fitted, goals counted down, boxes broken, covers shut or opened, moves
+// left, the level won or lost).
+//
+// The board components are the views and animators of these rules: they call the same checks
+// (GroupCount, CoverShut, the lock test), so the model and the game cannot drift apart. What the
+// model cannot know it says so: the batteries dealt to a group laid out after a fit or a broken box
+// are random, so such a group is `dealing` and its colours are kBoardUnknown until the game shows
+// them. A board built from what a player saw (see the built-in player) also carries kBoardUnknown
+// for batteries the player never saw.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "puzzle/LevelTypes.h"
+
+namespace puzzle {
+
+// A base's battery: a colour index 0..2, or one of these.
+constexpr int kBoardEmpty = -2;    // the base holds no battery
+constexpr int kBoardUnknown = -1;  // a battery is (or may be) there, its colour is not known
+
+struct BoardBase {
+    int color = kBoardEmpty;
+    bool coverClosed = false;  // shut: the base is locked
+    bool visible = true;       // a player can see the battery now (no lid swung shut over it)
+};
+
+struct BoardGroup {
+    int x = -1, y = -1;
+    bool golden = false;
+    bool boxed = false;   // shut in a wooden box: no batteries, every base locked
+    int boxCost = 0;      // fitted neighbours still needed to break the box
+    bool fitted = false;  // one colour throughout: scored, locked for good
+    bool changing = false;   // a battery of it is in flight: locked until it lands
+    bool completed = false;  // its fitted sequence has begun
+    bool hasCover = false;
+    bool active = true;      // its object is shown
+    bool dealing = false;    // laid out after a fit or a break: its batteries are not known yet
+    std::vector<BoardBase> bases;  // first to last
+};
+
+// What the rule check sees in a group's batteries.
+struct GroupCount {
+    int total = 0;        // batteries held
+    int maxCount = 0;     // batteries of the commonest colour
+    int maxColor = -1;    // that colour (the lowest index on a tie), -1 when there is none
+    int unknown = 0;      // batteries whose colour is not known
+};
+// Counts `colors` (colour indices, kBoardEmpty, kBoardUnknown). Unknown batteries count in
+// `total` only.
+GroupCount CountGroup(const std::vector<int>& colors);
+// Whether base `i` of a cover group is shut after a check: the first maxCount bases shut,
+// whichever of them hold the matching batteries; a group with no battery opens them all.
+constexpr bool CoverShut(int i, const GroupCount& c) { return c.total > 0 && i < c.maxCount; }
+// A group of `n` bases is fitted when the commonest colour fills all of them.
+constexpr bool IsFittedCount(const GroupCount& c, int n) { return n > 0 && c.maxCount == n; }
+// Whether a base can be touched, from its group's state and its own cover, while the game is on.
+constexpr bool BaseLocked(bool gameOn, bool coverClosed, bool fitted, bool changing, bool completed,
+                          bool boxed) {
+    return !gameOn || coverClosed || fitted || changing || completed || boxed;
+}
+
+struct BaseRef {
+    int group = -1, base = -1;  // indices into Board::groups and BoardGroup::bases
+    bool operator==(const BaseRef&) const = default;
+};
+
+// One exchange: `from` was chosen first, `to` second.
+struct BoardMove {
+    BaseRef from, to;
+    bool operator==(const BoardMove&) const = default;
+};
+
+struct Board {
+    int width = 0, height = 0;
+    int groupsSize = 0;  // bases in every group
+    bool hasCover = false;
+    int movesLeft = 0;
+    bool gameOn = true;  // started and not ended: exchanges are taken
+    GoalMap goals;       // what is still wanted, in display order
+    PositionList goldenPositions;  // places whose next group is golden
+    std::vector<BoardGroup> groups;  // the live groups, in the level's order
+
+    // The live group at a grid place, or -1.
+    int GroupAt(int x, int y) const;
+    const BoardBase& At(BaseRef r) const { return groups[size_t(r.group)].bases[size_t(r.base)]; }
+    // Every goal met.
+    bool GoalsMet() const;
+};
+
+// Whether a player can touch the base now: the game is on, and neither its cover, a box, a fit
+// nor a battery in flight locks it.
+bool IsTouchable(const Board& board, BaseRef r);
+// Every exchange a player can make: each pair of touchable bases once (`from` before `to` in
+// board order), including pairs whose exchange would change nothing.
+std::vector<BoardMove> LegalMoves(const Board& board);
+
+// What one exchange led to.
+struct BoardOutcome {
+    bool legal = false;              // false: the board was left as it was
+    std::vector<int> fittedGroups;   // indices of the groups it fitted (in the board before)
+    std::vector<std::pair<int, int>> boxesBroken;  // grid places of the boxes that broke
+    std::vector<BaseRef> coversClosed, coversOpened;
+    GoalMap goalsCounted;            // how much each goal went down
+    int movesLeft = 0;
+    bool won = false, lost = false;
+};
+
+struct BoardStep {
+    Board board;  // the board once the exchange and what it set off have played out
+    BoardOutcome outcome;
+};
+
+// Plays the exchange as the game does: the two batteries change places (an empty base takes the
+// battery), the second base's group is checked, then the first's; a fitted group scores (golden:
+// the golden goal, else the base goal; and its colour for every base), counts its boxed neighbours
+// down (a box at 0 breaks and scores), and is replaced by a dealing group at its place (golden
+// when the place is still listed as golden), as is a broken box; then one move is spent, and the
+// level is lost when that was the last one and the goals are not all met. Unknown colours take
+// part as unknown: a group holding one is never fitted by the model.
+//
+// The outcome is immediate: the game plays the same consequences out over a few seconds
+// (flights, snap-ins, the fitted sequence), so the board here is where the game settles.
+BoardStep ApplyMove(const Board& board, const BoardMove& move);
+
+}  // namespace puzzle
