@@ -5,7 +5,9 @@
 
 namespace puzzle {
 
-GroupCount CountGroup(const std::vector<int>& colors) {
+namespace {
+template <typename Colors>
+GroupCount CountColors(const Colors& colors) {
     GroupCount c;
     std::array<int, 3> counts{};
     for (int color : colors) {
@@ -19,6 +21,42 @@ GroupCount CountGroup(const std::vector<int>& colors) {
     for (int color = 0; color < 3; ++color)
         if (counts[size_t(color)] > c.maxCount) c.maxCount = counts[size_t(color)], c.maxColor = color;
     return c;
+}
+
+// The colours of a group's bases, as a range for CountColors.
+struct BaseColors {
+    const std::vector<BoardBase>& bases;
+    struct It {
+        std::vector<BoardBase>::const_iterator i;
+        int operator*() const { return i->color; }
+        It& operator++() { return ++i, *this; }
+        bool operator!=(const It& o) const { return i != o.i; }
+    };
+    It begin() const { return {bases.begin()}; }
+    It end() const { return {bases.end()}; }
+};
+}  // namespace
+
+GroupCount CountGroup(const std::vector<int>& colors) {
+    return CountColors(colors);
+}
+GroupCount CountGroup(const BoardGroup& group) {
+    return CountColors(BaseColors{group.bases});
+}
+
+bool SettleGroup(BoardGroup& g, int groupsSize, GroupCount* count, BoardOutcome* out, int gi) {
+    const int n = groupsSize > 0 ? groupsSize : static_cast<int>(g.bases.size());
+    const GroupCount c = CountGroup(g);
+    if (count) *count = c;
+    if (g.hasCover)
+        for (int i = 0; i < n && size_t(i) < g.bases.size(); ++i) {
+            BoardBase& b = g.bases[size_t(i)];
+            const bool shut = CoverShut(i, c);
+            if (out && shut && !b.coverClosed) out->coversClosed.push_back({gi, i});
+            if (out && !shut && b.coverClosed) out->coversOpened.push_back({gi, i});
+            b.coverClosed = shut;
+        }
+    return c.total > 0 && IsFittedCount(c, n);
 }
 
 int Board::GroupAt(int x, int y) const {
@@ -37,8 +75,9 @@ bool IsTouchable(const Board& board, BaseRef r) {
     if (r.group < 0 || size_t(r.group) >= board.groups.size()) return false;
     const BoardGroup& g = board.groups[size_t(r.group)];
     if (r.base < 0 || size_t(r.base) >= g.bases.size()) return false;
-    return !g.dealing &&
-           !BaseLocked(board.gameOn, g.bases[size_t(r.base)].coverClosed, g.fitted, g.changing, g.completed, g.boxed);
+    return !g.dealing && g.bases[size_t(r.base)].reachable &&
+           !BaseLocked(board.gameOn, g.bases[size_t(r.base)].coverClosed, g.fitted, g.changing, g.completed,
+                       g.boxed);
 }
 
 std::vector<BoardMove> LegalMoves(const Board& board) {
@@ -56,13 +95,6 @@ std::vector<BoardMove> LegalMoves(const Board& board) {
 }
 
 namespace {
-
-std::vector<int> ColorsOf(const BoardGroup& g) {
-    std::vector<int> colors;
-    colors.reserve(g.bases.size());
-    for (const BoardBase& b : g.bases) colors.push_back(b.color);
-    return colors;
-}
 
 void Count(GoalMap& goals, GoalMap& counted, LevelGoalType type, int amount) {
     int* left = goals.Find(type);
@@ -83,7 +115,8 @@ BoardGroup DealtGroup(const Board& board, int x, int y) {
     g.hasCover = board.hasCover;
     g.golden = ContainsPosition(&board.goldenPositions, eng::Vec2(float(x), float(y)));
     g.dealing = true;
-    g.bases.assign(size_t(board.groupsSize > 0 ? board.groupsSize : 0), BoardBase{kBoardUnknown, false, true});
+    g.bases.assign(size_t(board.groupsSize > 0 ? board.groupsSize : 0),
+                   BoardBase{kBoardUnknown, false, true, true});
     return g;
 }
 
@@ -93,18 +126,11 @@ void Check(Board& board, int gi, BoardOutcome& out, std::vector<int>& fitted) {
     BoardGroup& g = board.groups[size_t(gi)];
     if (g.fitted) return;
     const int n = board.groupsSize > 0 ? board.groupsSize : static_cast<int>(g.bases.size());
-    const GroupCount c = CountGroup(ColorsOf(g));
-    if (g.hasCover)
-        for (int i = 0; i < n && size_t(i) < g.bases.size(); ++i) {
-            BoardBase& b = g.bases[size_t(i)];
-            const bool shut = CoverShut(i, c);
-            if (shut && !b.coverClosed) out.coversClosed.push_back({gi, i});
-            if (!shut && b.coverClosed) out.coversOpened.push_back({gi, i});
-            b.coverClosed = shut;
-        }
-    if (c.total == 0 || !IsFittedCount(c, n)) return;
+    GroupCount c;
+    if (!SettleGroup(g, board.groupsSize, &c, &out, gi)) return;
     g.fitted = true;
     fitted.push_back(gi);
+    out.fittedColors.push_back(c.maxColor);
     const int lastColor = g.bases.empty() ? c.maxColor : g.bases.back().color;
     const LevelGoalType colorGoal = GoalTypeForColorIndex(lastColor >= 0 ? lastColor : c.maxColor);
     if (g.golden) {
@@ -130,15 +156,30 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
     BoardBase& a = board.groups[size_t(move.from.group)].bases[size_t(move.from.base)];
     BoardBase& b = board.groups[size_t(move.to.group)].bases[size_t(move.to.base)];
     std::swap(a.color, b.color);
+    // Both touch targets are off while the batteries land and on again once they have.
+    a.reachable = b.reachable = true;
 
     std::vector<int> fitted;
     Check(board, move.to.group, out, fitted);
     if (move.from.group != move.to.group) Check(board, move.from.group, out, fitted);
     out.fittedGroups = fitted;
 
-    // Each fitted group counts its boxed neighbours down, in the game's order of places; a box
-    // that breaks leaves the board at once and is dealt again a little later (before the fitted
-    // group has flown off and is dealt again itself).
+    if (out.won) board.gameOn = false;
+
+    // The move is spent; the last one loses unless the fits it made met the goals.
+    if (board.movesLeft - 1 > 0) {
+        board.movesLeft -= 1;
+    } else {
+        if (board.gameOn) out.lost = true;
+        board.movesLeft = 0;
+        board.gameOn = false;
+    }
+
+    // A little later, as each fitted group's batteries have snapped in, it counts its boxed
+    // neighbours down, in the game's order of places; a box at its last count breaks, scores and
+    // leaves the board at once, to be dealt again a little later (before the fitted group has
+    // flown off and is dealt again itself). A win by a box comes only then: on the last move the
+    // level is lost first.
     std::vector<std::pair<int, int>> broken;
     for (int gi : fitted) {
         const int x = board.groups[size_t(gi)].x, y = board.groups[size_t(gi)].y;
@@ -157,11 +198,13 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
             for (int& f : fitted)
                 if (f > ni) --f;
             Count(board.goals, out.goalsCounted, LevelGoalType::WOODEN_BOX, 1);
-            if (board.GoalsMet() && board.gameOn) out.won = true;
+            if (board.GoalsMet() && board.gameOn) {
+                out.won = true;
+                board.gameOn = false;
+            }
         }
     }
     out.boxesBroken = broken;
-    if (out.won) board.gameOn = false;
 
     std::vector<std::pair<int, int>> fittedPlaces;
     for (int gi : fitted) fittedPlaces.push_back({board.groups[size_t(gi)].x, board.groups[size_t(gi)].y});
@@ -170,15 +213,6 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
     if (board.gameOn) {
         for (auto [x, y] : broken) board.groups.push_back(DealtGroup(board, x, y));
         for (auto [x, y] : fittedPlaces) board.groups.push_back(DealtGroup(board, x, y));
-    }
-
-    // The move is spent; the last one loses unless the goals were met by it.
-    if (board.movesLeft - 1 > 0) {
-        board.movesLeft -= 1;
-    } else {
-        if (board.gameOn) out.lost = true;
-        board.movesLeft = 0;
-        board.gameOn = false;
     }
     out.movesLeft = board.movesLeft;
     return step;

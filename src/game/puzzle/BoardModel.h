@@ -27,37 +27,44 @@ struct BoardBase {
     int color = kBoardEmpty;
     bool coverClosed = false;  // shut: the base is locked
     bool visible = true;       // a player can see the battery now (no lid swung shut over it)
+    bool reachable = true;     // its touch target is on (off while a battery lands in it)
 };
 
 struct BoardGroup {
     int x = -1, y = -1;
     bool golden = false;
-    bool boxed = false;   // shut in a wooden box: no batteries, every base locked
-    int boxCost = 0;      // fitted neighbours still needed to break the box
-    bool fitted = false;  // one colour throughout: scored, locked for good
+    bool boxed = false;      // shut in a wooden box: no batteries, every base locked
+    int boxCost = 0;         // fitted neighbours still needed to break the box
+    bool fitted = false;     // one colour throughout: scored, locked for good
     bool changing = false;   // a battery of it is in flight: locked until it lands
     bool completed = false;  // its fitted sequence has begun
     bool hasCover = false;
-    bool active = true;      // its object is shown
-    bool dealing = false;    // laid out after a fit or a break: its batteries are not known yet
+    bool active = true;            // its object is shown
+    bool dealing = false;          // laid out after a fit or a break: its batteries are not known yet
     std::vector<BoardBase> bases;  // first to last
 };
 
 // What the rule check sees in a group's batteries.
 struct GroupCount {
-    int total = 0;        // batteries held
-    int maxCount = 0;     // batteries of the commonest colour
-    int maxColor = -1;    // that colour (the lowest index on a tie), -1 when there is none
-    int unknown = 0;      // batteries whose colour is not known
+    int total = 0;      // batteries held
+    int maxCount = 0;   // batteries of the commonest colour
+    int maxColor = -1;  // that colour (the lowest index on a tie), -1 when there is none
+    int unknown = 0;    // batteries whose colour is not known
 };
 // Counts `colors` (colour indices, kBoardEmpty, kBoardUnknown). Unknown batteries count in
 // `total` only.
 GroupCount CountGroup(const std::vector<int>& colors);
+struct BoardGroup;
+GroupCount CountGroup(const BoardGroup& group);
 // Whether base `i` of a cover group is shut after a check: the first maxCount bases shut,
 // whichever of them hold the matching batteries; a group with no battery opens them all.
-constexpr bool CoverShut(int i, const GroupCount& c) { return c.total > 0 && i < c.maxCount; }
+constexpr bool CoverShut(int i, const GroupCount& c) {
+    return c.total > 0 && i < c.maxCount;
+}
 // A group of `n` bases is fitted when the commonest colour fills all of them.
-constexpr bool IsFittedCount(const GroupCount& c, int n) { return n > 0 && c.maxCount == n; }
+constexpr bool IsFittedCount(const GroupCount& c, int n) {
+    return n > 0 && c.maxCount == n;
+}
 // Whether a base can be touched, from its group's state and its own cover, while the game is on.
 constexpr bool BaseLocked(bool gameOn, bool coverClosed, bool fitted, bool changing, bool completed,
                           bool boxed) {
@@ -80,9 +87,9 @@ struct Board {
     int groupsSize = 0;  // bases in every group
     bool hasCover = false;
     int movesLeft = 0;
-    bool gameOn = true;  // started and not ended: exchanges are taken
-    GoalMap goals;       // what is still wanted, in display order
-    PositionList goldenPositions;  // places whose next group is golden
+    bool gameOn = true;              // started and not ended: exchanges are taken
+    GoalMap goals;                   // what is still wanted, in display order
+    PositionList goldenPositions;    // places whose next group is golden
     std::vector<BoardGroup> groups;  // the live groups, in the level's order
 
     // The live group at a grid place, or -1.
@@ -92,8 +99,8 @@ struct Board {
     bool GoalsMet() const;
 };
 
-// Whether a player can touch the base now: the game is on, and neither its cover, a box, a fit
-// nor a battery in flight locks it.
+// Whether a player can touch the base now: the game is on, its touch target is on, and neither
+// its cover, a box, a fit nor a battery in flight locks it.
 bool IsTouchable(const Board& board, BaseRef r);
 // Every exchange a player can make: each pair of touchable bases once (`from` before `to` in
 // board order), including pairs whose exchange would change nothing.
@@ -101,14 +108,21 @@ std::vector<BoardMove> LegalMoves(const Board& board);
 
 // What one exchange led to.
 struct BoardOutcome {
-    bool legal = false;              // false: the board was left as it was
-    std::vector<int> fittedGroups;   // indices of the groups it fitted (in the board before)
+    bool legal = false;                            // false: the board was left as it was
+    std::vector<int> fittedGroups;                 // indices of the groups it fitted (in the board before)
+    std::vector<int> fittedColors;                 // the colour each of them was fitted with
     std::vector<std::pair<int, int>> boxesBroken;  // grid places of the boxes that broke
     std::vector<BaseRef> coversClosed, coversOpened;
-    GoalMap goalsCounted;            // how much each goal went down
+    GoalMap goalsCounted;  // how much each goal went down
     int movesLeft = 0;
     bool won = false, lost = false;
 };
+
+// The lamps-and-covers half of the rule check on one group: counts its batteries and, in a cover
+// group, shuts the first maxCount bases and opens the rest (noting the changes in `out`, as group
+// `gi`, when given). True when the group is now fitted; nothing is scored here.
+bool SettleGroup(BoardGroup& group, int groupsSize, GroupCount* count = nullptr, BoardOutcome* out = nullptr,
+                 int gi = -1);
 
 struct BoardStep {
     Board board;  // the board once the exchange and what it set off have played out
@@ -116,12 +130,13 @@ struct BoardStep {
 };
 
 // Plays the exchange as the game does: the two batteries change places (an empty base takes the
-// battery), the second base's group is checked, then the first's; a fitted group scores (golden:
-// the golden goal, else the base goal; and its colour for every base), counts its boxed neighbours
-// down (a box at 0 breaks and scores), and is replaced by a dealing group at its place (golden
-// when the place is still listed as golden), as is a broken box; then one move is spent, and the
-// level is lost when that was the last one and the goals are not all met. Unknown colours take
-// part as unknown: a group holding one is never fitted by the model.
+// battery), the second base's group is checked, then the first's; a fitted group scores at once
+// (golden: the golden goal, else the base goal; and its colour for every base). Then one move is
+// spent, and the level is lost when that was the last one and the goals are not all met. Then
+// each fitted group counts its boxed neighbours down (a box at 0 breaks and scores, which may win
+// the level if it is still on), and while the level is on each fitted group and broken box is
+// replaced by a dealing group at its place (golden when the place is still listed as golden).
+// Unknown colours take part as unknown: a group holding one is never fitted by the model.
 //
 // The outcome is immediate: the game plays the same consequences out over a few seconds
 // (flights, snap-ins, the fitted sequence), so the board here is where the game settles.

@@ -57,7 +57,9 @@ SceneBoard ReadBoard(const GameSaver& gs) {
             BatteryBaseController* base = bh.Get();
             if (!base) continue;
             const BatteryController* battery = base->NowConnectedBatteryController.Get();
-            mg.bases.push_back({battery ? battery->NowColorIndex : kBoardEmpty, base->IsCoverClosed, BatteryInView(*base)});
+            const eng::BoxCollider* target = base->BatteryBaseCollider.Get();
+            mg.bases.push_back({battery ? battery->NowColorIndex : kBoardEmpty, base->IsCoverClosed,
+                                BatteryInView(*base), target && target->enabled()});
             handles.push_back(bh);
         }
         b.groups.push_back(std::move(mg));

@@ -20,7 +20,9 @@ struct SceneBoard {
     std::vector<eng::Handle<BatteryGroupController>> groups;
     std::vector<std::vector<eng::Handle<BatteryBaseController>>> bases;
 
-    eng::Handle<BatteryBaseController> BaseOf(BaseRef r) const { return bases[size_t(r.group)][size_t(r.base)]; }
+    eng::Handle<BatteryBaseController> BaseOf(BaseRef r) const {
+        return bases[size_t(r.group)][size_t(r.base)];
+    }
     // Where a base is on the model, or a ref of -1s.
     BaseRef RefOf(const BatteryBaseController* base) const;
 };

@@ -11,6 +11,7 @@
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
+#include "puzzle/BoardSolver.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
 #include "scene/StateDump.h"
@@ -22,6 +23,7 @@ namespace scene {
 namespace {
 constexpr int kHoldFrames = 4;     // the finger rests on a base before lifting
 constexpr int kSettleFrames = 8;   // after lifting, before the next touch
+constexpr int kSettleWaitLimit = 30;  // looks (10 frames apart) at a base still settling in
 constexpr int kUnknown = -1;       // a base whose battery the player has not seen
 
 uint64_t KeyOf(const BatteryBaseController& b) { return uint64_t{b.Slot()} << 32 | b.Generation(); }
@@ -74,37 +76,6 @@ puzzle::Board Autoplayer::PlayersView(const puzzle::SceneBoard& scene) const {
     return view;
 }
 
-namespace {
-// How good a group's colours look to the player: closer to one colour is better; in a cover
-// level, a cover shut over a battery of another colour is bad (it locks that battery in until
-// the count drops again); a fitted group is best, more so when a goal still wants it.
-struct Goals {
-    int base = 0, golden = 0, box = 0;
-    std::array<int, 3> colour{};
-};
-
-int Value(const std::vector<int>& col, bool cover, bool golden, bool nextToBox, const Goals& goals) {
-    const int n = static_cast<int>(col.size());
-    std::array<int, 3> counts{};
-    for (int c : col)
-        if (c >= 0) ++counts[static_cast<size_t>(c)];
-    int m = 0, major = -1;
-    for (int c = 0; c < 3; ++c)
-        if (counts[static_cast<size_t>(c)] > m) m = counts[static_cast<size_t>(c)], major = c;
-    if (m == n && n > 0) {
-        int v = 1000;
-        if (golden ? goals.golden > 0 : goals.base > 0) v += 300;
-        if (goals.colour[static_cast<size_t>(major)] > 0) v += 300;
-        if (nextToBox && goals.box > 0) v += 200;
-        return v;
-    }
-    int v = m * m * 10;
-    if (cover)
-        for (int i = 0; i < m; ++i)
-            if (col[static_cast<size_t>(i)] != major) v -= 40;
-    return v;
-}
-}  // namespace
 
 bool Autoplayer::PlanMove(GameHandler* game) {
     const puzzle::SceneBoard scene = puzzle::ReadBoard(*game->GetGameSaver());
@@ -120,126 +91,33 @@ Autoplayer::Suggest(GameHandler* game) {
     const puzzle::SceneBoard scene = puzzle::ReadBoard(*game->GetGameSaver());
     Remember(scene);
     uint32_t dice = rng_;  // a copy: asking leaves the player's own rolls as they were
+    const int waits = settleWaits_;
     std::optional<Move> m = Choose(scene, PlayersView(scene), dice);
+    settleWaits_ = waits;
     if (!m) return std::nullopt;
     return std::pair{m->from, m->to};
 }
 
 std::optional<Autoplayer::Move> Autoplayer::Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view,
                                                    uint32_t& rng) const {
-    // The goal cards: what is still wanted.
-    Goals goals;
-    for (const auto& [type, left] : view.goals) {
-        switch (type) {
-            case LevelGoalType::BATTERY_RED: goals.colour[0] = left; break;
-            case LevelGoalType::BATTERY_BLUE: goals.colour[1] = left; break;
-            case LevelGoalType::BATTERY_GREEN: goals.colour[2] = left; break;
-            case LevelGoalType::BATTERY_BASE: goals.base = left; break;
-            case LevelGoalType::WOODEN_BOX: goals.box = left; break;
-            case LevelGoalType::BATTERY_GOLDEN_BASE: goals.golden = left; break;
-            default: break;
-        }
+    for (const puzzle::BoardGroup& g : view.groups) {
+        if (!g.active || g.boxed || g.fitted || g.completed) continue;
+        if (g.changing) return std::nullopt;  // wait for the batteries in flight to land
+        // A battery still settling into its base cannot be touched yet: wait for it too, for a
+        // while (a touch target that stays off for good is left out of the plan instead).
+        if (settleWaits_ < kSettleWaitLimit)
+            for (const puzzle::BoardBase& b : g.bases)
+                if (!b.reachable) {
+                    ++settleWaits_;
+                    return std::nullopt;
+                }
     }
-    struct Seen {
-        const puzzle::BoardGroup* group;
-        std::vector<eng::Handle<BatteryBaseController>> bases;
-        std::vector<int> col;
-        std::vector<bool> touchable;
-        bool nextToBox = false;
-    };
-    std::vector<Seen> groups;
-    std::vector<std::pair<int, int>> boxes;
-    for (size_t gi = 0; gi < view.groups.size(); ++gi) {
-        const puzzle::BoardGroup& group = view.groups[gi];
-        if (!group.active) continue;
-        if (group.boxed) boxes.push_back({group.x, group.y});
-        if (group.boxed || group.fitted || group.completed) continue;
-        if (group.changing) return std::nullopt;  // wait for the batteries in flight to land
-        Seen sg{&group, {}, {}, {}};
-        for (size_t i = 0; i < group.bases.size(); ++i) {
-            const puzzle::BaseRef ref{static_cast<int>(gi), static_cast<int>(i)};
-            sg.bases.push_back(scene.BaseOf(ref));
-            sg.col.push_back(group.bases[i].color);
-            sg.touchable.push_back(puzzle::IsTouchable(view, ref));
-        }
-        groups.push_back(std::move(sg));
-    }
-    for (Seen& g : groups)
-        for (auto [bx, by] : boxes)
-            if (std::abs(bx - g.group->x) + std::abs(by - g.group->y) == 1) g.nextToBox = true;
-    auto value = [&](const Seen& g, const std::vector<int>& col) {
-        return Value(col, g.group->hasCover, g.group->golden, g.nextToBox, goals);
-    };
-    // What the player expects to be able to touch after the colours change: not a fitted group,
-    // not a base a cover will shut (covers shut over the first bases, as many as the commonest
-    // colour has batteries).
-    auto touchable = [](const Seen& g, const std::vector<int>& col, size_t i) {
-        std::array<int, 3> counts{};
-        for (int c : col)
-            if (c >= 0) ++counts[static_cast<size_t>(c)];
-        int m = std::max({counts[0], counts[1], counts[2]});
-        if (m == static_cast<int>(col.size())) return false;
-        return !(g.group->hasCover && static_cast<int>(i) < m);
-    };
-    std::vector<std::vector<int>> cols;
-    for (Seen& g : groups) cols.push_back(g.col);
-    std::vector<int> values;
-    for (size_t g = 0; g < groups.size(); ++g) values.push_back(value(groups[g], cols[g]));
-
-    // The gain of exchanging base ia of group ga with base ib of group gb, on `cols`.
-    auto gain = [&](size_t ga, size_t ia, size_t gb, size_t ib, std::vector<std::vector<int>>& state,
-                    std::vector<int>& vals) {
-        int before = vals[ga] + (gb != ga ? vals[gb] : 0);
-        std::swap(ga == gb ? state[ga][ia] : state[ga][ia], state[gb][ib]);
-        int va = value(groups[ga], state[ga]);
-        int vb = gb != ga ? value(groups[gb], state[gb]) : 0;
-        return std::pair<int, std::pair<int, int>>{va + vb - before, {va, vb}};
-    };
-    struct Slot {
-        size_t g, i;
-    };
-    auto slots = [&](const std::vector<std::vector<int>>& state, bool useLive) {
-        std::vector<Slot> out;
-        for (size_t g = 0; g < groups.size(); ++g)
-            for (size_t i = 0; i < state[g].size(); ++i)
-                if (useLive ? groups[g].touchable[i] : touchable(groups[g], state[g], i)) out.push_back({g, i});
-        return out;
-    };
-
-    // Every exchange of two touchable bases, judged two moves ahead: what it gains, and the best
-    // the next move could then gain (covers that open again make new moves possible).
-    int bestScore = -(1 << 30);
-    Move best;
-    const std::vector<Slot> first = slots(cols, true);
-    for (size_t x = 0; x < first.size(); ++x)
-        for (size_t y = x + 1; y < first.size(); ++y) {
-            Slot a = first[x], b = first[y];
-            if (cols[a.g][a.i] == cols[b.g][b.i]) continue;  // nothing would change
-            auto state = cols;
-            auto vals = values;
-            auto [g1, v1] = gain(a.g, a.i, b.g, b.i, state, vals);
-            vals[a.g] = v1.first;
-            if (b.g != a.g) vals[b.g] = v1.second;
-            int g2best = 0;
-            if (g1 < 900) {  // a fit already: no need to look further
-                const std::vector<Slot> second = slots(state, false);
-                for (size_t p = 0; p < second.size(); ++p)
-                    for (size_t q = p + 1; q < second.size(); ++q) {
-                        Slot c = second[p], d = second[q];
-                        if (state[c.g][c.i] == state[d.g][d.i]) continue;
-                        auto s2 = state;
-                        auto vals2 = vals;
-                        g2best = std::max(g2best, gain(c.g, c.i, d.g, d.i, s2, vals2).first);
-                    }
-            }
-            int score = g1 * 8 + g2best * 7 + static_cast<int>(NextRandom(rng) % 8);
-            if (score > bestScore) {
-                bestScore = score;
-                best = {groups[a.g].bases[a.i], groups[b.g].bases[b.i]};
-            }
-        }
-    if (!best.from.Get()) return std::nullopt;
-    return best;
+    settleWaits_ = 0;
+    puzzle::SolverOptions options;
+    options.dice = &rng;
+    std::optional<puzzle::BoardMove> m = puzzle::ChooseMove(view, options);
+    if (!m) return std::nullopt;
+    return Move{scene.BaseOf(m->from), scene.BaseOf(m->to), view.At(m->from).color, view.At(m->to).color};
 }
 
 void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {
@@ -344,6 +222,16 @@ void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {
                 }
                 return;
             }
+            // The exchange took place (its groups are busy with it): the player knows what it
+            // moved, even where a lid shuts over it before it could be seen again.
+            if (BatteryBaseController* from = move_.from.Get())
+                if (BatteryBaseController* to = move_.to.Get()) {
+                    const BatteryGroupController* g = from->NowConnectedBatteryGroupController.Get();
+                    if (g && (g->IsChanging || g->IsFitted)) {
+                        seen_[KeyOf(*from)] = move_.toColor;
+                        seen_[KeyOf(*to)] = move_.fromColor;
+                    }
+                }
             phase_ = Phase::Settling;
             return;
         }

@@ -1,8 +1,9 @@
 #pragma once
 // A player that plays by the rules, for tests and for balancing. It looks at the board the way a
 // player does (where the bases are on screen, which batteries it can see, what it remembers of
-// batteries that went under a cover, which bases are shut, boxed or busy) and plays only through
-// the pointer: press, hold, release at screen points, and taps on the result screen's button.
+// batteries that went under a cover or that it moved there itself, which bases are shut, boxed or
+// busy), chooses its exchange with the board solver on that view, and plays only through the
+// pointer: press, hold, release at screen points, and taps on the result screen's button.
 //
 // Each level it finishes gives one line: level, won or lost, moves left, score.
 
@@ -59,6 +60,7 @@ class Autoplayer {
     enum class Phase { Idle, Pressing, Holding, Released, Settling };
     struct Move {
         eng::Handle<BatteryBaseController> from, to;
+        int fromColor = puzzle::kBoardUnknown, toColor = puzzle::kBoardUnknown;  // as the player knew them
     };
 
     bool PlanMove(GameHandler* game);
@@ -80,6 +82,7 @@ class Autoplayer {
     int step_ = 0;        // 0: lifting the first base, 1: dropping on the second
     Move move_;
     bool reported_ = false;
+    mutable int settleWaits_ = 0;  // looks in a row at a board with a base still settling in
     // Colours last seen per base (by object slot), for the bases a cover has shut.
     std::map<uint64_t, int> seen_;
 };
