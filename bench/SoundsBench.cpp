@@ -1,5 +1,6 @@
-// Start-up cost of the synthesised sound clips: the whole set, and the music alone (its largest
-// part).
+// Cost of synthesising the sound clips: the whole set, and the music alone (its largest part).
+// The window makes them on a thread of its own beside the first frames, so this is the work
+// that thread does, not time the first frame waits.
 //
 //   scripts/bench --benchmark_filter=Sounds
 

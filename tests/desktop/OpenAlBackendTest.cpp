@@ -200,6 +200,36 @@ TEST_F(OpenAlBackendTest, EachClipIsUploadedOnceAndSharedBySources) {
     EXPECT_EQ(bufferOf(AlSource(a)), humBuffer);
 }
 
+// A clip whose samples come later sounds with them: made at its first play when nobody made them
+// before, uploaded once, and as long as they are (a seek lands where the game put it).
+TEST_F(OpenAlBackendTest, ADeferredClipPlaysWithTheSamplesMadeForIt) {
+    int renders = 0;
+    const AudioClipRef later = MakeDeferredAudioClip("later", 0.5f, [&renders] {
+        ++renders;
+        return MakeTone("later", 0.5f, 2);
+    });
+    AudioSource* s = MakeSource(later);
+    s->Play();
+    EXPECT_EQ(renders, 1);
+    ASSERT_NE(AlSource(s), 0u);
+    EXPECT_EQ(StateOf(AlSource(s)), AL_PLAYING);
+    const unsigned buffer = backend_->BufferHandle(later.get());
+    ASSERT_NE(buffer, 0u);
+    ALint bytes = 0, channels = 0;
+    alGetBufferi(buffer, AL_SIZE, &bytes);
+    alGetBufferi(buffer, AL_CHANNELS, &channels);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(static_cast<size_t>(bytes), later->Rendered().samples.size() * sizeof(int16_t));
+    s->SetTime(0.3f);
+    ALfloat at = 0;
+    alGetSourcef(AlSource(s), AL_SEC_OFFSET, &at);
+    EXPECT_GT(at, 0.25f);
+    EXPECT_LT(at, 0.45f);
+    MakeSource(later)->Play();
+    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(backend_->BufferCount(), 1u);
+}
+
 TEST_F(OpenAlBackendTest, AlSourcesAreHeldOnlyWhileASoundIsHeld) {
     const AudioClipRef hum = MakeTone("hum", 0.5f);
     // Sources that come and go, as objects are made and destroyed, reuse one AL source.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -288,6 +292,125 @@ TEST_F(AudioTest, BackendIsReplaceableAndEveryNewEngineStartsWithAFreshRecording
         ASSERT_NE(AudioRecording(), nullptr) << "a new engine must not inherit the old backend";
         EXPECT_TRUE(AudioRecording()->requests.empty());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clips whose samples are made later
+
+// A deferred clip whose render counts its runs, notes the thread it ran on, and can be held at
+// its start until the test lets it go.
+class Recipe {
+  public:
+    explicit Recipe(std::string name, bool held = false) : name_(std::move(name)), held_(held) {}
+    AudioClipRef Clip(float length = 2) {
+        return MakeDeferredAudioClip(name_, length, [this, length] {
+            std::unique_lock lock(mutex_);
+            ++runs_;
+            madeOn_ = std::this_thread::get_id();
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !held_; });
+            auto made = std::make_shared<AudioClip>();
+            made->name = name_;
+            made->length = length;
+            made->sampleRate = 8000;
+            made->channels = 1;
+            made->samples.assign(static_cast<size_t>(length * 8000), 0.25f);
+            return AudioClipRef(made);
+        });
+    }
+    void AwaitStart() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return runs_ > 0; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+    int Runs() {
+        std::lock_guard lock(mutex_);
+        return runs_;
+    }
+    std::thread::id MadeOn() {
+        std::lock_guard lock(mutex_);
+        return madeOn_;
+    }
+
+  private:
+    std::string name_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_;
+    int runs_ = 0;
+    std::thread::id madeOn_;
+};
+
+TEST(DeferredAudioClipTest, NameAndLengthAtOnceSamplesOnceWhenFirstAskedFor) {
+    Recipe recipe("chime");
+    const AudioClipRef clip = recipe.Clip(1.5f);
+    EXPECT_EQ(clip->name, "chime");
+    EXPECT_FLOAT_EQ(clip->length, 1.5f);
+    EXPECT_TRUE(clip->samples.empty());
+    EXPECT_FALSE(clip->IsRendered());
+    EXPECT_EQ(recipe.Runs(), 0);
+
+    // Many players asking at once: one render, one result for all.
+    std::vector<const AudioClip*> seen(8);
+    std::vector<std::thread> askers;
+    for (size_t i = 0; i < seen.size(); ++i) askers.emplace_back([&, i] { seen[i] = &clip->Rendered(); });
+    for (std::thread& t : askers) t.join();
+    EXPECT_EQ(recipe.Runs(), 1);
+    EXPECT_TRUE(clip->IsRendered());
+    for (const AudioClip* s : seen) EXPECT_EQ(s, seen[0]);
+    EXPECT_EQ(seen[0]->samples.size(), 12000u);
+    EXPECT_EQ(&clip->Rendered(), seen[0]);
+    EXPECT_EQ(recipe.Runs(), 1);
+
+    // A clip given its samples is its own sound; a render that gives nothing leaves a silent clip.
+    const AudioClipRef plain = MakeAudioClip("plain", 1);
+    EXPECT_TRUE(plain->IsRendered());
+    EXPECT_EQ(&plain->Rendered(), plain.get());
+    const AudioClipRef empty = MakeDeferredAudioClip("empty", 0.5f, [] { return AudioClipRef(); });
+    EXPECT_EQ(empty->Rendered().name, "empty");
+    EXPECT_FLOAT_EQ(empty->Rendered().length, 0.5f);
+    EXPECT_TRUE(empty->Rendered().samples.empty());
+}
+
+TEST(DeferredAudioClipTest, ThePreparerMakesClipsOffThisThreadAndAPlayMeanwhileMakesItsOwn) {
+    Recipe first("first", /*held=*/true), second("second"), third("third");
+    const AudioClipRef a = first.Clip(), b = second.Clip(), c = third.Clip();
+    AudioClipPreparer preparer({a, b, c});
+    first.AwaitStart();  // the preparer is held making the first clip
+    // Played now: the second clip is made here, at once, rather than waiting behind the first.
+    EXPECT_EQ(b->Rendered().samples.size(), 16000u);
+    EXPECT_EQ(second.MadeOn(), std::this_thread::get_id());
+    first.Release();
+    preparer.Wait();
+    for (const AudioClipRef& clip : {a, b, c}) EXPECT_TRUE(clip->IsRendered()) << clip->name;
+    EXPECT_NE(first.MadeOn(), std::this_thread::get_id());
+    EXPECT_NE(third.MadeOn(), std::this_thread::get_id());
+    // Nothing was made twice: the preparer passed over the clip already played.
+    EXPECT_EQ(first.Runs() + second.Runs() + third.Runs(), 3);
+}
+
+TEST(DeferredAudioClipTest, ThePreparersEndWaitsForTheClipItIsMaking) {
+    Recipe first("first", /*held=*/true), second("second");
+    const AudioClipRef a = first.Clip(), b = second.Clip();
+    std::thread releaser;
+    {
+        AudioClipPreparer preparer({a, b});
+        first.AwaitStart();
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            first.Release();
+        });
+    }
+    // No thread is left inside a clip once the preparer is gone.
+    EXPECT_TRUE(a->IsRendered());
+    releaser.join();
+    // Whatever it left is made when first asked for.
+    EXPECT_EQ(b->Rendered().samples.size(), 16000u);
+    EXPECT_EQ(second.Runs(), 1);
 }
 
 }  // namespace

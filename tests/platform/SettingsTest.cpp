@@ -370,9 +370,11 @@ TEST(DefaultDataFolderTest, FollowsXdgThenHome) {
     }
 }
 
-// A child process flushes two large versions of the store in turn and is killed at random moments;
-// every time, what is on disk must load cleanly and be wholly one version.
-TEST(SettingsStoreCrashTest, KilledWriterLeavesOneWholeVersion) {
+// A child process stores two large versions of the store in turn and is killed at random moments;
+// every time, what is on disk must load cleanly and be wholly one version. With `handOver` the child
+// commits without waiting, as the frame does, so the kill finds the writer thread at any point of
+// a write while newer texts keep replacing the queued one; else each flush waits for its write.
+void KillWhileStoring(bool handOver) {
     constexpr int kKeys = 16;
     constexpr size_t kValueSize = 24 * 1024;  // about 400 KB a version
     constexpr int kIterations = 30;
@@ -404,7 +406,10 @@ TEST(SettingsStoreCrashTest, KilledWriterLeavesOneWholeVersion) {
             if (write(ready[1], &go, 1) != 1) _exit(2);
             for (int i = 0; i < 100000; ++i) {
                 fill(store, i % 2 == 0 ? 'B' : 'A');
-                store.Flush();
+                if (handOver)
+                    store.Commit();
+                else
+                    store.Flush();
             }
             _exit(0);
         }
@@ -429,9 +434,17 @@ TEST(SettingsStoreCrashTest, KilledWriterLeavesOneWholeVersion) {
             ASSERT_EQ(value, std::string(kValueSize, version)) << key << ", iteration " << iteration;
         ++seen[version];
     }
-    RecordProperty("version_A_loads", seen['A']);
-    RecordProperty("version_B_loads", seen['B']);
-    RecordProperty("kills_during_a_write", tempLeftovers);
+    testing::Test::RecordProperty("version_A_loads", seen['A']);
+    testing::Test::RecordProperty("version_B_loads", seen['B']);
+    testing::Test::RecordProperty("kills_during_a_write", tempLeftovers);
+}
+
+TEST(SettingsStoreCrashTest, KilledWriterLeavesOneWholeVersion) {
+    KillWhileStoring(/*handOver=*/false);
+}
+
+TEST(SettingsStoreCrashTest, KilledWhileTheWriterThreadWritesLeavesOneWholeVersion) {
+    KillWhileStoring(/*handOver=*/true);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,7 +134,7 @@ TEST(SoundsTest, EveryGameClipHasItsNameFormatAndSceneLength) {
 TEST(SoundsTest, EveryClipIsClearlyAudibleAndNeverClips) {
     for (const Expected& e : kClips) {
         SCOPED_TRACE(e.name);
-        const eng::AudioClip& clip = *scene::GameSound(e.name);
+        const eng::AudioClip& clip = scene::GameSound(e.name)->Rendered();
         double peak = 0;
         for (float v : clip.samples) {
             ASSERT_TRUE(std::isfinite(v));
@@ -149,7 +150,7 @@ TEST(SoundsTest, OneShotsRiseFromAndFadeBackToSilence) {
     for (const Expected& e : kClips) {
         if (e.loops) continue;
         SCOPED_TRACE(e.name);
-        const std::vector<float>& s = scene::GameSound(e.name)->samples;
+        const std::vector<float>& s = scene::GameSound(e.name)->Rendered().samples;
         const size_t n = s.size();
         // A sound that starts or stops on a non-zero sample clicks; one that is cut off while
         // still loud clicks just the same, so the whole last 2 ms must be near silent too.
@@ -165,7 +166,7 @@ TEST(SoundsTest, LoopsJoinWithoutASeam) {
     for (const Expected& e : kClips) {
         if (!e.loops) continue;
         SCOPED_TRACE(e.name);
-        const std::vector<float>& s = scene::GameSound(e.name)->samples;
+        const std::vector<float>& s = scene::GameSound(e.name)->Rendered().samples;
         const size_t n = s.size();
         // The jump from the last sample back to the first is no bigger than the signal's own
         // steps around the loop point.
@@ -193,7 +194,7 @@ TEST(SoundsTest, LoopsJoinWithoutASeam) {
 
 TEST(SoundsTest, EveryPairOfClipsSoundsDifferent) {
     std::vector<Fingerprint> prints;
-    for (const Expected& e : kClips) prints.push_back(FingerprintOf(*scene::GameSound(e.name)));
+    for (const Expected& e : kClips) prints.push_back(FingerprintOf(scene::GameSound(e.name)->Rendered()));
     for (size_t a = 0; a < prints.size(); ++a)
         for (size_t b = a + 1; b < prints.size(); ++b)
             EXPECT_GT(Hellinger(prints[a], prints[b]), 0.2) << kClips[a].name << " vs " << kClips[b].name;
@@ -209,10 +210,35 @@ TEST(SoundsTest, SynthesisIsRepeatableAndLeavesTheGamesRandomSequenceAlone) {
         const eng::AudioClipRef second = scene::SynthesiseSound(e.name);
         ASSERT_NE(first, second);
         EXPECT_EQ(first->samples, second->samples);
-        EXPECT_EQ(scene::GameSound(e.name)->samples, first->samples);
+        EXPECT_EQ(scene::GameSound(e.name)->Rendered().samples, first->samples);
         EXPECT_EQ(scene::GameSound(e.name), scene::GameSound(e.name));  // rendered once, shared
     }
     EXPECT_EQ(eng::Random::NextU32(), expected);
+}
+
+// The game's clips are made on a thread of their own, or by whoever plays one first; either way
+// they are the very samples rendered at once, to the bit.
+TEST(SoundsTest, ClipsMadeOffThreadOrWhenFirstPlayedAreTheEagerOnes) {
+    std::vector<eng::AudioClipRef> deferred;
+    for (const Expected& e : kClips)
+        deferred.push_back(eng::MakeDeferredAudioClip(
+            e.name, e.length, [name = e.name] { return scene::SynthesiseSound(name); }));
+    {
+        eng::AudioClipPreparer preparer(deferred);
+        // Played from here meanwhile, from the other end of the list, so the two meet halfway.
+        for (size_t i = deferred.size(); i-- > deferred.size() / 2;) deferred[i]->Rendered();
+        preparer.Wait();
+    }
+    for (size_t i = 0; i < deferred.size(); ++i) {
+        SCOPED_TRACE(kClips[i].name);
+        const eng::AudioClipRef eager = scene::SynthesiseSound(kClips[i].name);
+        const eng::AudioClip& made = deferred[i]->Rendered();
+        EXPECT_EQ(made.sampleRate, eager->sampleRate);
+        EXPECT_EQ(made.channels, eager->channels);
+        ASSERT_EQ(made.samples.size(), eager->samples.size());
+        const size_t bytes = eager->samples.size() * sizeof(float);
+        EXPECT_EQ(std::memcmp(made.samples.data(), eager->samples.data(), bytes), 0);
+    }
 }
 
 class SoundsSceneTest : public test::EngineTest {};
@@ -252,7 +278,7 @@ TEST_F(SoundsSceneTest, TheStartupSceneCarriesTheSynthesisedClipsWhenTheyCanBeHe
             EXPECT_EQ((*field)->name, name);
             if (heard) {
                 EXPECT_EQ(*field, scene::GameSound(name));
-                EXPECT_FALSE((*field)->samples.empty());
+                EXPECT_FALSE((*field)->Rendered().samples.empty());
             } else {
                 // Unrendered, but as long as the heard clip: the game's timing does not change.
                 EXPECT_EQ(*field, scene::SilentGameSound(name));

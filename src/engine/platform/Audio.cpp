@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/Engine.h"
 
@@ -40,6 +41,66 @@ AudioClipRef MakeAudioClip(std::string name, float lengthSeconds) {
     clip->name = std::move(name);
     clip->length = std::isfinite(lengthSeconds) ? std::max(0.0f, lengthSeconds) : 0.0f;
     return clip;
+}
+
+struct AudioClip::Deferred {
+    std::function<AudioClipRef()> render;
+    std::once_flag once;
+    AudioClipRef made;
+    std::atomic<bool> ready{false};
+};
+
+AudioClipRef MakeDeferredAudioClip(std::string name, float lengthSeconds,
+                                   std::function<AudioClipRef()> render) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    clip->length = std::isfinite(lengthSeconds) ? std::max(0.0f, lengthSeconds) : 0.0f;
+    clip->deferred = std::make_shared<AudioClip::Deferred>();
+    clip->deferred->render = std::move(render);
+    return clip;
+}
+
+const AudioClip& AudioClip::Rendered() const {
+    if (!deferred) return *this;
+    Deferred& d = *deferred;
+    std::call_once(d.once, [&] {
+        AudioClipRef made = d.render ? d.render() : nullptr;
+        if (!made) made = MakeAudioClip(name, length);
+        d.made = std::move(made);
+        d.render = nullptr;  // what it held (the recipe's captures) is not needed again
+        d.ready.store(true, std::memory_order_release);
+    });
+    return *d.made;
+}
+
+bool AudioClip::IsRendered() const {
+    return !deferred || deferred->ready.load(std::memory_order_acquire);
+}
+
+AudioClipPreparer::AudioClipPreparer(std::vector<AudioClipRef> clips) : clips_(std::move(clips)) {
+#ifndef VOLTARO_SINGLE_THREADED
+    thread_ = std::thread([this] {
+        for (const AudioClipRef& clip : clips_) {
+            if (stop_.load(std::memory_order_relaxed)) return;
+            if (clip) clip->Rendered();
+        }
+    });
+#endif
+}
+
+AudioClipPreparer::~AudioClipPreparer() {
+    stop_.store(true, std::memory_order_relaxed);
+#ifndef VOLTARO_SINGLE_THREADED
+    if (thread_.joinable()) thread_.join();
+#endif
+}
+
+void AudioClipPreparer::Wait() {
+#ifndef VOLTARO_SINGLE_THREADED
+    if (thread_.joinable()) thread_.join();
+#endif
+    for (const AudioClipRef& clip : clips_)
+        if (clip) clip->Rendered();
 }
 
 const char* AudioActionName(AudioAction action) {

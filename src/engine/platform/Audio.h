@@ -13,17 +13,23 @@
 // own backend with SetAudioBackend after it has created its engine.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/Object.h"
 #include "platform/Services.h"
 
 namespace eng {
+
+struct AudioClip;
+using AudioClipRef = std::shared_ptr<const AudioClip>;
 
 struct AudioClip {
     std::string name;
@@ -33,11 +39,52 @@ struct AudioClip {
     int sampleRate = 0;
     int channels = 0;
     std::vector<float> samples;
+
+    // A clip whose samples take a while to make can leave the three fields above empty and carry
+    // their maker instead (MakeDeferredAudioClip): its name and length are there at once, and the
+    // samples are made the first time anyone asks for them.
+    //
+    // The clip whose samples are this clip's sound: this one, or for a deferred clip the one its
+    // maker made, made now when nobody has yet. Any thread may ask; a second asker while the
+    // samples are being made waits for them, and they are never made twice.
+    const AudioClip& Rendered() const;
+    // Whether Rendered() would return without making anything.
+    bool IsRendered() const;
+
+    struct Deferred;
+    std::shared_ptr<Deferred> deferred;
 };
-using AudioClipRef = std::shared_ptr<const AudioClip>;
 
 // A silent clip with a name and a length, the way tests and headless scenes make them.
 AudioClipRef MakeAudioClip(std::string name, float lengthSeconds);
+// A clip with a name and a length now, and samples made by `render` when first asked for (see
+// AudioClip::Rendered). A render that gives nothing leaves the clip silent.
+AudioClipRef MakeDeferredAudioClip(std::string name, float lengthSeconds,
+                                   std::function<AudioClipRef()> render);
+
+// Makes deferred clips' samples on a thread of its own, in the order given, so that they are
+// ready before anyone plays them and no frame waits for them. A clip someone asks for meanwhile
+// is made by whichever thread comes first, once. The preparer's end waits for the clip being
+// made and leaves the rest to be made when first asked for. Where there are no threads (a build
+// with VOLTARO_SINGLE_THREADED) it starts none: each clip is made when first played.
+class AudioClipPreparer {
+  public:
+    explicit AudioClipPreparer(std::vector<AudioClipRef> clips);
+    ~AudioClipPreparer();
+    AudioClipPreparer(const AudioClipPreparer&) = delete;
+    AudioClipPreparer& operator=(const AudioClipPreparer&) = delete;
+
+    // Returns once every clip's samples are made, making what is left on this thread when there
+    // is no preparing thread. One thread at a time (the preparer's owner).
+    void Wait();
+
+  private:
+    std::vector<AudioClipRef> clips_;
+    std::atomic<bool> stop_{false};
+#ifndef VOLTARO_SINGLE_THREADED
+    std::thread thread_;
+#endif
+};
 
 enum class AudioAction {
     Play,  // started from `time` (a fresh start, or a restart of a playing source)

@@ -7,8 +7,9 @@
 //
 // Tones come from a two-term recurrence (one multiply-add chain per sample) and sweeps from a
 // phasor whose step is refreshed once per control block, never from sin per sample: that keeps
-// the whole set, the twelve-second music included, cheap enough to render at start-up (about
-// 15 ms in an optimised build).
+// the whole set, the twelve-second music included, cheap to render (about 15 ms in an optimised
+// build). Even so that is more than the rest of start-up, so the game's set is rendered on a
+// thread of its own beside the first frames, or when first played where there are no threads.
 
 #include <algorithm>
 #include <array>
@@ -653,15 +654,41 @@ eng::AudioClipRef SynthesiseSound(std::string_view name) {
     return Finish(spec->name, spec->length, sig);
 }
 
+namespace {
+
+// The process-wide set: every clip's name and length at once, its samples when first asked for.
+const std::array<eng::AudioClipRef, 12>& DeferredSet() {
+    static const std::array<eng::AudioClipRef, 12> clips = [] {
+        std::array<eng::AudioClipRef, 12> out;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const ClipSpec& spec = Specs()[i];
+            out[i] = eng::MakeDeferredAudioClip(std::string(spec.name), spec.length,
+                                                [name = spec.name] { return SynthesiseSound(name); });
+        }
+        return out;
+    }();
+    return clips;
+}
+
+}  // namespace
+
 eng::AudioClipRef GameSound(std::string_view name) {
-    static std::once_flag once;
-    static std::array<eng::AudioClipRef, 12> clips;
-    std::call_once(once, [] {
-        for (size_t i = 0; i < clips.size(); ++i) clips[i] = SynthesiseSound(Specs()[i].name);
-    });
+    const auto& clips = DeferredSet();
     for (size_t i = 0; i < clips.size(); ++i)
         if (Specs()[i].name == name) return clips[i];
     return nullptr;
+}
+
+eng::AudioClipPreparer& PrepareGameSounds() {
+    // The music first: it is by far the longest to make, and the only clip that can be asked for
+    // as the game starts (when the player left it switched on). The rest follow in table order.
+    static eng::AudioClipPreparer preparer([] {
+        std::vector<eng::AudioClipRef> order{GameSound("BGM")};
+        for (const eng::AudioClipRef& clip : DeferredSet())
+            if (clip != order.front()) order.push_back(clip);
+        return order;
+    }());
+    return preparer;
 }
 
 eng::AudioClipRef SilentGameSound(std::string_view name) {
@@ -678,8 +705,11 @@ eng::AudioClipRef SilentGameSound(std::string_view name) {
 
 void AssignSynthesisedClips(AudiosHandler* audio) {
     if (!audio) return;
-    // Rendering every clip takes longer than the rest of start-up; a run nobody hears skips it.
-    auto clip = eng::Audio().PlaysSamples() ? &GameSound : &SilentGameSound;
+    // Rendering every clip takes longer than the rest of start-up: a run nobody hears skips it,
+    // and one that is heard makes them beside the first frames rather than before them.
+    const bool heard = eng::Audio().PlaysSamples();
+    if (heard) PrepareGameSounds();
+    auto clip = heard ? &GameSound : &SilentGameSound;
     audio->BGM = clip("BGM");
     audio->ButtonDown = clip("ButtonDown");
     audio->FitBattery = clip("FitBattery");

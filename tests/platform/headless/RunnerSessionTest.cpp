@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +16,7 @@
 #include "TestSupport.h"
 #include "frontend/Runner.h"
 #include "platform/Engine.h"
+#include "platform/Settings.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -206,6 +210,15 @@ public:
 
     void Attach(eng::Engine& engine) override {
         engine.scene().CreateObject("Pause Recorder")->AddComponent<PauseRecorder>()->log = &log;
+        if (slowWrites.count() > 0)
+            engine.settings().beforeEachWrite = [d = slowWrites] { std::this_thread::sleep_for(d); };
+    }
+    // What the store file held when the run let the app go, and what the store held then.
+    std::chrono::milliseconds slowWrites{0};  // every write of the store takes this long
+    std::map<std::string, std::string, std::less<>> onDiskAtDetach, inMemoryAtDetach;
+    void Detach(eng::Engine& engine) override {
+        onDiskAtDetach = eng::SettingsStore(engine.settings().folder()).Entries();
+        inMemoryAtDetach = engine.settings().Entries();
     }
     eng::DeviceInfo device;       // the screen the engine is made for
     eng::DeviceInfo Device() const override { return device; }
@@ -281,6 +294,19 @@ TEST_F(RunnerSessionTest, FailedScreenshotNamesItsLineAndEndsTheRunButStillSaves
     std::vector<std::string> expected = {"shot a.png@3", "shot b.png@33", "pause@33"};
     EXPECT_EQ(frontEnd_.log, expected);
     EXPECT_TRUE(Saved());
+}
+
+// The end of a run waits for the store's writer, however slow the disk: everything the game
+// committed on its way out is on disk before the front end lets go of the app.
+TEST_F(RunnerSessionTest, TheExitWaitsForTheWriterBeforeTheAppIsLetGo) {
+    frontEnd_.slowWrites = std::chrono::milliseconds(150);
+    Options o;
+    o.frames = 2;
+    o.level = 4;
+    ASSERT_EQ(Run("", o), 0) << err_;
+    // The level the run started at is the progress it leaves, on disk as in memory.
+    EXPECT_NE(frontEnd_.inMemoryAtDetach["GameDatabase"].find("\"GamingFinalLevel\":4"), std::string::npos);
+    EXPECT_EQ(frontEnd_.onDiskAtDetach, frontEnd_.inMemoryAtDetach);
 }
 
 TEST_F(RunnerSessionTest, TheGameSeesEachTripToTheBackgroundOnce) {

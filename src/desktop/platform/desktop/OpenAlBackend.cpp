@@ -26,7 +26,10 @@ constexpr float kHalfPi = 1.57079632679489662f;
 ALCdevice* AsDevice(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* AsContext(void* p) { return static_cast<ALCcontext*>(p); }
 
-float ClipSeconds(const AudioClip& clip) {
+// The length of the samples the clip sounds with (a deferred clip's, made by now: only a clip
+// that has a buffer is ever asked about).
+float ClipSeconds(const AudioClip& deferredOrNot) {
+    const AudioClip& clip = deferredOrNot.Rendered();
     if (clip.sampleRate <= 0 || clip.channels <= 0) return 0;
     return static_cast<float>(clip.samples.size() / static_cast<size_t>(clip.channels)) /
            static_cast<float>(clip.sampleRate);
@@ -35,7 +38,7 @@ float ClipSeconds(const AudioClip& clip) {
 // The last position OpenAL accepts as an offset: it must lie inside the buffer, and the engine's
 // position may sit exactly on the clip's end.
 float LastOffset(const AudioClip& clip) {
-    return std::max(0.0f, ClipSeconds(clip) - 1.0f / static_cast<float>(clip.sampleRate));
+    return std::max(0.0f, ClipSeconds(clip) - 1.0f / static_cast<float>(clip.Rendered().sampleRate));
 }
 
 // How far apart two playback positions are; for a loop, around the loop.
@@ -232,9 +235,7 @@ unsigned OpenAlBackend::AcquireSource() {
 }
 
 unsigned OpenAlBackend::BufferFor(const AudioClipRef& clip) {
-    if (!clip || clip->sampleRate <= 0 || (clip->channels != 1 && clip->channels != 2)) return 0;
-    const size_t frames = clip->samples.size() / static_cast<size_t>(clip->channels);
-    if (frames == 0) return 0;
+    if (!clip) return 0;
     if (auto it = buffers_.find(clip.get()); it != buffers_.end()) {
         if (it->second.clip.lock() == clip) return it->second.buffer;
         // A clip that died left its address to this one; its buffer is attached to no source
@@ -243,17 +244,23 @@ unsigned OpenAlBackend::BufferFor(const AudioClipRef& clip) {
         buffers_.erase(it);
     }
     DropExpiredBuffers();
+    // A deferred clip's samples are made at the latest here, on its first play; clips prepared
+    // at launch (AudioClipPreparer) are normally long ready by then.
+    const AudioClip& sound = clip->Rendered();
+    if (sound.sampleRate <= 0 || (sound.channels != 1 && sound.channels != 2)) return 0;
+    const size_t frames = sound.samples.size() / static_cast<size_t>(sound.channels);
+    if (frames == 0) return 0;
 
     // 16-bit PCM is the one sample format every OpenAL takes.
-    std::vector<int16_t> pcm(frames * static_cast<size_t>(clip->channels));
+    std::vector<int16_t> pcm(frames * static_cast<size_t>(sound.channels));
     for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(std::lround(std::clamp(clip->samples[i], -1.0f, 1.0f) * 32767.0f));
+        pcm[i] = static_cast<int16_t>(std::lround(std::clamp(sound.samples[i], -1.0f, 1.0f) * 32767.0f));
     alGetError();
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     if (alGetError() == AL_NO_ERROR) {
-        alBufferData(buffer, clip->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm.data(),
-                     static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), clip->sampleRate);
+        alBufferData(buffer, sound.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm.data(),
+                     static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sound.sampleRate);
         if (alGetError() != AL_NO_ERROR) {
             alDeleteBuffers(1, &buffer);
             buffer = 0;
