@@ -6,14 +6,23 @@
 //                 previous frame's rasterisation never lands in this one.
 //   .../Finished  Render() plus glFinish: the whole frame, rasterisation included.
 //
-// Frames are 1125 × 2436, the canvas's reference size. Run with scripts/bench
+// Frames are 1125 × 2436, the canvas's reference size (Size:0), or 425 × 921, the window's
+// default size under the virtual screen of scripts/bench-window (Size:1). Run with scripts/bench
 // --benchmark_filter=Render.
 //
-// Counters, per frame: draw_calls, vertices (drawn by index) and mesh_uploads as the renderer
-// counts them (an unchanged scene should upload nothing); render_thread_cpu_ms, the CPU time of
-// the thread that calls Render (the game's walk of the scene plus the driver's work on that
-// thread), and driver_threads_cpu_ms, the CPU the rest of the process spent meanwhile (Mesa's
-// rasteriser threads with llvmpipe; about zero on a GPU).
+// The scenes: the home screen as it starts up, level 13 in play (its board laid out, the start
+// animation over, nothing moving), and a wall of 1000 meshes. Each frame draws the same scene
+// again, so these are the figures of an unchanged screen.
+//
+// Counters, per frame: draw_calls, vertices (drawn by index), mesh_uploads, stream_uploads
+// (vertex streams sent to the driver) and text_layouts (labels laid out afresh) as the renderer
+// counts them: an unchanged scene should upload and lay out nothing; allocations, heap
+// allocations made during the frame (zero on an unchanged screen); own_ms, the renderer's own
+// work (walking the scene, layout, sorting, building streams); render_thread_cpu_ms, the CPU time
+// of the thread that calls Render (our own work plus the driver's on that thread, so
+// render_thread_cpu_ms - own_ms is the driver's share of it), and driver_threads_cpu_ms, the CPU
+// the rest of the process spent meanwhile (Mesa's rasteriser threads with llvmpipe; about zero
+// on a GPU).
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +32,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "AllocCounter.h"
 #include "platform/Engine.h"
 #include "platform/Render.h"
 #include "platform/desktop/GlContext.h"
@@ -31,7 +41,10 @@
 
 namespace {
 
-constexpr int kWidth = 1125, kHeight = 2436;
+struct FrameSize {
+    int width, height;
+};
+constexpr FrameSize kSizes[] = {{1125, 2436}, {425, 921}};
 
 double CpuMs(clockid_t clock) {
     timespec t{};
@@ -40,23 +53,31 @@ double CpuMs(clockid_t clock) {
 }
 
 struct Offscreen {
-    eng::GlContext::Result gl = eng::GlContext::CreateOffscreen(kWidth, kHeight);
+    explicit Offscreen(FrameSize size) : gl(eng::GlContext::CreateOffscreen(size.width, size.height)) {}
+    eng::GlContext::Result gl;
     std::unique_ptr<eng::Renderer> renderer = gl.context ? eng::CreateGlRenderer() : nullptr;
 };
 
-void Run(benchmark::State& state, eng::Scene& scene, bool finish) {
-    Offscreen off;
+// state.range(0): 1 to wait for each frame to be rasterised (glFinish) in the timed region;
+// state.range(1): the frame size, an index into kSizes.
+void Run(benchmark::State& state, eng::Scene& scene) {
+    const bool finish = state.range(0) != 0;
+    const FrameSize size = kSizes[state.range(1)];
+    Offscreen off(size);
     if (!off.renderer) {
         state.SkipWithError(("no offscreen GL: " + off.gl.error).c_str());
         return;
     }
-    for (int i = 0; i < 5; ++i) off.renderer->Render(scene, kWidth, kHeight);  // glyphs, buffers
+    for (int i = 0; i < 5; ++i) off.renderer->Render(scene, size.width, size.height);  // glyphs, buffers
     glFinish();
     eng::RenderStats sum;
     int64_t frames = 0;
+    uint64_t allocations = 0;
     const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
-        off.renderer->Render(scene, kWidth, kHeight);
+        const uint64_t before = bench::AllocationCount();
+        off.renderer->Render(scene, size.width, size.height);
+        allocations += bench::AllocationCount() - before;
         if (finish) {
             glFinish();
         } else {
@@ -68,6 +89,9 @@ void Run(benchmark::State& state, eng::Scene& scene, bool finish) {
         sum.drawCalls += frame.drawCalls;
         sum.vertices += frame.vertices;
         sum.meshUploads += frame.meshUploads;
+        sum.streamUploads += frame.streamUploads;
+        sum.textLayouts += frame.textLayouts;
+        sum.prepareMs += frame.prepareMs;
         ++frames;
     }
     const double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0;
@@ -76,6 +100,10 @@ void Run(benchmark::State& state, eng::Scene& scene, bool finish) {
     state.counters["draw_calls"] = sum.drawCalls / n;
     state.counters["vertices"] = static_cast<double>(sum.vertices) / n;
     state.counters["mesh_uploads"] = sum.meshUploads / n;
+    state.counters["stream_uploads"] = sum.streamUploads / n;
+    state.counters["text_layouts"] = sum.textLayouts / n;
+    state.counters["allocations"] = static_cast<double>(allocations) / n;
+    state.counters["own_ms"] = sum.prepareMs / n;
     state.counters["render_thread_cpu_ms"] = thread / n;
     state.counters["driver_threads_cpu_ms"] = (process - thread) / n;
 }
@@ -100,9 +128,29 @@ void BM_RenderStartupScene(benchmark::State& state) {
     scene::BuildStartupScene(*e.engine, {false});
     e.engine->RunStarts();
     for (int i = 0; i < 60; ++i) e.engine->Frame(1.0 / 60);
-    Run(state, e.engine->scene(), state.range(0) != 0);
+    Run(state, e.engine->scene());
 }
-BENCHMARK(BM_RenderStartupScene)->ArgName("Finished")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderStartupScene)
+    ->ArgNames({"Finished", "Size"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Level 13 after its start: the tap that starts it, then the start animation played out.
+void BM_RenderLevel13InPlay(benchmark::State& state) {
+    EngineOnTempFolder e;
+    scene::BuildStartupScene(*e.engine, {false, 13});
+    e.engine->RunStarts();
+    for (int i = 0; i < 60; ++i) e.engine->Frame(1.0 / 60);
+    const eng::Vec2 start = e.engine->canvasScaler().CanvasToScreen({562, 2330});
+    e.engine->input().QueuePointerDown(start);
+    e.engine->input().QueuePointerUp(start);
+    for (int i = 0; i < 260; ++i) e.engine->Frame(1.0 / 60);
+    Run(state, e.engine->scene());
+}
+BENCHMARK(BM_RenderLevel13InPlay)
+    ->ArgNames({"Finished", "Size"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A 40 × 25 wall of lit meshes (boxes, spheres, rounded boxes, cylinders; every tenth one
 // transparent) filling the view.
@@ -124,8 +172,11 @@ void BM_Render1000Meshes(benchmark::State& state) {
         auto& m = o->AddComponent<eng::MeshRenderer>()->OwnMaterial();
         m.color = {0.3f + 0.7f * static_cast<float>(i % 7) / 6, 0.5f, 0.8f, i % 10 == 0 ? 0.5f : 1.0f};
     }
-    Run(state, s, state.range(0) != 0);
+    Run(state, s);
 }
-BENCHMARK(BM_Render1000Meshes)->ArgName("Finished")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render1000Meshes)
+    ->ArgNames({"Finished", "Size"})
+    ->ArgsProduct({{0, 1}, {0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

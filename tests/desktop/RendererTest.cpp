@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -223,6 +225,30 @@ TEST_F(RendererTest, HierarchyOrderCanvasOrderAndInactiveObjects) {
     EXPECT_TRUE(Near(at(750, 1650), kBackground)) << "disabled image drawn";
 }
 
+TEST_F(RendererTest, PicturesOfEveryKindKeepTheirOrderWhicheverShaderDrawsThem) {
+    // A stack of overlapping squares whose pictures alternate between the common kinds and the
+    // rarer ones: each covers the middle of the one before, so the middle shows the last.
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+    const char* sprites[] = {"rect", "star", "circle", "gem", "", "padlock", "rect"};
+    const Rgba colours[] = {red, green, blue, red, green, blue, white};
+    for (size_t i = 0; i < std::size(sprites); ++i) {
+        const float inset = 60.0f * static_cast<float>(i);
+        MakeImage(canvas, {150 + inset, 900 + inset}, {900 - 2 * inset, 900 - 2 * inset}, colours[i], sprites[i]);
+    }
+    Frame f = Render();
+    auto at = [&](float cx, float cy) { return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale)); };
+    EXPECT_TRUE(Near(at(600, 1350), white)) << Show(at(600, 1350));
+    EXPECT_TRUE(Near(at(160, 910), red)) << "the first, outside all the rest";
+    // The star's points reach past the circle drawn after it: in its top point the star shows.
+    EXPECT_TRUE(Near(at(600, 1700), green)) << Show(at(600, 1700));
+    // Between the gem's table and the circle's rim, the circle, over the star.
+    EXPECT_TRUE(Near(at(600, 1600), blue)) << Show(at(600, 1600));
+    // Between the padlock's body and the round rectangle's edge, the round rectangle over the gem.
+    EXPECT_TRUE(Near(at(600, 1170), green)) << Show(at(600, 1170));
+}
+
 TEST_F(RendererTest, PicturesAreDrawnByName) {
     MakeCamera(kBackground);
     eng::GameObject* canvas = MakeCanvas();
@@ -357,6 +383,49 @@ TEST_F(RendererTextTest, LabelInksInsideItsRectOnly) {
     int inside = f.CountDark(50, 300, 325, 400);
     EXPECT_GT(inside, 150);
     EXPECT_EQ(f.CountDark(0, 0, kWidth, kHeight) - inside, 0);
+}
+
+TEST_F(RendererTextTest, AnUnchangedLabelIsNotLaidOutOrSentAgainAndAChangedOneIs) {
+    label_->text = "Volts 42";
+    label_->alignment = eng::TextAnchor::MiddleCenter;
+    const Frame first = Render();
+    const Frame same = Render();
+    EXPECT_EQ(renderer_->LastFrameStats().textLayouts, 0);
+    EXPECT_EQ(renderer_->LastFrameStats().streamUploads, 0);
+    EXPECT_TRUE(same.image.rgba == first.image.rgba);
+
+    // A new text, a new size, a new place: each is laid out and drawn anew, where it now is.
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    eng::RectTransform* rt = label_->GetComponent<eng::RectTransform>();
+    const Case cases[] = {
+        {"text", [&] { label_->text = "Volts 43"; }},
+        {"size", [&] { label_->fontSize = 40; }},
+        {"place", [&] { rt->SetAnchoredPosition({150, 1500}); }},
+        {"alignment", [&] { label_->alignment = eng::TextAnchor::UpperLeft; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const Frame changed = Render();
+        EXPECT_EQ(renderer_->LastFrameStats().textLayouts, 1);
+        EXPECT_GE(renderer_->LastFrameStats().streamUploads, 1);
+        EXPECT_FALSE(changed.image.rgba == first.image.rgba);
+        // What a renderer that never keeps a layout draws for the same scene.
+        std::string error;
+        auto fresh = eng::CreateGlRenderer(&error);
+        ASSERT_TRUE(fresh) << error;
+        fresh->Render(scene(), kWidth, kHeight);
+        EXPECT_TRUE(fresh->ReadPixels(kWidth, kHeight).rgba == changed.image.rgba);
+    }
+    // Back as it was: the same picture as the first frame.
+    label_->text = "Volts 42";
+    label_->fontSize = 60;
+    label_->alignment = eng::TextAnchor::MiddleCenter;
+    rt->SetAnchoredPosition({150, 900});
+    EXPECT_TRUE(Render().image.rgba == first.image.rgba);
 }
 
 TEST_F(RendererTextTest, AlignmentPlacesTheInk) {
@@ -619,6 +688,39 @@ TEST_F(RendererMeshTest, RoundedBoxesKeepTheirOwnRadiusAndAreUploadedOnce) {
         EXPECT_TRUE(again.image.rgba == both.image.rgba);
         for (eng::MeshRenderer* r : {shown, other}) scene().Destroy(r->gameObject());
         scene().FlushDestroyed();
+    }
+}
+
+TEST_F(RendererMeshTest, CurvedPrimitivesAreCutForTheSizeTheyShowAtAndKeepTheirOutline) {
+    Unlit();
+    const Rgba yellow{1, 1, 0, 1};
+    for (eng::PrimitiveMesh kind : {eng::PrimitiveMesh::Sphere, eng::PrimitiveMesh::RoundedBox}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        struct Shown {
+            int64_t vertices;
+            int pixels;
+        };
+        // The camera looks from z = -10 along +z.
+        auto show = [&](float distance, float scale) {
+            eng::MeshRenderer* r = MakeMesh(kind, {0, 0, distance - 10}, yellow, {scale, scale, scale});
+            r->gameObject()->GetComponent<eng::MeshFilter>()->cornerRadius = 0.3f;
+            Frame f = Render();
+            Shown s{renderer_->LastFrameStats().vertices, 0};
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) s.pixels += Near(f.At(x, y), yellow, 40);
+            scene().Destroy(r->gameObject());
+            scene().FlushDestroyed();
+            return s;
+        };
+        const Shown nearBy = show(10, 3);
+        const Shown asLargeFarAway = show(400, 120);  // the same size on screen: cut as finely
+        const Shown small = show(200, 3);             // a twentieth of the size on screen
+        EXPECT_EQ(asLargeFarAway.vertices, nearBy.vertices);
+        EXPECT_LT(small.vertices, nearBy.vertices);
+        // Cut coarser, the small one keeps its outline: a four-hundredth of the pixels, give or
+        // take those along its rim.
+        const float expected = static_cast<float>(nearBy.pixels) / 400.0f;
+        EXPECT_NEAR(static_cast<float>(small.pixels), expected, 0.15f * expected + 12) << nearBy.pixels;
     }
 }
 

@@ -361,12 +361,19 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
+        FindObjectsOfType(out, includeInactive);
+        return out;
+    }
+    // The same into a list the caller keeps (it is cleared first), so a search made every frame
+    // reuses its storage instead of allocating.
+    template <class T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
         for (auto& o : objects_) {
             if (!Searchable(*o, includeInactive)) continue;
             for (auto& c : o->components_)
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         }
-        return out;
     }
     std::vector<GameObject*> Roots() const;
     size_t ObjectCount() const { return objects_.size(); }

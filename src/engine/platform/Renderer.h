@@ -20,11 +20,16 @@ struct FrameImage {
     std::vector<uint8_t> rgba;
 };
 
-// What one frame cost the renderer: draw calls, vertices drawn (by index) and meshes uploaded.
+// What one frame cost the renderer: draw calls, vertices drawn (by index), meshes uploaded,
+// vertex streams sent to the driver, labels laid out afresh, and the time the renderer spent on
+// its own work (walking the scene, layout, sorting, building streams; the GL calls left out).
 struct RenderStats {
     int drawCalls = 0;
     int64_t vertices = 0;
     int meshUploads = 0;
+    int streamUploads = 0;
+    int textLayouts = 0;
+    double prepareMs = 0;
 };
 
 class Renderer {

@@ -6,9 +6,13 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include <unistd.h>
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -250,9 +254,15 @@ SdlApp::SdlApp(SDL_Window* window, SDL_GLContext gl, bool followLifecycle)
     vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     renderer_ = eng::CreateGlRenderer(&rendererError_);
     screen_ = CurrentScreen();
+    if (const char* log = std::getenv("VOLTARO_FRAME_LOG"); log && *log) {
+        frameLog_ = std::fopen(log, "w");
+        if (!frameLog_) std::fprintf(stderr, "voltaro: cannot write the frame log %s: %s\n", log, std::strerror(errno));
+        logOpened_ = logSecondStart_ = SDL_GetPerformanceCounter();
+    }
 }
 
 SdlApp::~SdlApp() {
+    if (frameLog_) std::fclose(frameLog_);
     // The renderer's GL objects go while their context is current, then the context, the window.
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
     renderer_.reset();
@@ -362,6 +372,7 @@ bool SdlApp::Frame(headless::Session& session) {
         lastCounter_ = 0;
         nextDeadline_ = 0;
     }
+    const uint64_t frameStart = SDL_GetPerformanceCounter();
     engine.Frame(TakeFrameSeconds());
     if (capture_) {
         // Game code's screenshots: the back buffer still holds the frame just drawn.
@@ -369,8 +380,32 @@ bool SdlApp::Frame(headless::Session& session) {
         if (capture_->Pending()) capture_->Deliver(renderer_->ReadPixels(screen_.drawableW, screen_.drawableH));
     }
     SDL_GL_SwapWindow(window_);
+    if (frameLog_) LogFrame(frameStart);
     Pace();
     return true;
+}
+
+void SdlApp::LogFrame(uint64_t frameStart) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    ++logFrames_;
+    logBusyMs_ += static_cast<double>(now - frameStart) * 1000.0 / freq;
+    if (static_cast<double>(now - logSecondStart_) < freq) return;
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    long residentKiB = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) == 2) residentKiB = resident * (sysconf(_SC_PAGESIZE) / 1024);
+        std::fclose(statm);
+    }
+    std::fprintf(frameLog_, "%.3f %d %.3f %.1f %ld\n", static_cast<double>(now - logOpened_) / freq, logFrames_,
+                 logBusyMs_, static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+                 residentKiB);
+    std::fflush(frameLog_);
+    logSecondStart_ = now;
+    logFrames_ = 0;
+    logBusyMs_ = 0;
 }
 
 std::string SdlApp::Screenshot(headless::Session& session, const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -116,6 +117,15 @@ private:
     bool wasInBackground_ = false;
     uint64_t lastCounter_ = 0;   // the previous frame's start; 0: none yet
     uint64_t nextDeadline_ = 0;  // when the next frame may start
+
+    // With VOLTARO_FRAME_LOG set to a file, one line a second for benchmarks: seconds since the
+    // window opened, frames shown in that second, the milliseconds they spent at work (the wait
+    // for the next frame left out), the process's CPU milliseconds so far and its resident KiB.
+    void LogFrame(uint64_t frameStart);
+    std::FILE* frameLog_ = nullptr;
+    uint64_t logOpened_ = 0, logSecondStart_ = 0;
+    int logFrames_ = 0;
+    double logBusyMs_ = 0;
 };
 
 }  // namespace desktop

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -393,6 +394,62 @@ void main() {
 }
 )";
 
+// The common pictures alone: plain and round rectangles, circles, rings, soft spots and glyphs,
+// each exactly as kPictureFragment draws it. A software rasteriser runs every branch of a shader
+// for every fragment, so the full picture shader costs all its distance functions on every pixel
+// of every panel and letter; quads of these kinds are drawn with this one instead.
+const char* kSimplePictureFragment = R"(
+precision highp float;
+in vec2 v_local;
+in vec4 v_color;
+in vec4 v_shape;
+in vec2 v_uv;
+uniform sampler2D u_atlas;
+out vec4 o_color;
+
+float sdBox(vec2 p, vec2 b) {
+    vec2 d = abs(p) - b;
+    return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float sdRoundBox(vec2 p, vec2 b, float r) {
+    r = min(r, min(b.x, b.y));
+    return sdBox(p, b - vec2(r)) - r;
+}
+#ifdef WORLD
+float cover(float d) { return clamp(0.5 - d / max(fwidth(d), 1e-6), 0.0, 1.0); }
+#else
+float cover(float d) { return clamp(0.5 - d, 0.0, 1.0); }
+#endif
+
+void main() {
+    int kind = int(v_shape.x + 0.5);
+    vec2 p = v_local;
+    vec2 halfSize = v_shape.yz;
+    float R = min(halfSize.x, halfSize.y);
+    vec4 c = v_color;
+    if (kind == 0) {
+        o_color = c;
+    } else if (kind == 1) {
+        o_color = vec4(c.rgb, c.a * cover(sdRoundBox(p, halfSize, v_shape.w)));
+    } else if (kind == 2) {
+        o_color = vec4(c.rgb, c.a * cover(length(p) - R));
+    } else if (kind == 3) {
+        o_color = vec4(c.rgb, c.a * cover(abs(length(p) - 0.8 * R) - 0.2 * R));
+    } else if (kind == 8) {
+        float t = clamp(1.0 - length(p) / R, 0.0, 1.0);
+        o_color = vec4(c.rgb, c.a * t * t * (3.0 - 2.0 * t));
+    } else {
+        o_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
+    }
+}
+)";
+
+// Whether kSimplePictureFragment draws this kind.
+bool IsSimplePicture(PictureKind kind) {
+    return kind == kPlain || kind == kRoundRect || kind == kCircle || kind == kRing || kind == kSoftSpot ||
+           kind == kGlyph;
+}
+
 // Image effects: full-view passes over the 3D view drawn into a texture. One triangle covers
 // the target; its corners come from the vertex index, so no buffer is needed.
 const char* kPostVertex = R"(#version 300 es
@@ -592,6 +649,20 @@ struct BlendedDraw {
     bool additive;
     uint32_t first, count;  // a mesh: its index in transparent_; quads: the first and how many
     int layer = 0;          // its DrawLayer
+    bool fullPicture = false;  // quads with a picture only the full picture shader draws
+};
+
+// A picture shader: the common pictures only ([0], kSimplePictureFragment) or all of them ([1]).
+struct PictureProgram {
+    GLuint program = 0;
+    GLint place = -1;  // u_screen on the canvas, u_viewProj in the world
+    GLint atlas = -1;
+};
+
+// Consecutive canvas quads drawn by one picture shader.
+struct UiRun {
+    uint32_t firstQuad, count;
+    bool fullPicture;
 };
 
 struct UiVertex {
@@ -606,6 +677,54 @@ constexpr int kMaxQuadsPerBatch = 16384;  // 4 vertices each: fits 16-bit indice
 constexpr Rgba kNoCameraBackground{0.10f, 0.13f, 0.22f, 1};
 constexpr Rgba kDisabledButtonTint{0.78f, 0.78f, 0.78f, 0.5f};
 constexpr float kButtonCornerRadius = 24;  // canvas units, at most 30% of the shorter side
+
+// Adds the time from its making to its end to a frame's count of the renderer's own work.
+class OwnWork {
+public:
+    explicit OwnWork(double& ms) : ms_(ms), start_(std::chrono::steady_clock::now()) {}
+    ~OwnWork() { ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count(); }
+    OwnWork(const OwnWork&) = delete;
+    OwnWork& operator=(const OwnWork&) = delete;
+
+private:
+    double& ms_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Whether a vertex stream is byte for byte the one a buffer was last given.
+template <class V>
+bool SameVertices(const std::vector<V>& stream, const std::vector<V>& uploaded) {
+    return stream.size() == uploaded.size() &&
+           (stream.empty() || std::memcmp(stream.data(), uploaded.data(), stream.size() * sizeof(V)) == 0);
+}
+
+// A stable merge sort through a scratch list the caller keeps: std::stable_sort takes a fresh
+// buffer from the heap on every call, and these sorts run every frame.
+template <class T, class Less>
+void StableSort(std::vector<T>& items, std::vector<T>& scratch, Less less) {
+    const size_t n = items.size();
+    if (n < 2) return;
+    constexpr size_t kRun = 8;  // short runs are put in order by insertion first
+    for (size_t b = 0; b < n; b += kRun) {
+        const size_t e = std::min(n, b + kRun);
+        for (size_t i = b + 1; i < e; ++i)
+            for (size_t j = i; j > b && less(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+    }
+    if (n <= kRun) return;
+    scratch.resize(n);
+    std::vector<T>* from = &items;
+    std::vector<T>* to = &scratch;
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t b = 0; b < n; b += 2 * width) {
+            const size_t m = std::min(n, b + width), e = std::min(n, b + 2 * width);
+            std::merge(from->begin() + static_cast<std::ptrdiff_t>(b), from->begin() + static_cast<std::ptrdiff_t>(m),
+                       from->begin() + static_cast<std::ptrdiff_t>(m), from->begin() + static_cast<std::ptrdiff_t>(e),
+                       to->begin() + static_cast<std::ptrdiff_t>(b), less);
+        }
+        std::swap(from, to);
+    }
+    if (from != &items) items.swap(scratch);
+}
 
 // ---------------------------------------------------------------------------------------------
 // [frame]
@@ -623,10 +742,11 @@ private:
     struct Viewport {
         int x, y, w, h;
     };
-    Camera* MainCamera(const Scene& scene) const;
+    Camera* MainCamera(const Scene& scene);
     void DrawSky(const Material& sky, const Viewport& vp);
     void DrawMeshes(const Scene& scene, const Camera& camera, const Viewport& vp);
-    const GpuMesh* MeshFor(const MeshFilter& filter);
+    // The filter's mesh; a primitive cut as finely as `detail` (a PrimitiveDetailFor level).
+    const GpuMesh* MeshFor(const MeshFilter& filter, int detail);
     void EvictUnusedMeshes();
 
     void DrawCanvases(const Scene& scene, int width, int height);
@@ -647,18 +767,25 @@ private:
     void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne);
     void PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0 = 0,
                        float v0 = 0, float u1 = 0, float v1 = 0);
-    void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer);
+    void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer,
+                     bool fullPicture = false);
     // Draw layers: which objects carry one, the layer an object draws on, and the slice of the
     // depth range each layer present this frame gets (higher layers nearer, so they show over
     // lower ones whatever their depth).
     void CollectDrawLayers(const Scene& scene);
     int LayerOf(const GameObject& o) const;
     void UseDepthSlice(int layer);
-    std::unordered_map<const GameObject*, int> drawLayerOf_;
+    std::vector<std::pair<const GameObject*, int>> drawLayerOf_, sortScratchLayers_;  // sorted by object
     std::vector<int> layersInUse_;
     int depthSliceLayer_ = 0;
 
     GLuint uiProgram_ = 0, worldProgram_ = 0;
+    std::array<PictureProgram, 2> uiPictures_{}, worldPictures_{};  // [1]: uiProgram_, worldProgram_
+    std::vector<UiRun> uiRuns_;
+    // What the UI and world vertex buffers hold: a frame that builds the same stream again does
+    // not send it to the driver again.
+    std::vector<UiVertex> uiUploaded_;
+    std::vector<WorldVertex> worldUploaded_;
     GLint worldViewProj_ = -1, worldAtlas_ = -1;
     GLuint worldVao_ = 0, worldVbo_ = 0;
     GLuint blurProgram_ = 0, adjustProgram_ = 0, skyProgram_ = 0, postVao_ = 0;
@@ -695,10 +822,15 @@ private:
     std::map<std::string, GLuint, std::less<>> paintedPictures_;  // 0: no painter knows the name
     MaterialTexture white_;
     GLint uiScreen_ = -1, uiAtlas_ = -1, uiPicture_ = -1;
-    std::array<GpuMesh, 7> primitives_{};  // by PrimitiveMesh
-    std::array<float, 7> primitiveRadius_{};
-    // Rounded boxes of radii other than the built-in one; a deque, so a mesh never moves.
-    std::deque<std::pair<float, GpuMesh>> roundedBoxes_;
+    // The primitives by PrimitiveMesh and level of detail, each built and uploaded the first time
+    // it is drawn and kept; rounded boxes by radius and level (a deque, so a mesh never moves).
+    std::array<std::array<GpuMesh, kPrimitiveDetailLevels>, 7> primitives_{};
+    struct RoundedBoxMesh {
+        float radius;
+        int detail;
+        GpuMesh mesh;
+    };
+    std::deque<RoundedBoxMesh> roundedBoxes_;
     RenderStats stats_;
     void CountDraw(int64_t vertices) {
         ++stats_.drawCalls;
@@ -717,7 +849,34 @@ private:
     };
     std::vector<UiTurn> uiTurns_;
     std::vector<GlyphQuad> glyphs_;
+    // Labels as they were last laid out, by a hash of everything the layout depends on, so a label
+    // that shows the same text in the same place as before is not shaped and broken into lines
+    // again. An entry holds for as long as the atlas keeps its glyphs (its generation).
+    struct LaidOutText {
+        std::string text, font;
+        float pixelSize = 0;
+        Rect rect;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        uint64_t atlasGeneration = 0;
+        uint64_t lastUsedFrame = 0;
+        std::vector<GlyphQuad> glyphs;
+    };
+    std::unordered_map<uint64_t, LaidOutText> laidOut_;
+    // Points `glyphs` at the box's glyphs; false when the atlas ran out of room on the way (the
+    // glyphs are then those that fit, and nothing is kept).
+    bool LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs);
     std::vector<MeshDraw> opaque_, transparent_;
+    // The scene's searches and sorts, kept from frame to frame so drawing a frame allocates nothing.
+    std::vector<Camera*> cameras_;
+    std::vector<MeshRenderer*> meshRenderers_;
+    std::vector<Light*> lights_;
+    std::vector<DrawLayer*> drawLayers_;
+    std::vector<SpriteRenderer*> sprites_;
+    std::vector<TextMesh*> textMeshes_;
+    std::vector<ElectricArc*> arcs_;
+    std::vector<ParticleSystem*> particleSystems_;
+    std::vector<Canvas*> canvases_, sortScratchCanvases_;
+    std::vector<BlendedDraw> sortScratchBlended_;
     FontAtlas fonts_;
     std::set<std::string, std::less<>> warnedSprites_;
     bool warnedNoFont_ = false;
@@ -755,6 +914,17 @@ bool GlRenderer::Init(std::string& error) {
         Link(kWorldVertex, (std::string("#version 300 es\n#define WORLD 1\n") + kPictureFragment).c_str(), error);
     if (!worldProgram_) return false;
     worldViewProj_ = glGetUniformLocation(worldProgram_, "u_viewProj");
+    GLuint uiSimple = Link(kUiVertex, (std::string("#version 300 es\n") + kSimplePictureFragment).c_str(), error);
+    if (!uiSimple) return false;
+    GLuint worldSimple =
+        Link(kWorldVertex, (std::string("#version 300 es\n#define WORLD 1\n") + kSimplePictureFragment).c_str(), error);
+    if (!worldSimple) {
+        glDeleteProgram(uiSimple);
+        return false;
+    }
+    uiPictures_[0] = {uiSimple, glGetUniformLocation(uiSimple, "u_screen"), glGetUniformLocation(uiSimple, "u_atlas")};
+    worldPictures_[0] = {worldSimple, glGetUniformLocation(worldSimple, "u_viewProj"),
+                         glGetUniformLocation(worldSimple, "u_atlas")};
     blurProgram_ = Link(kPostVertex, kBlurFragment, error);
     if (!blurProgram_) return false;
     adjustProgram_ = Link(kPostVertex, kAdjustFragment, error);
@@ -780,11 +950,11 @@ bool GlRenderer::Init(std::string& error) {
     uiScreen_ = glGetUniformLocation(uiProgram_, "u_screen");
     uiAtlas_ = glGetUniformLocation(uiProgram_, "u_atlas");
     uiPicture_ = glGetUniformLocation(uiProgram_, "u_picture");
-
-    for (int k = 1; k < 7; ++k) {
-        primitiveRadius_[static_cast<size_t>(k)] = 0.1f;
-        primitives_[static_cast<size_t>(k)].Upload(MakePrimitiveMesh(static_cast<PrimitiveMesh>(k), 0.1f));
-    }
+    // Painted pictures are bound to unit 2 when drawn; the sampler keeps pointing there.
+    glUseProgram(uiProgram_);
+    glUniform1i(uiPicture_, 2);
+    uiPictures_[1] = {uiProgram_, uiScreen_, uiAtlas_};
+    worldPictures_[1] = {worldProgram_, worldViewProj_, worldAtlas_};
 
     // The UI stream: one index buffer of quads, reused by every batch.
     glGenVertexArrays(1, &uiVao_);
@@ -835,8 +1005,9 @@ bool GlRenderer::Init(std::string& error) {
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 fonts_.pixels().data());
+    // Storage only: the rows are sent as glyphs land in them (UploadAtlas), so the first frame
+    // does not wait for megabytes of empty atlas to be copied.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     // Glyphs are drawn at exactly the size they were rasterised for, pixel on pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -851,8 +1022,9 @@ bool GlRenderer::Init(std::string& error) {
 GlRenderer::~GlRenderer() {
     // The context may already be gone (a window closed first); GL ignores names it does not know.
     if (!glGetString(GL_VERSION)) return;
-    for (auto& m : primitives_) m.Release();
-    for (auto& [radius, m] : roundedBoxes_) m.Release();
+    for (auto& levels : primitives_)
+        for (auto& m : levels) m.Release();
+    for (auto& r : roundedBoxes_) r.mesh.Release();
     for (auto& [slot, m] : customMeshes_) m.gpu.Release();
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
@@ -862,6 +1034,8 @@ GlRenderer::~GlRenderer() {
         if (m.program) glDeleteProgram(m.program);
     if (uiProgram_) glDeleteProgram(uiProgram_);
     if (worldProgram_) glDeleteProgram(worldProgram_);
+    if (uiPictures_[0].program) glDeleteProgram(uiPictures_[0].program);
+    if (worldPictures_[0].program) glDeleteProgram(worldPictures_[0].program);
     if (worldVao_) glDeleteVertexArrays(1, &worldVao_);
     if (worldVbo_) glDeleteBuffers(1, &worldVbo_);
     if (blurProgram_) glDeleteProgram(blurProgram_);
@@ -884,9 +1058,10 @@ const Material* SkyMaterial(const Scene& scene) {
     return m.HasColor("_TopColor") && m.HasColor("_BottomColor") ? &m : nullptr;
 }
 
-Camera* GlRenderer::MainCamera(const Scene& scene) const {
+Camera* GlRenderer::MainCamera(const Scene& scene) {
     Camera* first = nullptr;
-    for (Camera* c : scene.FindObjectsOfType<Camera>()) {
+    scene.FindObjectsOfType(cameras_);
+    for (Camera* c : cameras_) {
         if (!c->enabled()) continue;
         if (c->gameObject()->tag() == "MainCamera") return c;
         if (!first) first = c;
@@ -1140,20 +1315,27 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glBindVertexArray(0);
 }
 
-const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {
+const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter, int detail) {
     if (filter.primitive != PrimitiveMesh::None) {
-        auto k = static_cast<size_t>(filter.primitive);
-        if (filter.primitive == PrimitiveMesh::RoundedBox && primitiveRadius_[k] != filter.cornerRadius) {
-            // Rounded boxes of one radius share a mesh, built and uploaded the first time that
-            // radius is drawn and kept: a scene mixes a few radii in every frame.
-            for (auto& [radius, mesh] : roundedBoxes_)
-                if (radius == filter.cornerRadius) return &mesh;
-            GpuMesh& mesh = roundedBoxes_.emplace_back(filter.cornerRadius, GpuMesh{}).second;
-            mesh.Upload(MakePrimitiveMesh(PrimitiveMesh::RoundedBox, filter.cornerRadius));
+        if (filter.primitive == PrimitiveMesh::RoundedBox) {
+            // Rounded boxes of one radius share a mesh per level: a scene mixes a few radii in
+            // every frame.
+            for (RoundedBoxMesh& r : roundedBoxes_)
+                if (r.radius == filter.cornerRadius && r.detail == detail) return &r.mesh;
+            roundedBoxes_.push_back({filter.cornerRadius, detail, GpuMesh{}});
+            GpuMesh& mesh = roundedBoxes_.back().mesh;
+            mesh.Upload(MakePrimitiveMesh(PrimitiveMesh::RoundedBox, filter.cornerRadius, detail));
             ++stats_.meshUploads;
             return &mesh;
         }
-        return &primitives_[k];
+        auto k = static_cast<size_t>(filter.primitive);
+        if (k >= primitives_.size()) return nullptr;
+        GpuMesh& mesh = primitives_[k][static_cast<size_t>(detail)];
+        if (!mesh.vao) {
+            mesh.Upload(MakePrimitiveMesh(filter.primitive, 0.1f, detail));
+            ++stats_.meshUploads;
+        }
+        return &mesh;
     }
     if (filter.mesh.triangles.empty()) return nullptr;
     CustomMesh& entry = customMeshes_[filter.Slot()];
@@ -1168,7 +1350,61 @@ const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter) {
     return &entry.gpu;
 }
 
+uint64_t HashTextBox(const TextBox& box) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const size_t sizes[2] = {box.text.size(), box.font.size()};
+    mix(sizes, sizeof sizes);
+    mix(box.text.data(), box.text.size());
+    mix(box.font.data(), box.font.size());
+    const float numbers[5] = {box.pixelSize, box.rect.x, box.rect.y, box.rect.w, box.rect.h};
+    mix(numbers, sizeof numbers);
+    const int alignment = static_cast<int>(box.alignment);
+    mix(&alignment, sizeof alignment);
+    return h;
+}
+
+bool GlRenderer::LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs) {
+    const uint64_t key = HashTextBox(box);
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (auto it = laidOut_.find(key); it != laidOut_.end()) {
+        LaidOutText& e = it->second;
+        if (e.atlasGeneration == fonts_.generation() && e.text == box.text && e.font == box.font &&
+            same(e.pixelSize, box.pixelSize) && same(e.rect.x, box.rect.x) && same(e.rect.y, box.rect.y) &&
+            same(e.rect.w, box.rect.w) && same(e.rect.h, box.rect.h) && e.alignment == box.alignment) {
+            e.lastUsedFrame = frame_;
+            glyphs = &e.glyphs;
+            return true;
+        }
+    }
+    ++stats_.textLayouts;
+    glyphs_.clear();
+    glyphs = &glyphs_;
+    if (!fonts_.Layout(box, glyphs_)) return false;
+    LaidOutText& e = laidOut_[key];
+    e.text.assign(box.text);
+    e.font.assign(box.font);
+    e.pixelSize = box.pixelSize;
+    e.rect = box.rect;
+    e.alignment = box.alignment;
+    e.atlasGeneration = fonts_.generation();
+    e.lastUsedFrame = frame_;
+    e.glyphs.assign(glyphs_.begin(), glyphs_.end());
+    glyphs = &e.glyphs;
+    return true;
+}
+
 void GlRenderer::EvictUnusedMeshes() {
+    // Labels not drawn for two seconds, or laid out against glyphs the atlas has since dropped.
+    for (auto it = laidOut_.begin(); it != laidOut_.end();) {
+        if (frame_ - it->second.lastUsedFrame > 120 || it->second.atlasGeneration != fonts_.generation())
+            it = laidOut_.erase(it);
+        else
+            ++it;
+    }
     for (auto it = customMeshes_.begin(); it != customMeshes_.end();) {
         if (frame_ - it->second.lastUsedFrame > 120) {
             it->second.gpu.Release();
@@ -1190,24 +1426,43 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     auto depthOf = [&view](Vec3 t) {
         return view.at(2, 0) * t.x + view.at(2, 1) * t.y + view.at(2, 2) * t.z + view.at(2, 3);
     };
+    // Screen pixels per world unit at a distance of one unit.
+    const float pixelsPerUnitAtOne =
+        static_cast<float>(vp.h) * 0.5f / std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
+    // A primitive is cut as finely as the size its curves show at needs, judged at the nearest
+    // the shape can come to the eye (every primitive lies within 1.2 of its scale of its origin).
+    auto DetailFor = [&](const MeshFilter& filter, const Mat4& model, float depth) {
+        if (filter.primitive == PrimitiveMesh::None) return kFinestPrimitiveDetail;
+        float scale = 0;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, Length(Vec3{model.at(0, c), model.at(1, c), model.at(2, c)}));
+        const float nearest = depth - 1.2f * scale;
+        if (!(nearest > zNear)) return kFinestPrimitiveDetail;
+        const float curve =
+            filter.primitive == PrimitiveMesh::RoundedBox ? std::clamp(filter.cornerRadius, 0.0f, 0.5f) : 0.5f;
+        return PrimitiveDetailFor(filter.primitive, curve * scale * pixelsPerUnitAtOne / nearest);
+    };
 
+    std::optional<OwnWork> collecting(std::in_place, stats_.prepareMs);
     opaque_.clear();
     transparent_.clear();
     blended_.clear();
     CollectDrawLayers(scene);
-    for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+    scene.FindObjectsOfType(meshRenderers_);
+    for (MeshRenderer* r : meshRenderers_) {
         if (!r->enabled()) continue;
         const GameObject& o = *r->gameObject();
         const MeshFilter* filter = o.GetComponent<MeshFilter>();
         if (!filter || !filter->enabled()) continue;
-        const GpuMesh* mesh = MeshFor(*filter);
+        const Mat4 model = WorldMatrix(o);
+        const GpuMesh* mesh = MeshFor(*filter, DetailFor(*filter, model, depthOf(model.Translation())));
         if (!mesh || mesh->indexCount == 0) continue;
         static const Material kDefault;
         const Material& m = r->material ? *r->material : kDefault;
         Rgba e = m.GetColor("_EmissionColor", {0, 0, 0, 0});
         const MaterialTexture& tex = m.texture.empty() ? white_ : TextureFor(m.texture);
         const bool opaque = m.color.a >= 0.999f;
-        MeshDraw d{mesh,    WorldMatrix(o), tex.id, opaque && tex.cutout ? 0.5f : -1.0f, m.color, {e.r, e.g, e.b},
+        MeshDraw d{mesh,    model, tex.id, opaque && tex.cutout ? 0.5f : -1.0f, m.color, {e.r, e.g, e.b},
                    std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f), 0};
         d.depth = depthOf(d.model.Translation());
         d.layer = LayerOf(o);
@@ -1218,21 +1473,21 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             opaque_.push_back(d);
         }
     }
-    // Screen pixels per world unit at a distance of one unit, for the size 3D text shows at.
-    float pixelsPerUnit = static_cast<float>(vp.h) * 0.5f / std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
-    CollectWorld(scene, view, camObj, pixelsPerUnit);
+    CollectWorld(scene, view, camObj, pixelsPerUnitAtOne);
     if (opaque_.empty() && blended_.empty()) return;
     // Layer by layer from the lowest; in each, far to near, so nearer glass blends over what is
     // behind it; at one depth the higher sorting order goes on top; ties keep scene order.
-    std::stable_sort(blended_.begin(), blended_.end(), [](const BlendedDraw& a, const BlendedDraw& b) {
+    StableSort(blended_, sortScratchBlended_, [](const BlendedDraw& a, const BlendedDraw& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (std::abs(a.depth - b.depth) > 1e-4f) return a.depth > b.depth;
         return a.sortingOrder < b.sortingOrder;
     });
+    collecting.reset();
 
     Vec3 toLight{0, 0, 0};
     Vec3 lightColor{0, 0, 0};
-    for (Light* l : scene.FindObjectsOfType<Light>()) {
+    scene.FindObjectsOfType(lights_);
+    for (Light* l : lights_) {
         if (!l->enabled() || l->type != LightType::Directional) continue;
         toLight = -l->gameObject()->rotation().Rotate({0, 0, 1});
         lightColor = Vec3{l->color.r, l->color.g, l->color.b} * l->intensity;
@@ -1299,13 +1554,18 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         if (!worldVertices_.empty()) {
             UploadAtlas();
             boundTexture = 0;
-            glBindBuffer(GL_ARRAY_BUFFER, worldVbo_);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(WorldVertex)),
-                         worldVertices_.data(), GL_STREAM_DRAW);
+            if (!SameVertices(worldVertices_, worldUploaded_)) {
+                glBindBuffer(GL_ARRAY_BUFFER, worldVbo_);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(WorldVertex)),
+                             worldVertices_.data(), GL_STREAM_DRAW);
+                worldUploaded_.assign(worldVertices_.begin(), worldVertices_.end());
+                ++stats_.streamUploads;
+            }
         }
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         bool meshProgram = true;
+        int picture = -1;  // which world picture shader is in use
         for (const BlendedDraw& b : blended_) {
             if (b.isMesh) {
                 if (!meshProgram) {
@@ -1320,14 +1580,19 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             }
             UseDepthSlice(b.layer);
             if (meshProgram) {
-                glUseProgram(worldProgram_);
-                glUniformMatrix4fv(worldViewProj_, 1, GL_FALSE, viewProj.m.data());
-                glUniform1i(worldAtlas_, 0);
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, atlasTexture_);
                 glBindVertexArray(worldVao_);
                 glDisable(GL_CULL_FACE);  // a sprite or a word shows from behind too
                 meshProgram = false;
+                picture = -1;
+            }
+            if (const int want = b.fullPicture ? 1 : 0; want != picture) {
+                const PictureProgram& pp = worldPictures_[static_cast<size_t>(want)];
+                glUseProgram(pp.program);
+                glUniformMatrix4fv(pp.place, 1, GL_FALSE, viewProj.m.data());
+                glUniform1i(pp.atlas, 0);
+                picture = want;
             }
             if (b.additive)
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
@@ -1362,19 +1627,31 @@ void GlRenderer::PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kin
 void GlRenderer::CollectDrawLayers(const Scene& scene) {
     drawLayerOf_.clear();
     layersInUse_.assign(1, 0);
-    for (DrawLayer* d : scene.FindObjectsOfType<DrawLayer>()) {
+    scene.FindObjectsOfType(drawLayers_);
+    for (DrawLayer* d : drawLayers_) {
         if (!d->enabled()) continue;
-        drawLayerOf_[d->gameObject()] = d->layer;
+        drawLayerOf_.push_back({d->gameObject(), d->layer});
         layersInUse_.push_back(d->layer);
     }
+    // By object; of two on one object the later in the scene counts, so the sort is stable.
+    StableSort(drawLayerOf_, sortScratchLayers_,
+               [](const std::pair<const GameObject*, int>& a, const std::pair<const GameObject*, int>& b) {
+                   return std::less<const GameObject*>()(a.first, b.first);
+               });
     std::sort(layersInUse_.begin(), layersInUse_.end());
     layersInUse_.erase(std::unique(layersInUse_.begin(), layersInUse_.end()), layersInUse_.end());
 }
 
 int GlRenderer::LayerOf(const GameObject& o) const {
     if (drawLayerOf_.empty()) return 0;
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (auto it = drawLayerOf_.find(p); it != drawLayerOf_.end()) return it->second;
+    for (const GameObject* p = &o; p; p = p->parent()) {
+        // The last entry for p: the one a later DrawLayer on the same object wrote.
+        auto it = std::upper_bound(drawLayerOf_.begin(), drawLayerOf_.end(), p,
+                                   [](const GameObject* key, const std::pair<const GameObject*, int>& e) {
+                                       return std::less<const GameObject*>()(key, e.first);
+                                   });
+        if (it != drawLayerOf_.begin() && std::prev(it)->first == p) return std::prev(it)->second;
+    }
     return 0;
 }
 
@@ -1386,9 +1663,11 @@ void GlRenderer::UseDepthSlice(int layer) {
     glDepthRangef((n - 1 - rank) / n, (n - rank) / n);
 }
 
-void GlRenderer::AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer) {
+void GlRenderer::AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer,
+                             bool fullPicture) {
     auto end = static_cast<uint32_t>(worldVertices_.size() / 4);
-    if (end > firstQuad) blended_.push_back({depth, sortingOrder, false, additive, firstQuad, end - firstQuad, layer});
+    if (end > firstQuad)
+        blended_.push_back({depth, sortingOrder, false, additive, firstQuad, end - firstQuad, layer, fullPicture});
 }
 
 void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne) {
@@ -1412,7 +1691,8 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         return false;
     };
 
-    for (SpriteRenderer* s : scene.FindObjectsOfType<SpriteRenderer>()) {
+    scene.FindObjectsOfType(sprites_);
+    for (SpriteRenderer* s : sprites_) {
         if (!s->enabled() || s->sprite.empty() || s->color.a <= 0 || !room(1)) continue;
         const GameObject& o = *s->gameObject();
         Mat4 m = WorldMatrix(o);
@@ -1439,11 +1719,13 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         half.x *= fill;
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
         float radius = 0.15f * 2 * std::min(half.x, half.y);
-        PushWorldQuad(corners, half, PictureFor(s->sprite), radius, s->color);
-        AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false, LayerOf(o));
+        const PictureKind kind = PictureFor(s->sprite);
+        PushWorldQuad(corners, half, kind, radius, s->color);
+        AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false, LayerOf(o), !IsSimplePicture(kind));
     }
 
-    for (TextMesh* t : scene.FindObjectsOfType<TextMesh>()) {
+    scene.FindObjectsOfType(textMeshes_);
+    for (TextMesh* t : textMeshes_) {
         if (!t->enabled() || t->text.empty() || t->color.a <= 0 || t->fontSize <= 0 || t->characterSize <= 0) continue;
         const GameObject& o = *t->gameObject();
         Mat4 m = WorldMatrix(o);
@@ -1457,18 +1739,17 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         float raster = std::clamp(std::round(shown * 0.5f) * 2, 8.0f, 160.0f);
         constexpr float kHalfBox = 50000;
         TextBox box{t->text, t->font, raster, {-kHalfBox, -kHalfBox, 2 * kHalfBox, 2 * kHalfBox}, TextAnchor::MiddleCenter};
-        glyphs_.clear();
-        if (!fonts_.Layout(box, glyphs_)) {
+        const std::vector<GlyphQuad>* glyphs = nullptr;
+        if (!LayOut(box, glyphs)) {
             // The atlas is full: start it afresh (words already queued this frame may show wrong
             // letters for this one frame).
             fonts_.Reset();
-            glyphs_.clear();
-            fonts_.Layout(box, glyphs_);
+            LayOut(box, glyphs);
         }
-        if (!room(glyphs_.size())) continue;
+        if (!room(glyphs->size())) continue;
         float k = em / raster;  // pixels of the layout to object units
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
-        for (const GlyphQuad& g : glyphs_) {
+        for (const GlyphQuad& g : *glyphs) {
             Vec3 corners[4] = {point(m, g.x0 * k, g.y0 * k), point(m, g.x1 * k, g.y0 * k), point(m, g.x0 * k, g.y1 * k),
                                point(m, g.x1 * k, g.y1 * k)};
             PushWorldQuad(corners, {0, 0}, kGlyph, 0, t->color, g.u0, g.v0, g.u1, g.v1);
@@ -1479,7 +1760,8 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
     // Electric arcs: a fresh jagged line each frame, drawn as ribbons turned to the camera, a
     // faint wide glow under a bright core.
     const Vec3 eye = camObj.position();
-    for (ElectricArc* arc : scene.FindObjectsOfType<ElectricArc>()) {
+    scene.FindObjectsOfType(arcs_);
+    for (ElectricArc* arc : arcs_) {
         if (!arc->enabled() || arc->color.a <= 0) continue;
         const GameObject& o = *arc->gameObject();
         Vec3 a = o.TransformPoint(arc->start), b = o.TransformPoint(arc->end);
@@ -1523,7 +1805,8 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         AddWorldRun(first, depthOf((a + b) * 0.5f), 20, true, LayerOf(o));
     }
 
-    for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>()) {
+    scene.FindObjectsOfType(particleSystems_);
+    for (ParticleSystem* ps : particleSystems_) {
         if (!ps->enabled() || ps->particleCount() == 0) continue;
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
         for (const Particle& p : ps->particles()) {
@@ -1562,11 +1845,12 @@ FrameImage GlRenderer::ReadPixels(int width, int height) {
 // [ui]
 
 void GlRenderer::DrawCanvases(const Scene& scene, int width, int height) {
-    std::vector<Canvas*> canvases = scene.FindObjectsOfType<Canvas>();
+    std::vector<Canvas*>& canvases = canvases_;
+    scene.FindObjectsOfType(canvases);
     std::erase_if(canvases, [](Canvas* c) { return !c->enabled(); });
     if (canvases.empty()) return;
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    StableSort(canvases, sortScratchCanvases_,
+               [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
     glViewport(0, 0, width, height);
     glUseProgram(uiProgram_);
@@ -1581,7 +1865,11 @@ void GlRenderer::DrawCanvases(const Scene& scene, int width, int height) {
 
     CanvasScaler scaler{static_cast<float>(width), static_cast<float>(height)};
     uiVertices_.clear();
-    for (Canvas* c : canvases) DrawUiObject(*c->gameObject(), scaler, true);
+    uiRuns_.clear();
+    {
+        OwnWork walking(stats_.prepareMs);
+        for (Canvas* c : canvases) DrawUiObject(*c->gameObject(), scaler, true);
+    }
     FlushUi();
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -1675,7 +1963,6 @@ void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const Ca
         FlushUi();
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, picture);
-        glUniform1i(uiPicture_, 2);
         Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
         PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half, kPainted, 0, color,
                  0, 0, fill, 1);
@@ -1700,21 +1987,25 @@ void GlRenderer::DrawText(const Text& text, const RectTransform& rt, const Canva
     Vec2 lo = scaler.CanvasToScreen({r.x, r.y});
     TextBox box{text.text, text.font, static_cast<float>(text.fontSize) * canvasScale_,
                 {lo.x, lo.y, r.w * canvasScale_, r.h * canvasScale_}, text.alignment};
-    glyphs_.clear();
-    if (!fonts_.Layout(box, glyphs_)) {
+    const std::vector<GlyphQuad>* glyphs = nullptr;
+    if (!LayOut(box, glyphs)) {
         // The atlas is full: draw what is queued with the glyphs it has, then start it afresh.
         FlushUi();
         fonts_.Reset();
-        glyphs_.clear();
-        fonts_.Layout(box, glyphs_);
+        LayOut(box, glyphs);
     }
-    for (const GlyphQuad& g : glyphs_)
+    for (const GlyphQuad& g : *glyphs)
         PushQuad(g.x0, g.y0, g.x1, g.y1, {0, 0}, {0, 0}, kGlyph, 0, text.color, g.u0, g.v0, g.u1, g.v1);
 }
 
 void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, Vec2 halfSize, PictureKind kind,
                           float radius, Rgba c, float u0, float v0, float u1, float v1) {
     if (uiVertices_.size() >= static_cast<size_t>(kMaxQuadsPerBatch) * 4) FlushUi();
+    const bool full = !IsSimplePicture(kind);
+    if (uiRuns_.empty() || uiRuns_.back().fullPicture != full)
+        uiRuns_.push_back({static_cast<uint32_t>(uiVertices_.size() / 4), 1, full});
+    else
+        ++uiRuns_.back().count;
     auto kindF = static_cast<float>(kind);
     auto vertex = [&](float x, float y, float u, float v) {
         float lx = x - centre.x, ly = y - centre.y;
@@ -1737,8 +2028,10 @@ void GlRenderer::UploadAtlas() {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const int begin = fonts_.dirtyBegin();
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, FontAtlas::kSize, fonts_.dirtyEnd() - begin, GL_RED, GL_UNSIGNED_BYTE,
+    // A row more on each side: the empty rows between glyphs are sent too, so a glyph's edge
+    // never samples texels that were never written.
+    const int begin = std::max(0, fonts_.dirtyBegin() - 1), end = std::min(FontAtlas::kSize, fonts_.dirtyEnd() + 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, FontAtlas::kSize, end - begin, GL_RED, GL_UNSIGNED_BYTE,
                     &fonts_.pixels()[static_cast<size_t>(begin) * FontAtlas::kSize]);
     fonts_.ClearDirty();
 }
@@ -1747,13 +2040,32 @@ void GlRenderer::FlushUi() {
     if (uiVertices_.empty()) return;
     UploadAtlas();
     glBindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    // Orphan the old store so the driver need not wait for the previous batch to finish with it.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)), uiVertices_.data(),
-                 GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uiVertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
-    CountDraw(static_cast<int64_t>(uiVertices_.size() / 4 * 6));
+    if (!SameVertices(uiVertices_, uiUploaded_)) {
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+        // Orphan the old store so the driver need not wait for the previous batch to finish with it.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
+                     uiVertices_.data(), GL_STREAM_DRAW);
+        uiUploaded_.assign(uiVertices_.begin(), uiVertices_.end());
+        ++stats_.streamUploads;
+    }
+    // The stream is in pixels of the target being drawn, which the viewport covers.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int picture = -1;
+    for (const UiRun& run : uiRuns_) {
+        if (const int want = run.fullPicture ? 1 : 0; want != picture) {
+            const PictureProgram& pp = uiPictures_[static_cast<size_t>(want)];
+            glUseProgram(pp.program);
+            glUniform2f(pp.place, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+            glUniform1i(pp.atlas, 0);
+            picture = want;
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(static_cast<size_t>(run.firstQuad) * 6 * sizeof(uint16_t)));
+        CountDraw(static_cast<int64_t>(run.count) * 6);
+    }
     uiVertices_.clear();
+    uiRuns_.clear();
 }
 
 }  // namespace

@@ -9,8 +9,13 @@ namespace eng {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kSegments = 32;  // around the y axis
-constexpr int kRings = 16;     // pole to pole on spheres
+
+// How finely each level of detail cuts the curves: steps round a quarter of a rounded edge, and
+// segments round the y axis (spheres get half as many rings pole to pole).
+struct Cuts {
+    int edgeSteps, segments;
+};
+constexpr Cuts kCuts[kPrimitiveDetailLevels] = {{1, 8}, {2, 12}, {4, 24}, {6, 32}};
 
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
@@ -76,11 +81,11 @@ constexpr CubeFace kCubeFaces[6] = {
 // A box with rounded edges: every point of a grid on the cube's faces is pushed out from the
 // inner box (the cube shrunk by the radius) to the radius, which rounds the edges and corners and
 // leaves the faces flat. radius 0 gives the plain box with hard edges.
-void RoundedBox(Builder& b, float radius) {
+void RoundedBox(Builder& b, float radius, int edgeSteps) {
     radius = std::clamp(radius, 0.0f, 0.5f);
     const float inner = 0.5f - radius;
     std::vector<float> ts;  // grid coordinates along one face axis
-    const int band = radius > 0 ? 6 : 1;
+    const int band = radius > 0 ? edgeSteps : 1;
     // The band of each edge runs from the face's rim in to the flat part, ending exactly on it.
     for (int i = 0; i <= band; ++i) ts.push_back(-0.5f + radius * static_cast<float>(i) / static_cast<float>(band));
     for (int i = band; i >= 0; --i) ts.push_back(0.5f - radius * static_cast<float>(i) / static_cast<float>(band));
@@ -107,45 +112,46 @@ void RoundedBox(Builder& b, float radius) {
 
 // Rings of a sphere of `radius`, from the top pole down; the upper half is lifted by `lift` and
 // the lower half lowered by it, which turns a sphere into a capsule.
-void Sphere(Builder& b, float radius, float lift) {
-    const int rings = lift > 0 ? kRings + 1 : kRings;  // a capsule repeats the equator once
+void Sphere(Builder& b, float radius, float lift, int segments) {
+    const int poleToPole = segments / 2;
+    const int rings = lift > 0 ? poleToPole + 1 : poleToPole;  // a capsule repeats the equator once
     uint32_t first = 0;
     for (int r = 0; r <= rings; ++r) {
-        int ring = lift > 0 && r > kRings / 2 ? r - 1 : r;
-        float theta = kPi * static_cast<float>(ring) / kRings;  // from +y
-        float offset = lift > 0 ? (r <= kRings / 2 ? lift : -lift) : 0;
-        for (int s = 0; s <= kSegments; ++s) {
-            float phi = 2 * kPi * static_cast<float>(s) / kSegments;
+        int ring = lift > 0 && r > poleToPole / 2 ? r - 1 : r;
+        float theta = kPi * static_cast<float>(ring) / poleToPole;  // from +y
+        float offset = lift > 0 ? (r <= poleToPole / 2 ? lift : -lift) : 0;
+        for (int s = 0; s <= segments; ++s) {
+            float phi = 2 * kPi * static_cast<float>(s) / segments;
             Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-            uint32_t i = b.Vertex(n * radius + Vec3{0, offset, 0}, n, static_cast<float>(s) / kSegments,
+            uint32_t i = b.Vertex(n * radius + Vec3{0, offset, 0}, n, static_cast<float>(s) / segments,
                                   1 - static_cast<float>(r) / static_cast<float>(rings));
             if (r == 0 && s == 0) first = i;
         }
     }
-    b.Grid(first, rings + 1, kSegments + 1);
+    b.Grid(first, rings + 1, segments + 1);
 }
 
-void Cylinder(Builder& b) {
+void Cylinder(Builder& b, int segments) {
     const float radius = 0.5f, half = 1.0f;
     uint32_t first = 0;
     for (int r = 0; r < 2; ++r)
-        for (int s = 0; s <= kSegments; ++s) {
-            float phi = 2 * kPi * static_cast<float>(s) / kSegments;
+        for (int s = 0; s <= segments; ++s) {
+            float phi = 2 * kPi * static_cast<float>(s) / segments;
             Vec3 n{std::cos(phi), 0, std::sin(phi)};
             uint32_t i = b.Vertex(n * radius + Vec3{0, r == 0 ? half : -half, 0}, n,
-                                  static_cast<float>(s) / kSegments, r == 0 ? 1.0f : 0.0f);
+                                  static_cast<float>(s) / segments, r == 0 ? 1.0f : 0.0f);
             if (r == 0 && s == 0) first = i;
         }
-    b.Grid(first, 2, kSegments + 1);
+    b.Grid(first, 2, segments + 1);
     for (float side : {1.0f, -1.0f}) {
         Vec3 n{0, side, 0};
         uint32_t centre = b.Vertex({0, side * half, 0}, n, 0.5f, 0.5f);
-        for (int s = 0; s <= kSegments; ++s) {
-            float phi = 2 * kPi * static_cast<float>(s) / kSegments;
+        for (int s = 0; s <= segments; ++s) {
+            float phi = 2 * kPi * static_cast<float>(s) / segments;
             float c = std::cos(phi), sn = std::sin(phi);
             b.Vertex({c * radius, side * half, sn * radius}, n, 0.5f + 0.5f * c, 0.5f + 0.5f * sn);
         }
-        for (uint32_t s = 0; s < kSegments; ++s) b.Triangle(centre, centre + 1 + s, centre + 2 + s);
+        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) b.Triangle(centre, centre + 1 + s, centre + 2 + s);
     }
 }
 
@@ -160,19 +166,37 @@ void Quad(Builder& b) {
 
 }  // namespace
 
-MeshData MakePrimitiveMesh(PrimitiveMesh kind, float cornerRadius) {
+MeshData MakePrimitiveMesh(PrimitiveMesh kind, float cornerRadius, int detail) {
     MeshData out;
     Builder b(out);
+    const Cuts cuts = kCuts[std::clamp(detail, 0, kFinestPrimitiveDetail)];
     switch (kind) {
         case PrimitiveMesh::None: break;
-        case PrimitiveMesh::Box: RoundedBox(b, 0); break;
-        case PrimitiveMesh::RoundedBox: RoundedBox(b, cornerRadius); break;
-        case PrimitiveMesh::Sphere: Sphere(b, 0.5f, 0); break;
-        case PrimitiveMesh::Capsule: Sphere(b, 0.5f, 0.5f); break;
-        case PrimitiveMesh::Cylinder: Cylinder(b); break;
+        case PrimitiveMesh::Box: RoundedBox(b, 0, 1); break;
+        case PrimitiveMesh::RoundedBox: RoundedBox(b, cornerRadius, cuts.edgeSteps); break;
+        case PrimitiveMesh::Sphere: Sphere(b, 0.5f, 0, cuts.segments); break;
+        case PrimitiveMesh::Capsule: Sphere(b, 0.5f, 0.5f, cuts.segments); break;
+        case PrimitiveMesh::Cylinder: Cylinder(b, cuts.segments); break;
         case PrimitiveMesh::Quad: Quad(b); break;
     }
     return out;
+}
+
+int PrimitiveDetailFor(PrimitiveMesh kind, float curvePixels) {
+    if (kind == PrimitiveMesh::None || kind == PrimitiveMesh::Box || kind == PrimitiveMesh::Quad)
+        return kFinestPrimitiveDetail;  // nothing curved: every level is the same mesh
+    if (!(curvePixels >= 0)) return kFinestPrimitiveDetail;  // NaN: take no chances
+    for (int level = 0; level < kFinestPrimitiveDetail; ++level) {
+        // A chord spanning an angle a of a circle of radius r stands r (1 - cos(a / 2)) inside
+        // the arc at its middle. Round the y axis the steps are equal; a rounded box's edge is
+        // met by the grids of its two faces, each reaching 45 degrees round it in steps equal
+        // along the face, so the widest is the first, atan(1 / steps).
+        const Cuts c = kCuts[level];
+        const float widest = kind == PrimitiveMesh::RoundedBox ? std::atan(1.0f / static_cast<float>(c.edgeSteps))
+                                                               : 2 * kPi / static_cast<float>(c.segments);
+        if (curvePixels * (1 - std::cos(widest / 2)) <= kPrimitiveDetailTolerancePixels) return level;
+    }
+    return kFinestPrimitiveDetail;
 }
 
 MeshData MeshDataFromMesh(const Mesh& mesh) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 // The library is third-party C; its own warnings are not ours to fix.
 #pragma GCC diagnostic push
@@ -79,10 +78,21 @@ std::vector<std::string> FontAtlas::DefaultFontFolders() {
 }
 
 int FontAtlas::LoadFace(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return -1;
     auto face = std::make_unique<Face>();
-    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read: a CJK face is megabytes, and the first frame waits for the faces it shows.
+    const std::streamoff size = in.tellg();
+    if (size <= 0) {
+        Log::Warning("Font file is not a font: " + file);
+        return -1;
+    }
+    face->data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(face->data.data()), size)) {
+        Log::Warning("Font file cannot be read: " + file);
+        return -1;
+    }
     int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);  // first face of a collection
     if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
         Log::Warning("Font file is not a font: " + file);
@@ -126,8 +136,6 @@ void FontAtlas::Reset() {
 
 void FontAtlas::Shape(std::string_view text, int face, float pixelSize) {
     shaped_.clear();
-    if (fallbackLatin_ == -2) fallbackLatin_ = FaceIndex(kLatinFallback);
-    if (fallbackCjk_ == -2) fallbackCjk_ = FaceIndex(kCjkFallback);
     size_t pos = 0;
     char32_t cp = 0;
     while (NextCodepoint(text, pos, cp)) {
@@ -141,7 +149,16 @@ void FontAtlas::Shape(std::string_view text, int face, float pixelSize) {
         auto it = glyphOf_.find(key);
         if (it == glyphOf_.end()) {
             std::pair<int, int> found{face, 0};  // the face's own "missing" box when nobody has it
-            for (int f : {face, fallbackLatin_, fallbackCjk_}) {
+            for (int which = 0; which < 3; ++which) {
+                // A fallback face is loaded the first time a character needs it.
+                int f = face;
+                if (which == 1) {
+                    if (fallbackLatin_ == -2) fallbackLatin_ = FaceIndex(kLatinFallback);
+                    f = fallbackLatin_;
+                } else if (which == 2) {
+                    if (fallbackCjk_ == -2) fallbackCjk_ = FaceIndex(kCjkFallback);
+                    f = fallbackCjk_;
+                }
                 if (f < 0) continue;
                 int g = stbtt_FindGlyphIndex(&faces_[f]->info, static_cast<int>(cp));
                 if (g != 0) {
