@@ -376,8 +376,10 @@ private:
     long FramesRun() const { return static_cast<long>(session_->engine().time().frameCount); }
     double Now() const { return session_->engine().time().unscaledTime; }
 
-    const Program& program_;
-    const Options& options_;
+    // Copies: a caller may hand in temporaries (they are small); the script is large and stays
+    // the caller's, for as long as the run lasts.
+    const Program program_;
+    const Options options_;
     const Script& script_;
     FrontEnd& frontEnd_;
     std::unique_ptr<TraceToConsole> trace_;

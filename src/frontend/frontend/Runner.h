@@ -157,7 +157,8 @@ private:
 // each Step runs what comes next, the script, then the built-in player (--autoplay), then frames
 // until --seconds/--frames (or the one-second default, or the user's quit), and runs at most one
 // frame (through the front end); Finish takes the screenshot asked for, makes the exit-time pause
-// and flush, writes the dump, and ends the engine. The arguments must outlive the runner.
+// and flush, writes the dump, and ends the engine. The program and options are copied;
+// the script and the front end must outlive the runner.
 class Runner {
 public:
     Runner(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
