@@ -230,6 +230,44 @@ TEST_F(IdleHintTest, NeverPointsAtAShutCoverOrAnyBaseThatCannotBeTouched) {
     second.Get()->IsCoverClosed = false;
 }
 
+// The hint's player watches every frame, so a battery a lid has shut over is one it knows, as a
+// player who saw it arrive would; a player that only looks when asked does not.
+TEST_F(IdleHintTest, ItsPlayerWatchesEveryFrameAndKnowsTheBatteriesUnderShutLids) {
+    game_ = scene::BuildStartupScene(engine(), {.testMode = false, .startLevel = 10, .idleHint = true});
+    engine().RunStarts();
+    gs_ = game_->GetGameSaver();
+    hint_ = engine().scene().FindObjectOfType<IdleHint>();
+    ASSERT_NE(hint_, nullptr);
+    ASSERT_TRUE(hint_->IsHintEnabled);
+    ASSERT_TRUE(hint_->WatchBoard);
+    int watched = 0;
+    hint_->WatchBoard = [inner = hint_->WatchBoard, &watched] {
+        ++watched;
+        inner();
+    };
+    scene::Autoplayer watching(1), asked(1);
+    const int frames = 6 * 60;  // the batteries land and the first lids swing shut
+    for (int i = 0; i < frames; ++i) {
+        watching.Watch(game_);
+        Frames(1);
+    }
+    EXPECT_EQ(watched, frames);
+    (void)asked.Suggest(game_);
+
+    int shutWithBattery = 0, askedKnew = 0;
+    for (auto& g : gs_->GetLevelSaver()->NowTotalLevelGroupList)
+        for (auto& h : g.Get()->batteryBaseControllersList) {
+            const BatteryBaseController* base = h.Get();
+            const BatteryController* battery = base->NowConnectedBatteryController.Get();
+            if (!base->IsCoverClosed || !battery) continue;
+            ++shutWithBattery;
+            EXPECT_EQ(watching.RememberedColor(*base), std::optional(battery->NowColorIndex)) << Name(h);
+            askedKnew += asked.RememberedColor(*base).has_value() ? 1 : 0;
+        }
+    ASSERT_GT(shutWithBattery, 3) << "the level should start with batteries under shut lids";
+    EXPECT_LT(askedKnew, shutWithBattery) << "a look after the lids shut should miss some batteries";
+}
+
 TEST_F(IdleHintTest, OffInTestModeAndWhereTheGameDidNotAskForIt) {
     struct Case {
         const char* name;

@@ -596,6 +596,70 @@ TEST_F(BoardPiecesTest, BoxBreaksOnItsThirdFittedNeighbourAndIsReplacedTwoAndAHa
     EXPECT_FALSE(box->gameObject()->activeSelf());
 }
 
+TEST_F(BoardPiecesTest, TheLastExchangeWaitsForItsBoxCountBeforeTheLevelIsLost) {
+    // The last move fits (0, 1), whose fitted sequence counts the box at (0, 0) down about 2.35 s
+    // later. Breaking the last box with the last move wins; a count that breaks nothing, or an
+    // exchange that fits nothing, loses.
+    struct Case {
+        const char* name;
+        int boxCost;
+        bool fits, won;
+        double endsBy;  // seconds after the exchange
+    };
+    const Case cases[] = {
+        {"the box breaks and meets the last goal", 1, true, true, 3},
+        {"the box only counts down", 2, true, false, 3},
+        {"nothing fits", 1, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_.reset();
+        engine_ = std::make_unique<eng::Engine>(MakeConfig());
+        Open(4);  // 2 x 3 groups of three; (0, 0) and (1, 0) boxed
+        Settle();
+        StartPlaying();
+        Settle();
+        SetGoals({{G::WOODEN_BOX, 1}});
+        BatteryGroupController* box = Group(0, 0);
+        ASSERT_TRUE(box->IsWoodenBoxClosed);
+        box->NowWoodenBoxCost = c.boxCost;
+        ls_->SetNowMoveSteps(1);
+        BatteryGroupController* target = Group(0, 1);
+        BatteryGroupController* donor = Group(1, 1);
+        SetColors(target, {kRed, kRed, kBlue});
+        SetColors(donor, {c.fits ? kRed : kGreen, kBlue, kGreen});
+        target->DoCheckBatteriesPairs();
+        donor->DoCheckBatteriesPairs();
+        Settle();
+        BatteryBaseController* from = Bases(donor)[0];
+        BatteryBaseController* to = Bases(target)[2];
+        ASSERT_FALSE(from->CheckIsLocked());
+        ASSERT_FALSE(to->CheckIsLocked());
+
+        gs_->GetPlayerSaver()->GetPlayerManager()->DoExchangeBattery(from, to);
+        EXPECT_EQ(ls_->NowMoveSteps, 0);
+        EXPECT_EQ(target->IsFitted, c.fits);
+        if (c.endsBy == 0) {
+            EXPECT_TRUE(gs_->isGameEnd);
+        } else {
+            // Still on while the count is to come, but out of moves: nothing can be touched.
+            EXPECT_FALSE(gs_->isGameEnd);
+            for (BatteryGroupController* g : {Group(1, 2), Group(0, 2)})
+                for (BatteryBaseController* b : Bases(g)) EXPECT_TRUE(b->CheckIsLocked());
+            ASSERT_TRUE(RunUntil([&] { return gs_->isGameEnd; }, c.endsBy));
+            EXPECT_TRUE(target->IsCompleted);
+        }
+        RunSeconds(1.5);
+        EXPECT_EQ(gs_->isGameEndFailed, !c.won);
+        EXPECT_EQ(Goal(G::WOODEN_BOX), c.won ? 0 : 1);
+        // A fitted group flies off, and nothing is laid out once the level has ended.
+        RunSeconds(4);
+        if (c.fits) {
+            EXPECT_EQ(Group(0, 1), nullptr);
+        }
+    }
+}
+
 TEST_F(BoardPiecesTest, PadlockPropsSpinUpCriticallyDampedAndRunDown) {
     Open(1);
     eng::GameObject* signObj = scene().Instantiate("UI Box Lock Obj");

@@ -49,6 +49,8 @@ void IdleHint::Update() {
     const bool moved = steps != lastMoveSteps_;
     lastMoveSteps_ = steps;
 
+    if (IsHintEnabled && WatchBoard) WatchBoard();
+
     const eng::Input& input = engine.input();
     const bool touched = input.pointerDownThisFrame() || input.pointerHeld();
     if (!IsHintEnabled || !gs || !InPlay(*gs) || touched || moved) {

@@ -354,8 +354,11 @@ bool BatteryBaseController::CheckIsLocked() const {
     // A base whose group is gone has nothing left to play.
     const BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
     if (!gs || !group) return true;
-    return puzzle::BaseLocked(gs->isGameStart && !gs->isGameEnd, IsCoverClosed, group->IsFitted, group->IsChanging,
-                              group->IsCompleted, group->IsWoodenBoxClosed);
+    // Out of moves, the level may still be waiting for its last box count: no more exchanges.
+    const LevelSaver* ls = gs->GetLevelSaver();
+    const bool movesLeft = !ls || ls->NowMoveSteps > 0;
+    return puzzle::BaseLocked(gs->isGameStart && !gs->isGameEnd && movesLeft, IsCoverClosed, group->IsFitted,
+                              group->IsChanging, group->IsCompleted, group->IsWoodenBoxClosed);
 }
 
 void BatteryBaseController::DoShakeLockedAnimation() {

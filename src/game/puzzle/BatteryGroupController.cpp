@@ -212,6 +212,8 @@ void BatteryGroupController::DoFullyFittedBattery() {
         for (const auto& [x, y] : around)
             if (BatteryGroupController* neighbour = ls->GetNowBatteryGroup(x, y))
                 neighbour->DoOpenWoodenBox();
+        // The last exchange's loss waited for this count; a box it broke may have won instead.
+        if (LevelManager* manager = ls->GetLevelManager()) manager->DoCheckOutOfMoves();
     }
     StartRoutine(kFittedRoutine, FittedRoutine());
 }

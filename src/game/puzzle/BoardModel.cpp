@@ -166,20 +166,16 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
 
     if (out.won) board.gameOn = false;
 
-    // The move is spent; the last one loses unless the fits it made met the goals.
-    if (board.movesLeft - 1 > 0) {
-        board.movesLeft -= 1;
-    } else {
-        if (board.gameOn) out.lost = true;
-        board.movesLeft = 0;
-        board.gameOn = false;
-    }
+    // The move is spent; the last one loses unless the fits it made, or the boxes they break,
+    // meet the goals.
+    const bool lastMove = board.movesLeft - 1 <= 0;
+    board.movesLeft = lastMove ? 0 : board.movesLeft - 1;
 
     // A little later, as each fitted group's batteries have snapped in, it counts its boxed
     // neighbours down, in the game's order of places; a box at its last count breaks, scores and
     // leaves the board at once, to be dealt again a little later (before the fitted group has
-    // flown off and is dealt again itself). A win by a box comes only then: on the last move the
-    // level is lost first.
+    // flown off and is dealt again itself). A win by a box comes only then; on the last move the
+    // loss waits for these counts.
     std::vector<std::pair<int, int>> broken;
     for (int gi : fitted) {
         const int x = board.groups[size_t(gi)].x, y = board.groups[size_t(gi)].y;
@@ -205,6 +201,10 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
         }
     }
     out.boxesBroken = broken;
+    if (lastMove) {
+        if (board.gameOn) out.lost = true;
+        board.gameOn = false;
+    }
 
     std::vector<std::pair<int, int>> fittedPlaces;
     for (int gi : fitted) fittedPlaces.push_back({board.groups[size_t(gi)].x, board.groups[size_t(gi)].y});

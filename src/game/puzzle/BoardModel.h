@@ -132,9 +132,9 @@ struct BoardStep {
 // Plays the exchange as the game does: the two batteries change places (an empty base takes the
 // battery), the second base's group is checked, then the first's; a fitted group scores at once
 // (golden: the golden goal, else the base goal; and its colour for every base). Then one move is
-// spent, and the level is lost when that was the last one and the goals are not all met. Then
-// each fitted group counts its boxed neighbours down (a box at 0 breaks and scores, which may win
-// the level if it is still on), and while the level is on each fitted group and broken box is
+// spent. Then each fitted group counts its boxed neighbours down (a box at 0 breaks and scores,
+// which may win the level if it is still on). The level is lost when that move was the last one
+// and the goals are still not all met. While the level is on each fitted group and broken box is
 // replaced by a dealing group at its place (golden when the place is still listed as golden).
 // Unknown colours take part as unknown: a group holding one is never fitted by the model.
 //

@@ -35,7 +35,8 @@ SceneBoard ReadBoard(const GameSaver& gs) {
     b.groupsSize = content.groupsSize;
     b.hasCover = content.hasCover;
     b.movesLeft = ls->NowMoveSteps;
-    b.gameOn = gs.isGameStart && !gs.isGameEnd;
+    // Out of moves no exchange is taken, even while the last box count is still to come.
+    b.gameOn = gs.isGameStart && !gs.isGameEnd && ls->NowMoveSteps > 0;
     if (content.goalsList) b.goals = *content.goalsList;
     if (content.hasGoldenBasesPositionList) b.goldenPositions = *content.hasGoldenBasesPositionList;
     for (const auto& h : ls->NowTotalLevelGroupList) {

@@ -1,5 +1,6 @@
 #include "puzzle/LevelManager.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/Engine.h"
@@ -146,11 +147,35 @@ bool LevelManager::DoDecreaseMoves(int stepsAmount) {
         ls->SetNowMoveSteps(static_cast<int>(left));
         return true;
     }
-    GameSaver* gs = Saver();
-    if (gs && gs->isGameStart && !gs->isGameEnd)
-        if (GameManager* gm = gs->GetGameManager()) gm->DoEndGame(false);
     ls->SetNowMoveSteps(0);
+    DoCheckOutOfMoves();
     return false;
+}
+
+bool LevelManager::IsBoxCountPending() const {
+    LevelSaver* ls = levelSaver.Get();
+    if (!ls) return false;
+    for (const auto& h : ls->NowTotalLevelGroupList) {
+        const BatteryGroupController* g = h.Get();
+        // Fitted but not yet completed: its fitted sequence, which counts the boxes, is to come.
+        if (!g || !g->IsFitted || g->IsCompleted) continue;
+        const std::array<std::array<int, 2>, 4> around = {{{g->PositionX, g->PositionY + 1},
+                                                           {g->PositionX, g->PositionY - 1},
+                                                           {g->PositionX + 1, g->PositionY},
+                                                           {g->PositionX - 1, g->PositionY}}};
+        for (const auto& [x, y] : around)
+            if (const BatteryGroupController* n = ls->GetNowBatteryGroup(x, y); n && n->IsWoodenBoxClosed)
+                return true;
+    }
+    return false;
+}
+
+void LevelManager::DoCheckOutOfMoves() {
+    LevelSaver* ls = levelSaver.Get();
+    GameSaver* gs = Saver();
+    if (!ls || !gs || !gs->isGameStart || gs->isGameEnd || ls->NowMoveSteps > 0) return;
+    if (IsBoxCountPending()) return;
+    if (GameManager* gm = gs->GetGameManager()) gm->DoEndGame(false);
 }
 
 void LevelManager::DoResetAllBases() {

@@ -27,8 +27,15 @@ class LevelManager : public BaseGameManager {
     void DoSpawnNewLevel();
     void DoSpawnLevelBatteryBases(int widthSize, int heightSize);
     void DoSpawnNewGroup(int positionX, int positionY, bool isEmpty);
-    // Spends moves; false (and the level lost, when it is being played) when they run out.
+    // Spends moves; false (and the level lost, when it is being played) when they run out. When
+    // a fitted group has yet to count its boxed neighbours down, the loss waits for that count:
+    // the box it breaks may meet the last goal.
     bool DoDecreaseMoves(int stepsAmount);
+    // Ends the level as lost when it is out of moves and no box count is still to come; called
+    // once a fitted group has counted its neighbours.
+    void DoCheckOutOfMoves();
+    // Whether a fitted group next to a wooden box has not yet counted it down.
+    bool IsBoxCountPending() const;
     void DoResetAllBases();
     void DoLevelEnding();
     LevelType DoGetRandomLevelType(int level);

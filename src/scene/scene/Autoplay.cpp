@@ -65,6 +65,22 @@ void Autoplayer::Remember(const puzzle::SceneBoard& scene) {
 
 void Autoplayer::Remember(GameHandler* game) { Remember(puzzle::ReadBoard(*game->GetGameSaver())); }
 
+void Autoplayer::Watch(GameHandler* game) {
+    GameSaver* gs = game ? game->GetGameSaver() : nullptr;
+    if (!gs) return;
+    if (gs->isGameEnd) {
+        seen_.clear();  // the next board is a new one
+        return;
+    }
+    Remember(game);
+}
+
+std::optional<int> Autoplayer::RememberedColor(const BatteryBaseController& base) const {
+    auto it = seen_.find(KeyOf(base));
+    if (it == seen_.end()) return std::nullopt;
+    return it->second;
+}
+
 puzzle::Board Autoplayer::PlayersView(const puzzle::SceneBoard& scene) const {
     puzzle::Board view = scene.board;
     for (size_t g = 0; g < scene.bases.size(); ++g)

@@ -53,6 +53,13 @@ class Autoplayer {
     std::optional<std::pair<eng::Handle<BatteryBaseController>, eng::Handle<BatteryBaseController>>> Suggest(
         GameHandler* game);
 
+    // Looks at the board without playing: what it sees of each base now is what it remembers,
+    // so a battery a lid shuts over later is still known. Cheap enough for every frame; a level
+    // that has ended is forgotten.
+    void Watch(GameHandler* game);
+    // The colour it remembers for the base's battery (kBoardEmpty for none), if it saw one.
+    std::optional<int> RememberedColor(const BatteryBaseController& base) const;
+
     // The line printed for a finished level.
     static std::string Describe(const AutoplayResult& r);
 

@@ -171,14 +171,17 @@ void BuildBoard(eng::Scene& s, GameSaver* saver, const Screens& screens) {
 // samples.
 void AssignClips(AudiosHandler* audio) { AssignSynthesisedClips(audio); }
 
-// The hint shows what the built-in player would do: a player of its own, which remembers what it
-// has seen of the board each time it is asked and rolls its own tie-breaks (a copy of them: asking
-// changes nothing in the game).
+// The hint shows what the built-in player would do: a player of its own, which watches the board
+// every frame (so it knows what went under a cover, as a player would) and rolls its own
+// tie-breaks (a copy of them: asking changes nothing in the game).
 void GiveIdleHintItsPlayer(IdleHint* hint, GameHandler* game, const Options& options) {
     if (!hint) return;
     hint->IsHintEnabled = options.idleHint && !options.testMode;
     auto player = std::make_shared<Autoplayer>(1, static_cast<uint32_t>(options.seed));
     eng::Handle<GameHandler> gameHandle = game;
+    hint->WatchBoard = [player, gameHandle]() {
+        if (GameHandler* g = gameHandle.Get()) player->Watch(g);
+    };
     hint->SuggestExchange = [player, gameHandle]() -> std::optional<IdleHint::Exchange> {
         GameHandler* g = gameHandle.Get();
         auto move = g ? player->Suggest(g) : std::nullopt;
