@@ -70,5 +70,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 }
 
 namespace bench {
-uint64_t AllocationCount() { return g_allocations; }
+uint64_t AllocationCount() {
+    return g_allocations;
+}
 }  // namespace bench

@@ -101,7 +101,8 @@ void BM_GameMinuteOfFrames(benchmark::State& state) {
             for (int i = 0; i < 3600; ++i) {
                 const auto t0 = std::chrono::steady_clock::now();
                 engine.Frame(1.0 / 60);
-                us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                us.push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
             }
         }
         std::sort(us.begin(), us.end());

@@ -24,9 +24,8 @@
 // the rest of the process spent meanwhile (Mesa's rasteriser threads with llvmpipe; about zero
 // on a GPU).
 
-#include <benchmark/benchmark.h>
-
 #include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>

@@ -14,7 +14,8 @@ namespace {
 
 void BM_SoundsWholeSet(benchmark::State& state) {
     for (auto _ : state)
-        for (std::string_view name : scene::SoundClipNames()) benchmark::DoNotOptimize(scene::SynthesiseSound(name));
+        for (std::string_view name : scene::SoundClipNames())
+            benchmark::DoNotOptimize(scene::SynthesiseSound(name));
 }
 BENCHMARK(BM_SoundsWholeSet)->Unit(benchmark::kMillisecond);
 

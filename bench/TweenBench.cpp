@@ -52,7 +52,8 @@ struct World {
 
 void ReportPerFrame(benchmark::State& state, uint64_t allocationsBefore) {
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - allocationsBefore) / frames;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench::AllocationCount() - allocationsBefore) / frames;
     // Tweens per second, inverted: seconds per tween, printed with an SI prefix ("7.5n").
     state.counters["sec_per_tween"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kTweens,
@@ -103,7 +104,13 @@ void BM_TweenLayoutPool(benchmark::State& state) {
     }
     ReportPerFrame(state, before);
 }
-BENCHMARK(BM_TweenLayoutPool)->Name("BM_TweenLayout/pool")->ArgName("layout")->Arg(tw::kInOrder)->Arg(tw::kShuffled)->Arg(tw::kNested)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenLayoutPool)
+    ->Name("BM_TweenLayout/pool")
+    ->ArgName("layout")
+    ->Arg(tw::kInOrder)
+    ->Arg(tw::kShuffled)
+    ->Arg(tw::kNested)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_TweenLayoutLoop(benchmark::State& state) {
     tw::LayoutWorld w(static_cast<int>(state.range(0)));
@@ -116,7 +123,13 @@ void BM_TweenLayoutLoop(benchmark::State& state) {
     }
     ReportPerFrame(state, before);
 }
-BENCHMARK(BM_TweenLayoutLoop)->Name("BM_TweenLayout/loop")->ArgName("layout")->Arg(tw::kInOrder)->Arg(tw::kShuffled)->Arg(tw::kNested)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenLayoutLoop)
+    ->Name("BM_TweenLayout/loop")
+    ->ArgName("layout")
+    ->Arg(tw::kInOrder)
+    ->Arg(tw::kShuffled)
+    ->Arg(tw::kNested)
+    ->Unit(benchmark::kMicrosecond);
 
 // The peers' job (10,000 free-standing float tweens created, run for 2 s of frames to their ends),
 // one whole run per iteration; scripts/bench-peers runs the same against the JavaScript libraries.

@@ -145,9 +145,9 @@ void CheckCommands(const headless::Script& commands, int lines, bool screenshots
                 break;
         }
         if (IsPoint(c.kind)) {
-            FUZZ_CHECK(std::isfinite(c.point.x) && std::isfinite(c.point.y) && c.point.x >= headless::kMinScriptX &&
-                           c.point.x <= headless::kMaxScriptX && c.point.y >= headless::kMinScriptY &&
-                           c.point.y <= headless::kMaxScriptY,
+            FUZZ_CHECK(std::isfinite(c.point.x) && std::isfinite(c.point.y) &&
+                           c.point.x >= headless::kMinScriptX && c.point.x <= headless::kMaxScriptX &&
+                           c.point.y >= headless::kMinScriptY && c.point.y <= headless::kMaxScriptY,
                        "a point off the screen's range, " + where);
         }
         if (HasText(c.kind)) {
@@ -158,8 +158,9 @@ void CheckCommands(const headless::Script& commands, int lines, bool screenshots
                            blanks.find(text.back()) == std::string_view::npos,
                        "a name with blanks around it, " + where);
             FUZZ_CHECK(text.find_first_of("\n#") == std::string_view::npos, "a name past its line, " + where);
-            FUZZ_CHECK(c.kind == Command::Kind::Button || text.find_first_of(blanks) == std::string_view::npos,
-                       "a file name with blanks, " + where);
+            FUZZ_CHECK(
+                c.kind == Command::Kind::Button || text.find_first_of(blanks) == std::string_view::npos,
+                "a file name with blanks, " + where);
             FUZZ_CHECK(screenshots || c.kind != Command::Kind::Screenshot,
                        "a screenshot taken by a front end that cannot draw, " + where);
         }
@@ -171,9 +172,11 @@ void CheckCommands(const headless::Script& commands, int lines, bool screenshots
     headless::ParseError error{};
     auto again = headless::ParseScript(written, &error, features);
     FUZZ_CHECK(again, "the script written back is refused (" + error.message + "): " + Shown(written));
-    FUZZ_CHECK(again->size() == commands.size(), "the script written back has other commands: " + Shown(written));
+    FUZZ_CHECK(again->size() == commands.size(),
+               "the script written back has other commands: " + Shown(written));
     for (size_t i = 0; i < commands.size(); ++i) {
-        FUZZ_CHECK(SameCommand(*again, (*again)[i], commands, commands[i]) && (*again)[i].line == static_cast<int>(i) + 1,
+        FUZZ_CHECK(SameCommand(*again, (*again)[i], commands, commands[i]) &&
+                       (*again)[i].line == static_cast<int>(i) + 1,
                    "command " + std::to_string(i + 1) + " reads back otherwise: " + Shown(written) +
                        "\n  from: " + Shown(input));
     }

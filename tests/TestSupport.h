@@ -14,7 +14,7 @@ namespace test {
 
 // A folder under the system's temp folder, removed with the object.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
@@ -27,12 +27,12 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest() : engine_(std::make_unique<eng::Engine>(MakeConfig())) {}
     eng::Engine::Config MakeConfig() {
         eng::Engine::Config c;

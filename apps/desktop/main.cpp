@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     program.windowOptions = true;
     program.runsUntilClosed = true;
 
-    auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                         std::cerr);
     if (!parsed.options) return parsed.exitStatus;
     const headless::Options& options = *parsed.options;
     // The whole script is read and checked before a window opens or anything is written.
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         fallback.runsUntilClosed = false;  // nobody can close a window that is not there
         return desktop::RunHeadless(fallback, options, *script);
     }
-    if (options.testMode) std::cerr << program.name << ": window through " << opened.app->Description() << "\n";
+    if (options.testMode)
+        std::cerr << program.name << ": window through " << opened.app->Description() << "\n";
     return headless::RunGame(program, options, *script, *opened.app);
 }

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         "Runs Voltaro without a window on a simulated clock (60 frames per second). Screenshots are\n"
         "drawn by the game's renderer into an offscreen OpenGL ES context (EGL), so no display is needed.";
 
-    auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                         std::cerr);
     if (!parsed.options) return parsed.exitStatus;
     // The whole script is read and checked before anything runs or is written.
     auto script = headless::LoadScript(program, parsed.options->scriptPath, {.screenshots = true}, std::cerr);

@@ -48,8 +48,8 @@ TEST(KillTest, AKillDuringAWriteLeavesAReadableStore) {
         test::TempFolder dir;
         const std::string data = (dir.path() / "data").string();
         test::KilledRun run =
-            test::RunAndKill(VOLTARO_HEADLESS_BIN, {"--autoplay", "--levels", "50", "--data-dir", data}, nullptr,
-                             std::chrono::milliseconds(ms));
+            test::RunAndKill(VOLTARO_HEADLESS_BIN, {"--autoplay", "--levels", "50", "--data-dir", data},
+                             nullptr, std::chrono::milliseconds(ms));
         const std::string which = "killed at " + std::to_string(ms) + " ms";
         ASSERT_TRUE(run.killed) << which << ": the run ended on its own";
         std::optional<int> stored = test::StoredLevel(data);

@@ -21,13 +21,15 @@ Result RunHeadless(const std::string& args) {
 }
 
 class NativeRunTest : public ::testing::Test {
-protected:
+  protected:
     Result RunScript(const std::string& script, const std::string& extra = "") {
-        std::ofstream(dir_.path() / "s.txt") << "wait 0.5\nbutton Backdoor Menu Button\nbutton [ NativeHelper ] Button\n"
-                                                "wait 0.3\n"
-                                             << script;
+        std::ofstream(dir_.path() / "s.txt")
+            << "wait 0.5\nbutton Backdoor Menu Button\nbutton [ NativeHelper ] Button\n"
+               "wait 0.3\n"
+            << script;
         return RunHeadless("--test-mode --data-dir " + Quote(data().string()) + " --script " +
-                   Quote((dir_.path() / "s.txt").string()) + " --dump " + Quote(dump().string()) + " " + extra);
+                           Quote((dir_.path() / "s.txt").string()) + " --dump " + Quote(dump().string()) +
+                           " " + extra);
     }
     std::filesystem::path data() const { return dir_.path() / "data"; }
     std::filesystem::path dump() const { return dir_.path() / "dump.json"; }
@@ -81,7 +83,8 @@ TEST_F(NativeRunTest, TakeScreenshotWritesThePictureBeforeItReports) {
     in.read(head.data(), 24);
     EXPECT_EQ(head.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     auto be32 = [&](size_t at) {
-        return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
+        return (static_cast<unsigned char>(head[at]) << 24) |
+               (static_cast<unsigned char>(head[at + 1]) << 16) |
                (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
     };
     EXPECT_EQ(be32(16), 1125u);  // the screen's size
@@ -91,7 +94,8 @@ TEST_F(NativeRunTest, TakeScreenshotWritesThePictureBeforeItReports) {
 }
 
 TEST_F(NativeRunTest, StorePageAndDeviceIdAcrossRuns) {
-    const std::string script = "button Open Device AppStore Button\npause\nresume\nbutton Print Unique Device ID Button\n";
+    const std::string script =
+        "button Open Device AppStore Button\npause\nresume\nbutton Print Unique Device ID Button\n";
     Result a = RunScript(script);
     ASSERT_EQ(a.status, 0) << a.out;
     auto native = Native();

@@ -6,10 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "ProcessSupport.h"
 #include "TestSupport.h"
@@ -27,11 +26,12 @@ Result RunRunner(const std::string& args, bool withStderr = true, const std::fil
 
 Result RunRunner(const std::string& args, bool withStderr, const std::filesystem::path& cwd) {
     return test::RunCommand((cwd.empty() ? std::string() : "cd " + Quote(cwd.string()) + " && ") +
-                            std::string(VOLTARO_HEADLESS_BIN) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null"));
+                            std::string(VOLTARO_HEADLESS_BIN) + " " + args +
+                            (withStderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 class RunnerTest : public ::testing::Test {
-protected:
+  protected:
     std::string DataArg() const { return "--data-dir " + Quote((dir_.path() / "data").string()); }
     test::TempFolder dir_;
 };
@@ -40,10 +40,10 @@ TEST_F(RunnerTest, StartUpTraceInOrder) {
     Result r = RunRunner("--test-mode --seconds 1 " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     // The lines that matter, in their order.
-    const char* order[] = {"System info : Init TechHandler done",
-                           "System info : Init GameManager done", "System info : GameManager reset the game",
-                           "System info : Init GameSaver done", "System info : Init GameHandler done",
-                           "System info : Init GameHandler done", "System info : GameManager ready the game"};
+    const char* order[] = {"System info : Init TechHandler done",      "System info : Init GameManager done",
+                           "System info : GameManager reset the game", "System info : Init GameSaver done",
+                           "System info : Init GameHandler done",      "System info : Init GameHandler done",
+                           "System info : GameManager ready the game"};
     size_t at = 0;
     for (const char* line : order) {
         size_t found = r.out.find(std::string(line) + "\n", at);
@@ -80,13 +80,18 @@ TEST_F(RunnerTest, TheDebugMenuButtonIsForTestersOnly) {
     WriteFile(script, "wait 0.5\nbutton Backdoor Menu Button\n");
     Result player = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(player.status, 1) << player.out;
-    EXPECT_NE(player.out.find("no active button named 'Backdoor Menu Button'"), std::string::npos) << player.out;
+    EXPECT_NE(player.out.find("no active button named 'Backdoor Menu Button'"), std::string::npos)
+        << player.out;
     for (const char* opt : {"--debug-menu", "--test-mode"}) {
-        Result tester = RunRunner(std::string(opt) + " --script " + Quote(script.string()) + " --dump - " + DataArg(), false);
+        Result tester = RunRunner(
+            std::string(opt) + " --script " + Quote(script.string()) + " --dump - " + DataArg(), false);
         ASSERT_EQ(tester.status, 0) << opt << tester.out;
-        EXPECT_TRUE(nlohmann::json::parse(tester.out.substr(tester.out.find("{\n")))["debugMenu"]["isMenuOut"]) << opt;
+        EXPECT_TRUE(
+            nlohmann::json::parse(tester.out.substr(tester.out.find("{\n")))["debugMenu"]["isMenuOut"])
+            << opt;
     }
-    EXPECT_NE(RunRunner("--help").out.find("--debug-menu       show the tester's debug menu button"), std::string::npos);
+    EXPECT_NE(RunRunner("--help").out.find("--debug-menu       show the tester's debug menu button"),
+              std::string::npos);
 }
 
 TEST_F(RunnerTest, SettingsSwitchesShowInTheDumpAndLastIntoTheNextRun) {
@@ -173,7 +178,8 @@ TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
         {"--seconds 1 --frames 2", "not both"},
         {"--bogus", "unknown option '--bogus'"},
         {"--script " + Quote((dir_.path() / "missing.txt").string()), "cannot read script"},
-        {"--script " + Quote(dir_.path().string()), "cannot read script '" + dir_.path().string() + "': it is a folder, not a file"},
+        {"--script " + Quote(dir_.path().string()),
+         "cannot read script '" + dir_.path().string() + "': it is a folder, not a file"},
         {"--script " + Quote(far.string()), "line 2: tap takes two numbers: X Y, X from -1125 to 2250"},
         {"--script " + Quote(noisy.string()), "line 1: unknown command '" + std::string(60, 'y') + "...'\n"},
         {"--script " + Quote(huge.string()), "it is larger than 128 MiB, the most a script may be"},
@@ -192,7 +198,8 @@ TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
     }
     // Script lines with wrong arguments name their line too.
     WriteFile(bad, "tap 1\n");
-    EXPECT_NE(RunRunner("--script " + Quote(bad.string())).out.find("line 1: tap takes two numbers"), std::string::npos);
+    EXPECT_NE(RunRunner("--script " + Quote(bad.string())).out.find("line 1: tap takes two numbers"),
+              std::string::npos);
 }
 
 TEST_F(RunnerTest, MissingButtonFailsTheRun) {
@@ -206,7 +213,8 @@ TEST_F(RunnerTest, MissingButtonFailsTheRun) {
     WriteFile(script, "button " + std::string(100000, 'q') + "\n");
     r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("line 1: no active button named '" + std::string(60, 'q') + "...'\n"), std::string::npos)
+    EXPECT_NE(r.out.find("line 1: no active button named '" + std::string(60, 'q') + "...'\n"),
+              std::string::npos)
         << r.out.substr(0, 500);
     EXPECT_LT(r.out.size(), 400u);
 }
@@ -219,14 +227,16 @@ TEST_F(RunnerTest, AutoplayWhileAwayFailsInsteadOfWaitingForever) {
     WriteFile(script, "pause\nautoplay 1\n");
     Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("line 2: autoplay while the app is in the background (after 'pause'): no level is played"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("line 2: autoplay while the app is in the background (after 'pause'): no level is played"),
+        std::string::npos)
         << r.out;
 
     WriteFile(script, "pause\n");
     r = RunRunner("--autoplay --script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("voltaro-headless: autoplay while the app is in the background"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("voltaro-headless: autoplay while the app is in the background"), std::string::npos)
+        << r.out;
 
     // Back from the background, it plays as ever.
     WriteFile(script, "pause\nresume\nautoplay 1\n");
@@ -242,7 +252,8 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
     auto mid = dir_.path() / "new" / "mid" / "x.json";
     auto end = dir_.path() / "other" / "end.json";
     WriteFile(script, "frames 2\ndump " + mid.string() + "\n");
-    Result r = RunRunner("--script " + Quote(script.string()) + " --dump " + Quote(end.string()) + " " + DataArg());
+    Result r =
+        RunRunner("--script " + Quote(script.string()) + " --dump " + Quote(end.string()) + " " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(nlohmann::json::parse(ReadFile(mid))["frame"], 2);
     EXPECT_TRUE(nlohmann::json::parse(ReadFile(end)).contains("GameDatabase"));
@@ -275,8 +286,10 @@ TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {
     };
     EXPECT_EQ(flags("a.json"), "isGameReady isGameReadyBlocked isGameReadyAnimating isGameStartBlocked");
     EXPECT_EQ(flags("b.json"), "isGameReady isGameStartBlocked");  // 0.5 s: the home screen
-    EXPECT_EQ(flags("c.json"), "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
-    EXPECT_EQ(flags("d.json"), "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
+    EXPECT_EQ(flags("c.json"),
+              "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
+    EXPECT_EQ(flags("d.json"),
+              "isGameReady isGameStart isGameStartBlocked isGameStartAnimating isGameEndBlocked");
     // Tap + 4 s: playing, with level 1's hint on screen until the next tap.
     EXPECT_EQ(flags("e.json"), "isGameReady isGameStart isGameEndBlocked isGameTutorialing");
     // The start report reached the analytics file.
@@ -295,7 +308,8 @@ TEST_F(RunnerTest, StoredLevelOutOfRangeIsRepaired) {
         std::string record = R"({"GamingFinalLevel":)" + std::to_string(c.stored) + "}";
         WriteFile(data / "settings.json", nlohmann::json{{"GameDatabase", record}}.dump());
         auto dump = data / "d.json";
-        Result r = RunRunner("--frames 40 --dump " + Quote(dump.string()) + " --data-dir " + Quote(data.string()));
+        Result r =
+            RunRunner("--frames 40 --dump " + Quote(dump.string()) + " --data-dir " + Quote(data.string()));
         ASSERT_EQ(r.status, 0) << r.out;
         auto d = nlohmann::json::parse(ReadFile(dump));
         EXPECT_EQ(d["level"]["nowLevel"], c.expected);
@@ -306,7 +320,8 @@ TEST_F(RunnerTest, StoredLevelOutOfRangeIsRepaired) {
 TEST_F(RunnerTest, HelpDescribesTheOptions) {
     Result r = RunRunner("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--data-dir", "--test-mode", "--seconds", "--frames", "--seed", "--script", "--dump"})
+    for (const char* opt :
+         {"--data-dir", "--test-mode", "--seconds", "--frames", "--seed", "--script", "--dump"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
@@ -315,7 +330,8 @@ TEST_F(RunnerTest, DamagedRecordIsReportedReplacedAndKept) {
     const std::string hostile = "{\"GamingFinalLevel\":\"not a number\"";
     nlohmann::json store = {{"GameDatabase", hostile}};
     WriteFile(dir_.path() / "data" / "settings.json", store.dump());
-    Result r = RunRunner("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " + DataArg());
+    Result r = RunRunner("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " +
+                         DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("[Error] Failed to deserialize DB [ GameDatabase ]. Probably db JSON contains type "
                          "that cannot be cast"),

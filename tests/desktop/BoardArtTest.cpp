@@ -110,7 +110,8 @@ class BoardArtTest : public test::OffscreenRenderTest {
         return sum / n;
     }
     // The pixels whose colour differs between the frames inside [x0, x1) × [y0, y1).
-    static int Differing(const Frame& a, const Frame& b, int x0 = 0, int y0 = 0, int x1 = kWidth, int y1 = kHeight) {
+    static int Differing(const Frame& a, const Frame& b, int x0 = 0, int y0 = 0, int x1 = kWidth,
+                         int y1 = kHeight) {
         int n = 0;
         for (int y = std::max(0, y0); y < std::min(kHeight, y1); ++y)
             for (int x = std::max(0, x0); x < std::min(kWidth, x1); ++x) {
@@ -153,7 +154,8 @@ TEST_F(BoardArtTest, NothingOfABatteryShowsUnderAShutCoverAndAShutBaseLooksNothi
     // The view does see the batteries that are not covered.
     for (const auto& g : ls_->NowTotalLevelGroupList)
         for (BatteryBaseController* b : Bases(g.Get()))
-            if (!b->IsCoverClosed && b->NowConnectedBatteryController) b->NowConnectedBatteryController->gameObject()->SetActive(false);
+            if (!b->IsCoverClosed && b->NowConnectedBatteryController)
+                b->NowConnectedBatteryController->gameObject()->SetActive(false);
     EXPECT_GT(Differing(hidden, Render()), 200);
 
     // A shut base is a dark plate; an empty tray is in the light wall colour.
@@ -191,7 +193,8 @@ TEST_F(BoardArtTest, AGroupFlyingOffPassesUnderTheGroupBehindIt) {
     auto spoiled = [&](const Frame& f) {
         int n = 0;
         for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) n += differs(without, neither, x, y) && differs(f, without, x, y);
+            for (int x = 0; x < kWidth; ++x)
+                n += differs(without, neither, x, y) && differs(f, without, x, y);
         return n;
     };
     // The leaving group is on screen...

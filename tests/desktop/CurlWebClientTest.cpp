@@ -16,30 +16,36 @@
 
 #include "TestCredentials.h"
 #include "TestSupport.h"
-#include "tech/GeoipHandler.h"
 #include "platform/desktop/CurlWebClient.h"
+#include "tech/GeoipHandler.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool Sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+bool Sh(const std::string& cmd) {
+    return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Two authorities (ours and a stranger) and a server certificate for 127.0.0.1 signed by ours.
 bool MakeCertificates(const fs::path& d) {
     const std::string q = "'" + d.string() + "'";
-    return Sh("cd " + q + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+    return Sh("cd " + q +
+              " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
               "-subj /CN=VoltaroTestCA") &&
-           Sh("cd " + q + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 "
+           Sh("cd " + q +
+              " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 "
               "-subj /CN=StrangerCA") &&
-           Sh("cd " + q + " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+           Sh("cd " + q +
+              " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
               "-subj /CN=127.0.0.1") &&
-           Sh("cd " + q + " && printf 'subjectAltName=IP:127.0.0.1' > san.ext && openssl x509 -req -in server.csr "
+           Sh("cd " + q +
+              " && printf 'subjectAltName=IP:127.0.0.1' > san.ext && openssl x509 -req -in server.csr "
               "-CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile san.ext");
 }
 
 class CurlWebClientTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempFolder();
         if (!MakeCertificates(dir_->path())) {
@@ -54,7 +60,8 @@ protected:
                    (dir_->path() / "server.key").c_str(), portFile.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 200 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (int i = 0; i < 200 && !fs::exists(portFile); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::ifstream(portFile) >> port_;
         if (port_ == 0) skip_ = "the test server did not start";
     }
@@ -68,10 +75,13 @@ protected:
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
     }
-    static std::string Url(const std::string& path) { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+    static std::string Url(const std::string& path) {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     // Polls as a frame would until the answer comes; counts the polls made meanwhile.
-    static eng::WebResponse Fetch(desktop::CurlWebClient& client, eng::WebRequest request, int* polls = nullptr) {
+    static eng::WebResponse Fetch(desktop::CurlWebClient& client, eng::WebRequest request,
+                                  int* polls = nullptr) {
         std::optional<eng::WebResponse> got;
         client.Get(std::move(request), [&got](const eng::WebResponse& r) { got = r; });
         int n = 0;

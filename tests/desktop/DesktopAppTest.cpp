@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 // The library is third-party C; its own warnings are not ours to fix.
 #pragma GCC diagnostic push
@@ -87,7 +86,8 @@ void ExpectNotBlank(const Picture& pic) {
     size_t commonest = 0;
     for (auto& [colour, n] : counts) commonest = std::max(commonest, n);
     EXPECT_GE(counts.size(), 64u) << "too few distinct colours";
-    EXPECT_LT(static_cast<double>(commonest) / (pic.w * pic.h), 0.97) << "one colour covers nearly everything";
+    EXPECT_LT(static_cast<double>(commonest) / (pic.w * pic.h), 0.97)
+        << "one colour covers nearly everything";
 }
 
 // A rectangle of the picture in pixels, top row first.
@@ -105,7 +105,8 @@ PixelRect ToPixels(const eng::Rect& r, float w, float h) {
     // The screen's origin is at the bottom-left; the picture's first row is the top one.
     int x0 = static_cast<int>(std::ceil(lo.x)), x1 = static_cast<int>(std::floor(hi.x));
     int y0 = static_cast<int>(std::ceil(h - hi.y)), y1 = static_cast<int>(std::floor(h - lo.y));
-    return {std::max(0, x0), std::max(0, y0), std::min(static_cast<int>(w), x1), std::min(static_cast<int>(h), y1)};
+    return {std::max(0, x0), std::max(0, y0), std::min(static_cast<int>(w), x1),
+            std::min(static_cast<int>(h), y1)};
 }
 
 struct Census {
@@ -117,7 +118,8 @@ std::array<int, 3> Background(const Picture& pic) {
     std::map<uint32_t, size_t> counts;
     for (size_t i = 0; i < pic.rgba.size(); i += 4)
         ++counts[pic.rgba[i] | pic.rgba[i + 1] << 8 | pic.rgba[i + 2] << 16];
-    auto top = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    auto top =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
     uint32_t c = top->first;
     return {static_cast<int>(c & 255), static_cast<int>(c >> 8 & 255), static_cast<int>(c >> 16 & 255)};
 }
@@ -135,8 +137,10 @@ Census Count(const Picture& pic, PixelRect r, eng::Rgba face, std::array<int, 3>
             int dr = p[0] - background[0], dg = p[1] - background[1], db = p[2] - background[2];
             bool isBackground = dr * dr + dg * dg + db * db < 60 * 60;
             int luminance = (p[0] * 3 + p[1] * 6 + p[2]) / 10;
-            if (isFace) ++c.face;
-            else if (luminance < 170 && !isBackground) ++c.dark;
+            if (isFace)
+                ++c.face;
+            else if (luminance < 170 && !isBackground)
+                ++c.dark;
         }
     return c;
 }
@@ -174,26 +178,31 @@ Expected FirstPageButtonWhenOpen(int w, int h) {
     for (int i = 0; i < 31; ++i) engine.Frame(1.0 / 60.0);
     eng::GameObject* button = engine.scene().Find("[ Game Handler ] Button");
     if (!button) return {};
-    return {button->GetComponent<eng::RectTransform>()->CanvasRect(), button->GetComponent<eng::Image>()->color};
+    return {button->GetComponent<eng::RectTransform>()->CanvasRect(),
+            button->GetComponent<eng::Image>()->color};
 }
 
 class DesktopAppTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path At(const char* name) const { return dir_.path() / name; }
     std::string Data(const char* name) const { return " --data-dir " + Quote(At(name).string()); }
     test::TempFolder dir_;
 };
 
 TEST_F(DesktopAppTest, DebugMenuPageListShowsWhereTheLayoutSays) {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing: run scripts/setup";
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+        << "xvfb-run is missing: run scripts/setup";
     WriteFile(At("menu.txt"),
               "wait 0.5\n"
-              "screenshot " + At("closed.png").string() + "\n"
-              "button Backdoor Menu Button\n"
-              "wait 0.5\n");
-    std::string cmd = "xvfb-run -a -s '-screen 0 " + std::to_string(kXvfbWidth) + "x" + std::to_string(kXvfbHeight) +
-                      "x24' " + Quote(VOLTARO_DESKTOP_BIN) + " --test-mode --script " + Quote(At("menu.txt").string()) +
-                      " --screenshot " + Quote(At("open.png").string()) + Data("data");
+              "screenshot " +
+                  At("closed.png").string() +
+                  "\n"
+                  "button Backdoor Menu Button\n"
+                  "wait 0.5\n");
+    std::string cmd = "xvfb-run -a -s '-screen 0 " + std::to_string(kXvfbWidth) + "x" +
+                      std::to_string(kXvfbHeight) + "x24' " + Quote(VOLTARO_DESKTOP_BIN) +
+                      " --test-mode --script " + Quote(At("menu.txt").string()) + " --screenshot " +
+                      Quote(At("open.png").string()) + Data("data");
     Result r = Shell(cmd, At("err.txt"));
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     // It really was the window, not the fall-back.
@@ -228,7 +237,8 @@ TEST_F(DesktopAppTest, DebugMenuPageListShowsWhereTheLayoutSays) {
 
 TEST_F(DesktopAppTest, WithoutADisplayItFallsBackToTheHeadlessRunner) {
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
-    WriteFile(At("s.txt"), "wait 0.6\npress 500 600\nmove 520 640\nrelease\nbutton Backdoor Menu Button\nwait 0.2\n");
+    WriteFile(At("s.txt"),
+              "wait 0.6\npress 500 600\nmove 520 640\nrelease\nbutton Backdoor Menu Button\nwait 0.2\n");
     std::string args = " --debug-menu --frames 70 --script " + Quote(At("s.txt").string()) + " --dump -";
     Result desktop = Shell(noDisplay + Quote(VOLTARO_DESKTOP_BIN) + args + Data("a"), At("err.txt"));
     ASSERT_EQ(desktop.status, 0) << desktop.err;
@@ -245,8 +255,9 @@ TEST_F(DesktopAppTest, WithoutADisplayItFallsBackToTheHeadlessRunner) {
 
     // The runner's checks hold too: a bad line stops it before anything is written.
     WriteFile(At("bad.txt"), "wait 1\nscreenshot\n");
-    Result bad = Shell(noDisplay + Quote(VOLTARO_DESKTOP_BIN) + " --script " + Quote(At("bad.txt").string()) + Data("c"),
-                       At("err3.txt"));
+    Result bad = Shell(
+        noDisplay + Quote(VOLTARO_DESKTOP_BIN) + " --script " + Quote(At("bad.txt").string()) + Data("c"),
+        At("err3.txt"));
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("line 2: screenshot takes one file name"), std::string::npos) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(At("c")));
@@ -254,10 +265,12 @@ TEST_F(DesktopAppTest, WithoutADisplayItFallsBackToTheHeadlessRunner) {
 
 TEST_F(DesktopAppTest, HeadlessScreenshotsAreDrawnOffscreenAtTheDeviceSize) {
     // Mid-run from a script line and at the end from the option, with no display at all.
-    WriteFile(At("s.txt"), "wait 0.5\nbutton Backdoor Menu Button\nwait 0.5\nscreenshot " + At("mid.png").string() + "\n");
-    Result r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(VOLTARO_DESKTOP_BIN) + " --test-mode --script " +
-                         Quote(At("s.txt").string()) + " --screenshot " + Quote(At("end.png").string()) + Data("d"),
-                     At("err.txt"));
+    WriteFile(At("s.txt"),
+              "wait 0.5\nbutton Backdoor Menu Button\nwait 0.5\nscreenshot " + At("mid.png").string() + "\n");
+    Result r =
+        Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(VOLTARO_DESKTOP_BIN) + " --test-mode --script " +
+                  Quote(At("s.txt").string()) + " --screenshot " + Quote(At("end.png").string()) + Data("d"),
+              At("err.txt"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("screenshots through EGL"), std::string::npos) << r.err;
     for (const char* name : {"mid.png", "end.png"}) {
@@ -316,17 +329,20 @@ std::vector<DrawnBattery> DrawnBatteries(int level) {
             BatteryController* battery = bases[i]->NowConnectedBatteryController.Get();
             if (!battery) continue;
             eng::Vec3 vp = eng::WorldToViewportPoint(*camera, battery->gameObject()->position());
-            out.push_back({std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i),
-                           {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y}});
+            out.push_back(
+                {std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i),
+                 {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y}});
         }
     }
     return out;
 }
 
 // A base of a dump by its name, or null.
-const nlohmann::json* DumpedBase(const nlohmann::json& dump, const std::string& name, const nlohmann::json** group) {
+const nlohmann::json* DumpedBase(const nlohmann::json& dump, const std::string& name,
+                                 const nlohmann::json** group) {
     for (const auto& g : dump["board"]["groups"]) {
-        const std::string prefix = std::to_string(g["x"].get<int>()) + "," + std::to_string(g["y"].get<int>()) + "#";
+        const std::string prefix =
+            std::to_string(g["x"].get<int>()) + "," + std::to_string(g["y"].get<int>()) + "#";
         if (name.rfind(prefix, 0) != 0) continue;
         size_t i = std::stoul(name.substr(prefix.size()));
         if (i >= g["bases"].size()) return nullptr;
@@ -352,22 +368,24 @@ class WindowTapTest : public DesktopAppTest, public ::testing::WithParamInterfac
 // boxed or busy; a click over nothing puts it back. The dump's press point of each base is where
 // its battery is drawn.
 TEST_P(WindowTapTest, AClickOnEachDrawnBatteryChoosesItsBase) {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing: run scripts/setup";
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+        << "xvfb-run is missing: run scripts/setup";
     const WindowTapCase& c = GetParam();
     const std::vector<DrawnBattery> batteries = DrawnBatteries(c.level);
     ASSERT_GE(batteries.size(), 8u);
     std::string script = kPlayFromTheStart;
     for (size_t k = 0; k < batteries.size(); ++k) {
-        script += "tap " + std::to_string(batteries[k].canvas.x) + " " + std::to_string(batteries[k].canvas.y) +
-                  "\nframes 3\ndump " + At(("tap" + std::to_string(k) + ".json").c_str()).string() +
-                  "\ntap 562 2330\nframes 3\n";
+        script += "tap " + std::to_string(batteries[k].canvas.x) + " " +
+                  std::to_string(batteries[k].canvas.y) + "\nframes 3\ndump " +
+                  At(("tap" + std::to_string(k) + ".json").c_str()).string() + "\ntap 562 2330\nframes 3\n";
     }
     WriteFile(At("taps.txt"), script);
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-    std::string cmd = "xvfb-run -a -s '-screen 0 " + std::to_string(kXvfbWidth) + "x" + std::to_string(kXvfbHeight) +
-                      "x24' " + Quote(VOLTARO_DESKTOP_BIN) + " --level " + std::to_string(c.level) + " --window-size " +
-                      size + " --script " + Quote(At("taps.txt").string()) + " --screenshot " +
-                      Quote(At("end.png").string()) + Data("data");
+    std::string cmd = "xvfb-run -a -s '-screen 0 " + std::to_string(kXvfbWidth) + "x" +
+                      std::to_string(kXvfbHeight) + "x24' " + Quote(VOLTARO_DESKTOP_BIN) + " --level " +
+                      std::to_string(c.level) + " --window-size " + size + " --script " +
+                      Quote(At("taps.txt").string()) + " --screenshot " + Quote(At("end.png").string()) +
+                      Data("data");
     Result r = Shell(cmd, At("err.txt"));
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
@@ -387,14 +405,16 @@ TEST_P(WindowTapTest, AClickOnEachDrawnBatteryChoosesItsBase) {
     for (size_t k = 0; k < batteries.size(); ++k) {
         const DrawnBattery& b = batteries[k];
         SCOPED_TRACE("tap on " + b.base);
-        nlohmann::json dump = nlohmann::json::parse(ReadFile(At(("tap" + std::to_string(k) + ".json").c_str())), nullptr, false);
+        nlohmann::json dump = nlohmann::json::parse(
+            ReadFile(At(("tap" + std::to_string(k) + ".json").c_str())), nullptr, false);
         ASSERT_TRUE(dump.is_object());
         const nlohmann::json* group = nullptr;
         const nlohmann::json* base = DumpedBase(dump, b.base, &group);
         ASSERT_NE(base, nullptr);
         ASSERT_NE((*base)["battery"], "-") << "the window's board differs from the one built here";
-        const bool locked = (*base)["covered"] == true || (*group)["boxed"] == true || (*group)["fitted"] == true ||
-                            (*group)["changing"] == true || (*group)["completed"] == true;
+        const bool locked = (*base)["covered"] == true || (*group)["boxed"] == true ||
+                            (*group)["fitted"] == true || (*group)["changing"] == true ||
+                            (*group)["completed"] == true;
         // A tap on a locked base shakes it, so its press point is only where it was drawn once it
         // settles; the others are dumped at rest.
         if (!locked) {
@@ -414,8 +434,9 @@ INSTANTIATE_TEST_SUITE_P(LevelsAndSizes, WindowTapTest,
                                            WindowTapCase{9, 425, 921}, WindowTapCase{9, 700, 1000},
                                            WindowTapCase{13, 425, 921}, WindowTapCase{13, 700, 1000}),
                          [](const auto& info) {
-                             return "Level" + std::to_string(info.param.level) + "At" + std::to_string(info.param.width) +
-                                    "x" + std::to_string(info.param.height);
+                             return "Level" + std::to_string(info.param.level) + "At" +
+                                    std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 }  // namespace

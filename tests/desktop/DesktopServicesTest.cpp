@@ -12,7 +12,8 @@ TEST(DesktopServicesTest, OnlyWebPagesOpenInTheBrowser) {
         const char* url;
         const char* opened;
     };
-    for (Case c : {Case{"market://details?id=com.voltaro.lumo", "https://play.google.com/store/apps/details?id=com.voltaro.lumo"},
+    for (Case c : {Case{"market://details?id=com.voltaro.lumo",
+                        "https://play.google.com/store/apps/details?id=com.voltaro.lumo"},
                    Case{"https://voltaro.example.invalid/testdeeplink.html?deeplink=x",
                         "https://voltaro.example.invalid/testdeeplink.html?deeplink=x"},
                    Case{"http://plain.example.invalid/", ""}, Case{"file:///etc/passwd", ""},

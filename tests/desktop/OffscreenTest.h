@@ -44,14 +44,17 @@ inline std::string Show(Px p) {
 struct Frame {
     eng::FrameImage image;
     Px At(int x, int y) const {
-        size_t i = (static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
+        size_t i = (static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.width) +
+                    static_cast<size_t>(x)) *
+                   4;
         return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
     }
     // Pixels whose luma is below `threshold` inside [x0, x1) × [y0, y1).
     int CountDark(int x0, int y0, int x1, int y1, int threshold = 100) const {
         int n = 0;
         for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) n += At(x, y).Luma() < threshold;
+            for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x)
+                n += At(x, y).Luma() < threshold;
         return n;
     }
     struct Box {
@@ -98,7 +101,7 @@ class OffscreenRenderTest : public EngineTest {
         }
     }
 
-  public:  // for the lambdas of case tables too
+  public:                                              // for the lambdas of case tables too
     static constexpr int kWidth = 375, kHeight = 812;  // the canvas at a third of its size
 
     // Renders the scene at width × height and reads it back; GL must report no error.

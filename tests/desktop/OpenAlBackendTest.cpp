@@ -1,5 +1,3 @@
-#include "platform/desktop/OpenAlBackend.h"
-
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "TestSupport.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
+#include "platform/desktop/OpenAlBackend.h"
 
 namespace eng {
 namespace {
@@ -119,9 +118,21 @@ TEST_F(OpenAlBackendTest, SettingsReachTheAlSourceAtPlayAndOnEveryChange) {
     const unsigned al = AlSource(s);
     ASSERT_NE(al, 0u);
 
-    auto gain = [&] { ALfloat v = 0; alGetSourcef(al, AL_GAIN, &v); return v; };
-    auto pitch = [&] { ALfloat v = 0; alGetSourcef(al, AL_PITCH, &v); return v; };
-    auto looping = [&] { ALint v = 0; alGetSourcei(al, AL_LOOPING, &v); return v == AL_TRUE; };
+    auto gain = [&] {
+        ALfloat v = 0;
+        alGetSourcef(al, AL_GAIN, &v);
+        return v;
+    };
+    auto pitch = [&] {
+        ALfloat v = 0;
+        alGetSourcef(al, AL_PITCH, &v);
+        return v;
+    };
+    auto looping = [&] {
+        ALint v = 0;
+        alGetSourcei(al, AL_LOOPING, &v);
+        return v == AL_TRUE;
+    };
     auto position = [&] {
         ALfloat x = 0, y = 0, z = 0;
         alGetSource3f(al, AL_POSITION, &x, &y, &z);
@@ -143,7 +154,8 @@ TEST_F(OpenAlBackendTest, SettingsReachTheAlSourceAtPlayAndOnEveryChange) {
         {"negative pitch plays forward", [](AudioSource* a) { a->SetPitch(-2); }, 0.75f, 2, true, 1, 0},
         {"pan centre", [](AudioSource* a) { a->SetPanStereo(0); }, 0.75f, 2, true, 0, -1},
         {"pan hard left", [](AudioSource* a) { a->SetPanStereo(-1); }, 0.75f, 2, true, -1, 0},
-        {"pan half right", [](AudioSource* a) { a->SetPanStereo(0.5f); }, 0.75f, 2, true, 0.70710678f, -0.70710678f},
+        {"pan half right", [](AudioSource* a) { a->SetPanStereo(0.5f); }, 0.75f, 2, true, 0.70710678f,
+         -0.70710678f},
         {"loop off", [](AudioSource* a) { a->SetLoop(false); }, 0.75f, 2, false, 0.70710678f, -0.70710678f},
     };
     for (const Case& c : cases) {
@@ -185,7 +197,11 @@ TEST_F(OpenAlBackendTest, EachClipIsUploadedOnceAndSharedBySources) {
     a->Play();
     b->Play();
     c->Play();
-    auto bufferOf = [](unsigned al) { ALint v = 0; alGetSourcei(al, AL_BUFFER, &v); return static_cast<unsigned>(v); };
+    auto bufferOf = [](unsigned al) {
+        ALint v = 0;
+        alGetSourcei(al, AL_BUFFER, &v);
+        return static_cast<unsigned>(v);
+    };
     EXPECT_EQ(backend_->BufferCount(), 2u);
     EXPECT_NE(AlSource(a), AlSource(b));
     EXPECT_EQ(bufferOf(AlSource(a)), bufferOf(AlSource(b)));

@@ -19,9 +19,15 @@ Vec3 Position(const MeshData& m, uint32_t i) {
 Vec3 Normal(const MeshData& m, uint32_t i) {
     return {m.vertices[i * kStride + 3], m.vertices[i * kStride + 4], m.vertices[i * kStride + 5]};
 }
-eng::Vec2 Uv(const MeshData& m, uint32_t i) { return {m.vertices[i * kStride + 6], m.vertices[i * kStride + 7]}; }
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+eng::Vec2 Uv(const MeshData& m, uint32_t i) {
+    return {m.vertices[i * kStride + 6], m.vertices[i * kStride + 7]};
+}
+float Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 TEST(PrimitiveMeshesTest, ShapesHaveTheirSizeUnitNormalsAndFaceOutwards) {
     struct Case {
@@ -30,9 +36,12 @@ TEST(PrimitiveMeshesTest, ShapesHaveTheirSizeUnitNormalsAndFaceOutwards) {
         Vec3 half;  // half extent along each axis
     };
     const Case cases[] = {
-        {"box", PrimitiveMesh::Box, {0.5f, 0.5f, 0.5f}},       {"rounded box", PrimitiveMesh::RoundedBox, {0.5f, 0.5f, 0.5f}},
-        {"sphere", PrimitiveMesh::Sphere, {0.5f, 0.5f, 0.5f}}, {"cylinder", PrimitiveMesh::Cylinder, {0.5f, 1, 0.5f}},
-        {"capsule", PrimitiveMesh::Capsule, {0.5f, 1, 0.5f}},  {"quad", PrimitiveMesh::Quad, {0.5f, 0.5f, 0}},
+        {"box", PrimitiveMesh::Box, {0.5f, 0.5f, 0.5f}},
+        {"rounded box", PrimitiveMesh::RoundedBox, {0.5f, 0.5f, 0.5f}},
+        {"sphere", PrimitiveMesh::Sphere, {0.5f, 0.5f, 0.5f}},
+        {"cylinder", PrimitiveMesh::Cylinder, {0.5f, 1, 0.5f}},
+        {"capsule", PrimitiveMesh::Capsule, {0.5f, 1, 0.5f}},
+        {"quad", PrimitiveMesh::Quad, {0.5f, 0.5f, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +82,8 @@ TEST(PrimitiveMeshesTest, RoundedBoxCornersAreCutByTheRadius) {
         SCOPED_TRACE(radius);
         MeshData m = eng::MakePrimitiveMesh(PrimitiveMesh::RoundedBox, radius);
         float farthest = 0;
-        for (uint32_t i = 0; i < m.VertexCount(); ++i) farthest = std::max(farthest, eng::Length(Position(m, i)));
+        for (uint32_t i = 0; i < m.VertexCount(); ++i)
+            farthest = std::max(farthest, eng::Length(Position(m, i)));
         // The corner sits on a sphere of `radius` round the inner box's corner.
         float inner = 0.5f - radius;
         EXPECT_NEAR(farthest, std::sqrt(3.0f) * inner + radius, 1e-3);
@@ -88,7 +98,8 @@ TEST(PrimitiveMeshesTest, TextureCoordinatesSpanEachFaceAsSeenFromOutside) {
         float uLo = 1, uHi = 0, vLo = 1, vHi = 0;
         for (uint32_t i = 0; i < m.VertexCount(); ++i) {
             eng::Vec2 uv = Uv(m, i);
-            uLo = std::min(uLo, uv.x), uHi = std::max(uHi, uv.x), vLo = std::min(vLo, uv.y), vHi = std::max(vHi, uv.y);
+            uLo = std::min(uLo, uv.x), uHi = std::max(uHi, uv.x), vLo = std::min(vLo, uv.y),
+            vHi = std::max(vHi, uv.y);
         }
         EXPECT_FLOAT_EQ(uLo, 0);
         EXPECT_FLOAT_EQ(uHi, 1);
@@ -172,13 +183,16 @@ float WorstSagitta(const MeshData& m, PrimitiveMesh kind, float cornerRadius) {
             const float inner = 0.5f - cornerRadius;
             if (std::abs(p.z - inner) < 1e-5f && p.x >= inner - 1e-5f && p.y >= inner - 1e-5f)
                 arc.push_back({p.x - inner, p.y - inner});
-        } else if ((kind == PrimitiveMesh::Cylinder && p.y > 0.999f && eng::Length(p - Vec3{0, p.y, 0}) > 0.49f) ||
-                   (kind != PrimitiveMesh::Cylinder && std::abs(p.y - (kind == PrimitiveMesh::Capsule ? 0.5f : 0)) < 1e-5f)) {
+        } else if ((kind == PrimitiveMesh::Cylinder && p.y > 0.999f &&
+                    eng::Length(p - Vec3{0, p.y, 0}) > 0.49f) ||
+                   (kind != PrimitiveMesh::Cylinder &&
+                    std::abs(p.y - (kind == PrimitiveMesh::Capsule ? 0.5f : 0)) < 1e-5f)) {
             arc.push_back({p.x, p.z});
         }
     }
     if (kind == PrimitiveMesh::RoundedBox) radius = cornerRadius;
-    std::sort(arc.begin(), arc.end(), [](eng::Vec2 a, eng::Vec2 b) { return std::atan2(a.y, a.x) < std::atan2(b.y, b.x); });
+    std::sort(arc.begin(), arc.end(),
+              [](eng::Vec2 a, eng::Vec2 b) { return std::atan2(a.y, a.x) < std::atan2(b.y, b.x); });
     float worst = 0;
     for (size_t i = 0; i + 1 < arc.size(); ++i) {
         eng::Vec2 mid{(arc[i].x + arc[i + 1].x) / 2, (arc[i].y + arc[i + 1].y) / 2};

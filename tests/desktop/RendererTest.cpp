@@ -2,9 +2,8 @@
 //
 // Set VOLTARO_TEST_PICTURES to a folder to keep a PNG of every frame a test reads, for a look.
 
-#include <gtest/gtest.h>
-
 #include <GLES3/gl3.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +43,7 @@ using test::Px;
 using test::Show;
 
 class RendererTest : public test::OffscreenRenderTest {
-public:  // the helpers serve the case tables' lambdas too
+  public:  // the helpers serve the case tables' lambdas too
     eng::GameObject* MakeCanvas(int sortingOrder = 0) {
         eng::GameObject* c = scene().CreateObject("Canvas");
         c->AddComponent<eng::Canvas>()->sortingOrder = sortingOrder;
@@ -52,7 +51,8 @@ public:  // the helpers serve the case tables' lambdas too
         return c;
     }
     // A rectangle whose bottom-left corner sits at canvas point `at`.
-    eng::GameObject* MakeRect(eng::GameObject* parent, eng::Vec2 at, eng::Vec2 size, const char* name = "Rect") {
+    eng::GameObject* MakeRect(eng::GameObject* parent, eng::Vec2 at, eng::Vec2 size,
+                              const char* name = "Rect") {
         eng::GameObject* o = scene().CreateObject(name, parent);
         auto* rt = o->AddComponent<eng::RectTransform>();
         rt->anchorMin = rt->anchorMax = {0, 0};
@@ -61,7 +61,8 @@ public:  // the helpers serve the case tables' lambdas too
         rt->SetAnchoredPosition(at);
         return o;
     }
-    eng::Image* MakeImage(eng::GameObject* parent, eng::Vec2 at, eng::Vec2 size, Rgba color, std::string sprite) {
+    eng::Image* MakeImage(eng::GameObject* parent, eng::Vec2 at, eng::Vec2 size, Rgba color,
+                          std::string sprite) {
         auto* img = MakeRect(parent, at, size, "Image")->AddComponent<eng::Image>();
         img->color = color;
         img->sprite = std::move(sprite);
@@ -75,7 +76,8 @@ public:  // the helpers serve the case tables' lambdas too
         cam->backgroundColor = background;
         return cam;
     }
-    eng::MeshRenderer* MakeMesh(eng::PrimitiveMesh kind, eng::Vec3 at, Rgba color, eng::Vec3 scale = {1, 1, 1}) {
+    eng::MeshRenderer* MakeMesh(eng::PrimitiveMesh kind, eng::Vec3 at, Rgba color,
+                                eng::Vec3 scale = {1, 1, 1}) {
         eng::GameObject* o = scene().CreateObject("Mesh");
         o->SetPosition(at);
         o->SetLocalScale(scale);
@@ -85,9 +87,8 @@ public:  // the helpers serve the case tables' lambdas too
         return r;
     }
 
-protected:
+  protected:
 };
-
 
 constexpr Rgba kBackground{0.2f, 0.4f, 0.6f, 1};
 constexpr Rgba kNoCameraBackground{0.10f, 0.13f, 0.22f, 1};
@@ -104,7 +105,10 @@ TEST_F(RendererTest, BackgroundIsTheMainCamerasColour) {
     };
     const Case cases[] = {
         {"no camera", [](RendererTest&) {}, kNoCameraBackground},
-        {"one untagged camera", [](RendererTest& t) { t.MakeCamera({1, 0, 0, 1})->gameObject()->SetTag("Untagged"); },
+        {"one untagged camera",
+         [](RendererTest& t) {
+             t.MakeCamera({1, 0, 0, 1})->gameObject()->SetTag("Untagged");
+         },
          {1, 0, 0, 1}},
         {"the tagged one wins over an earlier untagged one",
          [](RendererTest& t) {
@@ -147,7 +151,8 @@ TEST_F(RendererTest, CanvasIsLetterboxedWithBlackBars) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         Frame f = Render(c.w, c.h);
         eng::CanvasScaler scaler{static_cast<float>(c.w), static_cast<float>(c.h)};
-        eng::Vec2 lo = scaler.CanvasToScreen({0, 0}), hi = scaler.CanvasToScreen(eng::Canvas::kReferenceResolution);
+        eng::Vec2 lo = scaler.CanvasToScreen({0, 0}),
+                  hi = scaler.CanvasToScreen(eng::Canvas::kReferenceResolution);
         const Rgba black{0, 0, 0, 1}, white{1, 1, 1, 1};
         int cx = c.w / 2, cy = c.h / 2;
         EXPECT_TRUE(Near(f.At(cx, cy), white));
@@ -215,7 +220,9 @@ TEST_F(RendererTest, HierarchyOrderCanvasOrderAndInactiveObjects) {
     (void)later;
 
     Frame f = Render();
-    auto at = [&](float cx, float cy) { return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale)); };
+    auto at = [&](float cx, float cy) {
+        return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale));
+    };
     EXPECT_TRUE(Near(at(150, 150), red)) << "higher sorting order on top";
     EXPECT_TRUE(Near(at(450, 450), blue));
     EXPECT_TRUE(Near(at(675, 75), green)) << "child over parent";
@@ -235,10 +242,13 @@ TEST_F(RendererTest, PicturesOfEveryKindKeepTheirOrderWhicheverShaderDrawsThem) 
     const Rgba colours[] = {red, green, blue, red, green, blue, white};
     for (size_t i = 0; i < std::size(sprites); ++i) {
         const float inset = 60.0f * static_cast<float>(i);
-        MakeImage(canvas, {150 + inset, 900 + inset}, {900 - 2 * inset, 900 - 2 * inset}, colours[i], sprites[i]);
+        MakeImage(canvas, {150 + inset, 900 + inset}, {900 - 2 * inset, 900 - 2 * inset}, colours[i],
+                  sprites[i]);
     }
     Frame f = Render();
-    auto at = [&](float cx, float cy) { return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale)); };
+    auto at = [&](float cx, float cy) {
+        return f.At(static_cast<int>(cx * kScale), static_cast<int>(cy * kScale));
+    };
     EXPECT_TRUE(Near(at(600, 1350), white)) << Show(at(600, 1350));
     EXPECT_TRUE(Near(at(160, 910), red)) << "the first, outside all the rest";
     // The star's points reach past the circle drawn after it: in its top point the star shows.
@@ -269,9 +279,11 @@ TEST_F(RendererTest, PicturesAreDrawnByName) {
         {"", {{0, 0, In}, {0.97f, 0, In}, {0, -0.97f, In}, {0.99f, 0.99f, Out}, {-0.99f, -0.99f, Out}}},
         {"circle", {{0, 0, In}, {0.95f, 0, In}, {0, -0.95f, In}, {0.75f, 0.75f, Out}}},
         {"ring", {{0, 0, Out}, {0.5f, 0, Out}, {0.8f, 0, In}, {0, -0.8f, In}, {0.8f, 0.8f, Out}}},
-        {"star", {{0, 0, In}, {0, 0.9f, In}, {0.9f * s72, 0.9f * c72, In}, {0, -0.9f, Out}, {0.6f, 0.6f, Out}}},
+        {"star",
+         {{0, 0, In}, {0, 0.9f, In}, {0.9f * s72, 0.9f * c72, In}, {0, -0.9f, Out}, {0.6f, 0.6f, Out}}},
         {"gem", {{0, 0, In}, {0, -0.85f, In}, {0, 0.85f, Out}, {-0.9f, -0.6f, Out}, {0.9f, -0.6f, Out}}},
-        {"icon_gear", {{0, 0, In}, {0.5f * 0.62f, 0, Light}, {0, -0.85f * 0.62f, Light}, {0.99f, 0.99f, Out}}},
+        {"icon_gear",
+         {{0, 0, In}, {0.5f * 0.62f, 0, Light}, {0, -0.85f * 0.62f, Light}, {0.99f, 0.99f, Out}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("sprite \"") + c.sprite + "\"");
@@ -282,9 +294,15 @@ TEST_F(RendererTest, PicturesAreDrawnByName) {
             std::string where = std::to_string(p.x) + "," + std::to_string(p.y) + " " + Show(px);
             switch (p.expect) {
                 // Inside: the image's colour, darkened at most by the picture's own shading.
-                case In: EXPECT_TRUE(px.r > 150 && px.g < 40 && px.b < 40) << "inside at " << where; break;
-                case Out: EXPECT_TRUE(Near(px, kBackground)) << "outside at " << where; break;
-                case Light: EXPECT_GT(px.Luma(), 200) << "light at " << where; break;
+                case In:
+                    EXPECT_TRUE(px.r > 150 && px.g < 40 && px.b < 40) << "inside at " << where;
+                    break;
+                case Out:
+                    EXPECT_TRUE(Near(px, kBackground)) << "outside at " << where;
+                    break;
+                case Light:
+                    EXPECT_GT(px.Luma(), 200) << "light at " << where;
+                    break;
             }
         }
     }
@@ -360,7 +378,7 @@ TEST_F(RendererTest, DisabledButtonIsDimmed) {
 // Text
 
 class RendererTextTest : public RendererTest {
-protected:
+  protected:
     // A white backdrop over the whole canvas and a black label at canvas (150, 900), 825 × 300:
     // pixels x 50..325, y 300..400.
     void SetUp() override {
@@ -403,7 +421,10 @@ TEST_F(RendererTextTest, AnUnchangedLabelIsNotLaidOutOrSentAgainAndAChangedOneIs
     const Case cases[] = {
         {"text", [&] { label_->text = "Volts 43"; }},
         {"size", [&] { label_->fontSize = 40; }},
-        {"place", [&] { rt->SetAnchoredPosition({150, 1500}); }},
+        {"place",
+         [&] {
+             rt->SetAnchoredPosition({150, 1500});
+         }},
         {"alignment", [&] { label_->alignment = eng::TextAnchor::UpperLeft; }},
     };
     for (const Case& c : cases) {
@@ -437,9 +458,12 @@ TEST_F(RendererTextTest, AlignmentPlacesTheInk) {
         int vAlign;  // 1 top, 0 middle, -1 bottom
     };
     const Case cases[] = {
-        {eng::TextAnchor::UpperLeft, "UpperLeft", -1, 1},      {eng::TextAnchor::UpperCenter, "UpperCenter", 0, 1},
-        {eng::TextAnchor::MiddleLeft, "MiddleLeft", -1, 0},    {eng::TextAnchor::MiddleCenter, "MiddleCenter", 0, 0},
-        {eng::TextAnchor::LowerLeft, "LowerLeft", -1, -1},     {eng::TextAnchor::LowerCenter, "LowerCenter", 0, -1},
+        {eng::TextAnchor::UpperLeft, "UpperLeft", -1, 1},
+        {eng::TextAnchor::UpperCenter, "UpperCenter", 0, 1},
+        {eng::TextAnchor::MiddleLeft, "MiddleLeft", -1, 0},
+        {eng::TextAnchor::MiddleCenter, "MiddleCenter", 0, 0},
+        {eng::TextAnchor::LowerLeft, "LowerLeft", -1, -1},
+        {eng::TextAnchor::LowerCenter, "LowerCenter", 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +551,7 @@ TEST_F(RendererTextTest, GlyphsAreRasterisedAtTheirScreenSize) {
 // Meshes
 
 class RendererMeshTest : public RendererTest {
-protected:
+  protected:
     void SetUp() override {
         RendererTest::SetUp();
         MakeCamera(kBackground);
@@ -584,7 +608,9 @@ TEST_F(RendererMeshTest, PrimitivesShowTheirFrontLitFaces) {
 TEST_F(RendererMeshTest, LightIntensityAndColourScaleTheDiffuse) {
     settings_->ambientLight = {0, 0, 0, 1};
     eng::Light* light = MakeLight({0, 0, 0});
-    MakeMesh(eng::PrimitiveMesh::Quad, {0, 0, 0}, {1, 1, 1, 1}, {4, 4, 1})->OwnMaterial().SetFloat("_Glossiness", 0);
+    MakeMesh(eng::PrimitiveMesh::Quad, {0, 0, 0}, {1, 1, 1, 1}, {4, 4, 1})
+        ->OwnMaterial()
+        .SetFloat("_Glossiness", 0);
     Px full = Centre(Render());
     light->intensity = 0.5f;
     Px half = Centre(Render());
@@ -759,10 +785,12 @@ TEST_F(RendererMeshTest, MaterialTextureIsSampledTimesTheMainColour) {
 // ---------------------------------------------------------------------------------------------
 // Sprites, 3D text and particles in the world
 
-int CountNear(const Frame& f, Rgba want, int tolerance = 12, int x0 = 0, int y0 = 0, int x1 = 1 << 20, int y1 = 1 << 20) {
+int CountNear(const Frame& f, Rgba want, int tolerance = 12, int x0 = 0, int y0 = 0, int x1 = 1 << 20,
+              int y1 = 1 << 20) {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(f.image.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(f.image.width, x1); ++x) n += Near(f.At(x, y), want, tolerance);
+        for (int x = std::max(0, x0); x < std::min(f.image.width, x1); ++x)
+            n += Near(f.At(x, y), want, tolerance);
     return n;
 }
 
@@ -780,7 +808,7 @@ std::pair<int, int> ColumnsNear(const Frame& f, Rgba want, int tolerance = 40) {
 }
 
 class RendererWorldTest : public RendererMeshTest {
-protected:
+  protected:
     // At the default camera's distance of 10 units, one world unit is about 70 pixels.
     eng::SpriteRenderer* MakeSprite(const char* picture, eng::Vec3 at, Rgba color, float size) {
         eng::GameObject* o = scene().CreateObject("Sprite");
@@ -934,7 +962,7 @@ TEST_F(RendererWorldTest, ParticleBurstShowsItsColour) {
 // Image effects on the camera
 
 class RendererEffectsTest : public RendererMeshTest {
-protected:
+  protected:
     void SetUp() override {
         RendererMeshTest::SetUp();
         Unlit();
@@ -1109,7 +1137,8 @@ TEST_F(RendererWorldTest, ASpritesCutOffKeepsItsLeftPart) {
     };
     // A bar 4 units wide: the fraction keeps that much of it from its left edge; none is drawn
     // at 0 or below, or for a fraction that is not a number.
-    for (Case c : {Case{1, 280}, Case{0.5f, 140}, Case{0.25f, 70}, Case{2, 280}, Case{0, -1}, Case{std::nanf(""), -1}}) {
+    for (Case c : {Case{1, 280}, Case{0.5f, 140}, Case{0.25f, 70}, Case{2, 280}, Case{0, -1},
+                   Case{std::nanf(""), -1}}) {
         SCOPED_TRACE(c.cutoff);
         for (auto* s : scene().FindObjectsOfType<eng::SpriteRenderer>()) scene().Destroy(s->gameObject());
         scene().FlushDestroyed();

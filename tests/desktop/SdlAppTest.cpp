@@ -29,10 +29,10 @@ TEST(FitWindowTest, PortraitWindowFitsTheUsableArea) {
     struct Case {
         int usableW, usableH, w, h;
     } cases[] = {
-        {1280, 1024, 425, 921},    // height decides: 90 % of 1024, aspect 1125:2436
+        {1280, 1024, 425, 921},  // height decides: 90 % of 1024, aspect 1125:2436
         {1920, 1050, 436, 945},
         {3840, 2100, 873, 1890},
-        {300, 2000, 270, 585},     // too narrow for 90 % of the height: width decides
+        {300, 2000, 270, 585},  // too narrow for 90 % of the height: width decides
     };
     for (const Case& c : cases) {
         headless::WindowSize s = desktop::FitWindow(c.usableW, c.usableH);
@@ -58,13 +58,13 @@ TEST(SdlScreenPointTest, WindowPointsBecomeDrawablePixelsFromTheBottomLeft) {
 // Writes down the app's trips to the background.
 class PauseRecorder : public eng::Component {
     ENGINE_COMPONENT(PauseRecorder)
-public:
+  public:
     std::vector<bool> seen;
     void OnApplicationPause(bool paused) override { seen.push_back(paused); }
 };
 
 class SdlEventRouterTest : public test::EngineTest {
-protected:
+  protected:
     SdlEventRouterTest() : session_(engine(), nullptr) {
         recorder_ = scene().CreateObject("Recorder")->AddComponent<PauseRecorder>();
     }
@@ -138,7 +138,7 @@ TEST_F(SdlEventRouterTest, OneFingerDrivesThePointerAndItsMouseEchoIsIgnored) {
     auto& input = engine().input();
     Send(r, Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f));
     Send(r, Mouse(SDL_MOUSEBUTTONDOWN, 250, 250, SDL_TOUCH_MOUSEID));  // SDL's copy of the touch
-    Send(r, Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));                     // a second finger
+    Send(r, Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));                    // a second finger
     Frames(1);
     EXPECT_TRUE(input.pointerHeld());
     EXPECT_EQ(input.pointerPosition().x, 250);
@@ -197,7 +197,8 @@ TEST_F(SdlEventRouterTest, AClickWhoseDownAndUpComeInOneFrameChoosesTheBatteryUn
     const eng::CanvasScaler& scaler = engine().canvasScaler();
     auto click = [&](eng::Vec2 canvas) {
         const eng::Vec2 px = scaler.CanvasToScreen(canvas);
-        const int x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(screen_.windowH - px.y));
+        const int x = static_cast<int>(std::lround(px.x)),
+                  y = static_cast<int>(std::lround(screen_.windowH - px.y));
         Send(r, Mouse(SDL_MOUSEBUTTONDOWN, x, y));
         Send(r, Mouse(SDL_MOUSEBUTTONUP, x, y));
         Frames(3);
@@ -217,9 +218,13 @@ TEST_F(SdlEventRouterTest, AClickWhoseDownAndUpComeInOneFrameChoosesTheBatteryUn
 
     PlayerSaver* ps = gs->GetPlayerSaver();
     for (auto [x, y, i] : {std::tuple{0, 0, 1}, {1, 1, 0}}) {
-        BatteryBaseController* base = gs->GetLevelSaver()->GetNowBatteryGroup(x, y)->batteryBaseControllersList.at(static_cast<size_t>(i)).Get();
+        BatteryBaseController* base = gs->GetLevelSaver()
+                                          ->GetNowBatteryGroup(x, y)
+                                          ->batteryBaseControllersList.at(static_cast<size_t>(i))
+                                          .Get();
         SCOPED_TRACE(base->name());
-        const eng::Vec3 vp = eng::WorldToViewportPoint(*camera, base->NowConnectedBatteryController->gameObject()->position());
+        const eng::Vec3 vp =
+            eng::WorldToViewportPoint(*camera, base->NowConnectedBatteryController->gameObject()->position());
         click({vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
         EXPECT_EQ(ps->NowChooseBatteryBase.Get(), base);
         click(sky);  // put back

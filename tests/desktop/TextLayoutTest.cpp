@@ -37,7 +37,7 @@ TEST(TextLayoutTest, Utf8DecodesAndMarksWhatIsMalformed) {
 }
 
 class FontAtlasTest : public ::testing::Test {
-protected:
+  protected:
     eng::FontAtlas atlas;
 };
 
@@ -82,8 +82,8 @@ TEST_F(FontAtlasTest, LayoutWrapsAtTheRectAndFillsTheAtlasUntilReset) {
     bool filled = false;
     for (int size = 300; size < 420 && !filled; size += 7) {
         quads.clear();
-        filled = !atlas.Layout({many, "DejaVuSans", static_cast<float>(size), {0, 0, 0, 0}, eng::TextAnchor::LowerLeft},
-                               quads);
+        filled = !atlas.Layout(
+            {many, "DejaVuSans", static_cast<float>(size), {0, 0, 0, 0}, eng::TextAnchor::LowerLeft}, quads);
     }
     ASSERT_TRUE(filled);
     uint64_t before = atlas.generation();

@@ -13,10 +13,10 @@
 
 #include "OffscreenTest.h"
 #include "TestSupport.h"
-#include "presentation/BatteryArt.h"
 #include "platform/Render.h"
 #include "platform/desktop/GlContext.h"
 #include "platform/desktop/GlRenderer.h"
+#include "presentation/BatteryArt.h"
 
 namespace {
 
@@ -27,7 +27,9 @@ using test::Near;
 using test::Px;
 using test::Show;
 
-int Byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+int Byte(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 
 class ThemeArtTest : public test::FlatViewRenderTest {
   protected:

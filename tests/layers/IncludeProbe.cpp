@@ -3,4 +3,6 @@
 // these targets one by one: an allowed include must compile, a forbidden one must not be found.
 #include INCLUDE_PROBE_HEADER
 
-int IncludeProbeAnchor() { return 0; }
+int IncludeProbeAnchor() {
+    return 0;
+}

@@ -48,7 +48,8 @@ TEST_F(CameraRigTest, ViewportAndWorldPointsRoundTrip) {
     auto* cam = o->AddComponent<eng::Camera>();
     cam->fieldOfView = 40;
     // The view's centre line, and a point off to the upper right.
-    ExpectNear(eng::WorldToViewportPoint(*cam, o->position() + o->rotation().Rotate({0, 0, 25})), {0.5f, 0.5f, 25});
+    ExpectNear(eng::WorldToViewportPoint(*cam, o->position() + o->rotation().Rotate({0, 0, 25})),
+               {0.5f, 0.5f, 25});
     for (eng::Vec3 vp : {eng::Vec3{0.5f, 0.5f, 10}, eng::Vec3{0.9f, 0.8f, 30}, eng::Vec3{0.05f, 0.1f, 100}})
         ExpectNear(eng::WorldToViewportPoint(*cam, eng::ViewportToWorldPoint(*cam, vp)), vp, 1e-3f);
     // The top edge of the view is half the field of view above the centre line.
@@ -192,8 +193,9 @@ TEST_F(CameraRigTest, EveryLevelFramesItsWholeBoard) {
         for (int x = 0; x < row.widthSize; ++x)
             for (int y = 0; y < row.heightSize; ++y)
                 for (int i = 0; i < row.groupsSize; i += std::max(1, row.groupsSize - 1)) {
-                    eng::Vec3 base = level_layout::GroupPosition(x, y, row.widthSize, row.heightSize, row.groupsSize) +
-                                     level_layout::BasePosition(i);
+                    eng::Vec3 base =
+                        level_layout::GroupPosition(x, y, row.widthSize, row.heightSize, row.groupsSize) +
+                        level_layout::BasePosition(i);
                     for (float dx : {-halfWidth, halfWidth})
                         for (float dz : {-halfDepth, halfDepth})
                             for (float dy : {0.0f, height}) {

@@ -46,10 +46,13 @@ TEST(FileAnalyticsTest, OneFlushedLinePerReportAppendedAcrossRuns) {
 TEST(FileAnalyticsTest, AnyEventIsWrittenWithItsFieldsInOrder) {
     test::TempFolder dir;
     eng::FileAnalytics a(dir.path(), [] { return 3.0004; });
-    a.Report({"shop_opened", {{"tab", std::string("skins")}, {"first", true}, {"coins", 250.5}, {"who", std::string("a\xff")}}});
+    a.Report(
+        {"shop_opened",
+         {{"tab", std::string("skins")}, {"first", true}, {"coins", 250.5}, {"who", std::string("a\xff")}}});
     a.Report({"bare", {}});
     EXPECT_EQ(Read(a.FilePath()),
-              "{\"event\":\"shop_opened\",\"tab\":\"skins\",\"first\":true,\"coins\":250.5,\"who\":\"a\xef\xbf\xbd\",\"time\":3.0}\n"
+              "{\"event\":\"shop_opened\",\"tab\":\"skins\",\"first\":true,\"coins\":250.5,\"who\":"
+              "\"a\xef\xbf\xbd\",\"time\":3.0}\n"
               "{\"event\":\"bare\",\"time\":3.0}\n");
     ASSERT_EQ(a.reports.size(), 2u);
     const eng::AnalyticsReport& r = a.reports[0];

@@ -15,8 +15,11 @@ std::vector<std::string> g_trace;
 
 class Recorder : public eng::Component {
     ENGINE_COMPONENT(Recorder)
-public:
-    Recorder() { WantCallbacks(eng::kCallbackUpdate | eng::kCallbackFixedUpdate | eng::kCallbackLateUpdate | eng::kCallbackStart); }
+  public:
+    Recorder() {
+        WantCallbacks(eng::kCallbackUpdate | eng::kCallbackFixedUpdate | eng::kCallbackLateUpdate |
+                      eng::kCallbackStart);
+    }
     void Start() override { g_trace.push_back("start"); }
     void FixedUpdate() override { g_trace.push_back("fixed"); }
     void Update() override { g_trace.push_back("update"); }
@@ -38,7 +41,7 @@ eng::Routine EndSteps(std::vector<std::string>* out) {
 }
 
 class FrameTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override { g_trace.clear(); }
 };
 
@@ -59,8 +62,8 @@ TEST_F(FrameTest, PhasesRunInOrder) {
         scene().Destroy(o);
     };
     engine().Frame(0.02);
-    std::vector<std::string> expected = {"start",  "fixed", "update", "routine",
-                                         "tween",  "late",  "render", "end-of-frame", "destroy"};
+    std::vector<std::string> expected = {"start", "fixed",  "update",       "routine", "tween",
+                                         "late",  "render", "end-of-frame", "destroy"};
     EXPECT_EQ(g_trace, expected);
     EXPECT_FALSE(ho);
 }
@@ -153,7 +156,7 @@ TEST_F(FrameTest, RoutinesEndWithTheirObjectOrByName) {
     routines.Start(rc, "loop", Forever(&tc));
     Frames(2);
     EXPECT_EQ(ta, 3);
-    scene().Destroy(a);  // destroyed
+    scene().Destroy(a);   // destroyed
     b->SetActive(false);  // deactivated
     routines.Stop(rc, "loop");
     Frames(3);

@@ -7,7 +7,7 @@ namespace {
 
 class Counter : public eng::Component {
     ENGINE_COMPONENT(Counter)
-public:
+  public:
     int value = 0;
     eng::Handle<eng::GameObject> buddy;  // points into the same hierarchy in templates
     int* destroyed = nullptr;
@@ -58,7 +58,7 @@ TEST_F(ObjectTest, DestroyTakesChildrenAndOnDestroyMayDestroyMore) {
 
     struct Chain : eng::Component {
         ENGINE_COMPONENT(Chain)
-    public:
+      public:
         eng::Handle<eng::GameObject> next;
         void OnDestroy() override {
             if (auto* n = next.Get()) n->scene().Destroy(n);
@@ -135,7 +135,8 @@ TEST_F(ObjectTest, ReparentKeepsWorldTransform) {
 }
 
 TEST(MathTest, EulerRoundTrip) {
-    for (eng::Vec3 e : {eng::Vec3{0, 0, -90}, eng::Vec3{30, 45, 60}, eng::Vec3{0, 180, 0}, eng::Vec3{10, 350, 5}}) {
+    for (eng::Vec3 e :
+         {eng::Vec3{0, 0, -90}, eng::Vec3{30, 45, 60}, eng::Vec3{0, 180, 0}, eng::Vec3{10, 350, 5}}) {
         eng::Vec3 back = eng::Quat::Euler(eng::Quat::Euler(e).ToEuler()).ToEuler();
         eng::Vec3 once = eng::Quat::Euler(e).ToEuler();
         EXPECT_NEAR(back.x, once.x, 1e-2);

@@ -11,7 +11,7 @@ namespace {
 using eng::ParticleSystem;
 
 class ParticlesTest : public test::EngineTest {
-protected:
+  protected:
     ParticleSystem* MakeSystem(eng::Vec3 at = {0, 0, 0}) {
         eng::GameObject* o = scene().CreateObject("Sparks");
         o->SetPosition(at);

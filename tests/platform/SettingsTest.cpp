@@ -321,7 +321,7 @@ TEST(WriteFileAtomicallyTest, CreatesFoldersReplacesContentsAndLeavesNoTemporary
 
 // Sets environment variables for one test and puts the old values back.
 class ScopedEnv {
-public:
+  public:
     void Set(const char* name, const char* value) {
         if (!saved_.count(name)) {
             const char* old = std::getenv(name);
@@ -343,7 +343,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 

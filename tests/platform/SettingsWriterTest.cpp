@@ -25,7 +25,7 @@ namespace {
 
 // Holds the writer before each write until the test lets it go.
 class WriterGate {
-public:
+  public:
     WriterGate() = default;
     explicit WriterGate(eng::SettingsStore& store) { Attach(store); }
     void Attach(eng::SettingsStore& store) {
@@ -55,7 +55,7 @@ public:
         });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int arrived_ = 0;
@@ -155,9 +155,10 @@ TEST(SettingsWriterTest, AWaitThatRunsOutIsLoggedAndTheWriteStillLands) {
     ASSERT_TRUE(store.Commit());
     gate.AwaitWrites(1);
     EXPECT_FALSE(store.WaitForWriter(30ms));
-    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Settings: the store file " + store.FilePath().string() +
-                                                       " was still being written after 30 ms; the write goes "
-                                                       "on in the background"});
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Settings: the store file " + store.FilePath().string() +
+                                       " was still being written after 30 ms; the write goes "
+                                       "on in the background"});
     gate.Open();
     EXPECT_TRUE(store.WaitForWriter(10s));
     EXPECT_EQ(OnDisk(folder.path(), "k"), "v");

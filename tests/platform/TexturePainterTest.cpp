@@ -12,7 +12,8 @@ namespace {
 
 // A painter of the names that start with `prefix`: a 1 × 1 picture whose red byte is `mark`.
 eng::TexturePainter PrefixPainter(std::string prefix, uint8_t mark, int* calls) {
-    return [prefix = std::move(prefix), mark, calls](std::string_view name) -> std::optional<eng::PaintedTexture> {
+    return [prefix = std::move(prefix), mark,
+            calls](std::string_view name) -> std::optional<eng::PaintedTexture> {
         ++*calls;
         if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
         return eng::PaintedTexture{{1, 1, {mark, 0, 0, 255}}, true};

@@ -21,12 +21,15 @@ Px At(const eng::TexturePixels& t, float x, float y) {
 }
 
 bool Near(Px p, float r, float g, float b, int tolerance = 3) {
-    auto close = [&](int v, float want) { return std::abs(v - static_cast<int>(std::lround(want * 255))) <= tolerance; };
+    auto close = [&](int v, float want) {
+        return std::abs(v - static_cast<int>(std::lround(want * 255))) <= tolerance;
+    };
     return p.a == 255 && close(p.r, r) && close(p.g, g) && close(p.b, b);
 }
 
 std::string Show(Px p) {
-    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," + std::to_string(p.a) + ")";
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
+           std::to_string(p.a) + ")";
 }
 
 TEST(GoalArtTest, EachGoalKindHasItsPictureInItsColours) {
@@ -46,7 +49,8 @@ TEST(GoalArtTest, EachGoalKindHasItsPictureInItsColours) {
         // The base's grey cradle with the white socket in it.
         {"goal_battery_base", {{0.80f, -0.35f, 0.62f, 0.66f, 0.72f}, {0, -0.22f, 1, 1, 1}}},
         // The crate's planks, and its brace where the two bars cross.
-        {"goal_wooden_box", {{0.45f, 0.0f, 0.72f, 0.48f, 0.25f}, {0, 0, 0.72f * 0.62f, 0.48f * 0.62f, 0.25f * 0.62f}}},
+        {"goal_wooden_box",
+         {{0.45f, 0.0f, 0.72f, 0.48f, 0.25f}, {0, 0, 0.72f * 0.62f, 0.48f * 0.62f, 0.25f * 0.62f}}},
         // The golden base, and the white middle of its star.
         {"goal_golden_base", {{0.70f, -0.35f, 1.0f, 0.78f, 0.18f}, {0, 0.35f, 1, 1, 1}}},
     };

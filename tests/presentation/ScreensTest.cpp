@@ -63,7 +63,9 @@ class ScreensTest : public test::EngineTest {
         add(Shown(gui_->FixedProgressBarObj), "progress");
         return s;
     }
-    float Distance(int i = 0) { return cam_->GetVCamList()[static_cast<size_t>(i)].Get()->Framing()->cameraDistance; }
+    float Distance(int i = 0) {
+        return cam_->GetVCamList()[static_cast<size_t>(i)].Get()->Framing()->cameraDistance;
+    }
 
     GameHandler* game_ = nullptr;
     GameSaver* gs_ = nullptr;
@@ -91,7 +93,8 @@ TEST_F(ScreensTest, LevelSlotsShowTheRowOfTheCurrentLevelAndPulseItsConnector) {
         for (int i = 0; i < 5; ++i) {
             size_t k = static_cast<size_t>(i);
             EXPECT_EQ(gui_->HomeLevelSlotTextsList[k].Get()->text, c.texts[i]);
-            EXPECT_TRUE(Same(gui_->HomeLevelSlotImagesList[k].Get()->color, i < c.passed ? enable : disable)) << i;
+            EXPECT_TRUE(Same(gui_->HomeLevelSlotImagesList[k].Get()->color, i < c.passed ? enable : disable))
+                << i;
         }
         // 0.4 s into a cycle the current slot is at the top of its hop and the connector into it
         // has gone halfway to white; the others rest.
@@ -129,7 +132,8 @@ TEST_F(ScreensTest, StarsAndProgressBeyondOne) {
         for (auto* st : stars) s += st->Get()->enabled() ? '*' : '.';
         return s;
     };
-    const std::pair<int, const char*> starCases[] = {{0, "......"}, {1, "*..*.."}, {2, "**.**."}, {3, "******"}, {4, "......"}};
+    const std::pair<int, const char*> starCases[] = {
+        {0, "......"}, {1, "*..*.."}, {2, "**.**."}, {3, "******"}, {4, "......"}};
     for (auto [amount, expected] : starCases) {
         gui_->SetStarAmount(amount);
         EXPECT_EQ(shownStars(), expected) << amount;
@@ -177,7 +181,8 @@ TEST_F(ScreensTest, EachHintBelongsToItsLevel) {
     ReadyLevel(5);
     Tap();
     RunSeconds(4);
-    for (size_t i = 0; i < gui_->FixedTutorialObjsList.size(); ++i) EXPECT_EQ(Shown(gui_->FixedTutorialObjsList[i]), i == 5) << i;
+    for (size_t i = 0; i < gui_->FixedTutorialObjsList.size(); ++i)
+        EXPECT_EQ(Shown(gui_->FixedTutorialObjsList[i]), i == 5) << i;
     EXPECT_TRUE(gs_->isGameTutorialing);
     Tap();
     EXPECT_FALSE(gs_->isGameTutorialing);
@@ -250,7 +255,8 @@ TEST_F(ScreensTest, AGemRisesPastTheScoreToTheMoneyCounterAndGoes) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
     // The corners of the area the game draws a gem's start from.
-    for (eng::Vec2 from : {eng::Vec2{350, 950}, eng::Vec2{450, 950}, eng::Vec2{350, 1050}, eng::Vec2{450, 1050}}) {
+    for (eng::Vec2 from :
+         {eng::Vec2{350, 950}, eng::Vec2{450, 950}, eng::Vec2{350, 1050}, eng::Vec2{450, 1050}}) {
         SCOPED_TRACE(testing::Message() << from.x << "," << from.y);
         size_t before = engine().scene().FindObjectsOfType<eng::Image>().size();
         gui_->DoRewardingGemAnimation(from);
@@ -349,7 +355,8 @@ TEST_F(ScreensTest, ThemesChangeEveryFiveLevels) {
     EXPECT_EQ(body2->texture, theme_->BatteryThemesList[2].BatteryBodyTexture);
     EXPECT_NE(body2, theme_->BatteryBodyMaterial(1));
     EXPECT_NE(body2, theme_->OriginalBatteryBodyMaterial);
-    EXPECT_EQ(theme_->BatteryPlusCoverMaterial(0)->texture, theme_->BatteryThemesList[0].BatteryPlusCoverTexture);
+    EXPECT_EQ(theme_->BatteryPlusCoverMaterial(0)->texture,
+              theme_->BatteryThemesList[0].BatteryPlusCoverTexture);
     EXPECT_EQ(theme_->BatteryBodyMaterial(3), nullptr);
 }
 
@@ -362,7 +369,8 @@ eng::Vec2 CanvasPointOf(eng::Scene& scene, eng::Vec3 world) {
     for (eng::Camera* c : scene.FindObjectsOfType<eng::Camera>()) {
         if (!c->enabled() || c->gameObject()->tag() != "MainCamera") continue;
         eng::Vec3 vp = eng::WorldToViewportPoint(*c, world);
-        return {(vp.x - 0.5f) * eng::Canvas::kReferenceResolution.x, (vp.y - 0.5f) * eng::Canvas::kReferenceResolution.y};
+        return {(vp.x - 0.5f) * eng::Canvas::kReferenceResolution.x,
+                (vp.y - 0.5f) * eng::Canvas::kReferenceResolution.y};
     }
     return {};
 }
@@ -395,7 +403,8 @@ TEST_F(ScreensTest, PraiseBannersLeaveEveryLevelsBatteriesInSight) {
                     const eng::Vec2 along{std::cos(r), -std::sin(r)}, across{std::sin(r), std::cos(r)};
                     bool separated = false;
                     for (eng::Vec2 u : {eng::Vec2{1, 0}, eng::Vec2{0, 1}, along, across}) {
-                        const float reachBattery = kBatteryHalf.x * std::fabs(u.x) + kBatteryHalf.y * std::fabs(u.y);
+                        const float reachBattery =
+                            kBatteryHalf.x * std::fabs(u.x) + kBatteryHalf.y * std::fabs(u.y);
                         const float reachBanner = box.w / 2 * std::fabs(u.x * along.x + u.y * along.y) +
                                                   box.h / 2 * std::fabs(u.x * across.x + u.y * across.y);
                         if (std::fabs(p.x * u.x + p.y * u.y) > reachBattery + reachBanner) separated = true;

@@ -227,16 +227,16 @@ TEST(BoardRulesTest, AnExchangeScoresFitsCountsBoxesDownAndSpendsAMove) {
          0,
          false,
          true});
-    cases.push_back({"the last move that breaks the last box wins",
-                     MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), box, Group(0, 1, {B, Gr, R})},
-                               {{G::WOODEN_BOX, 1}}, 1),
-                     {{0, 2}, {2, 2}},
-                     {{G::WOODEN_BOX, 0}},
-                     1,
-                     {{1, 0}},
-                     0,
-                     true,
-                     false});
+    cases.push_back(
+        {"the last move that breaks the last box wins",
+         MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), box, Group(0, 1, {B, Gr, R})}, {{G::WOODEN_BOX, 1}}, 1),
+         {{0, 2}, {2, 2}},
+         {{G::WOODEN_BOX, 0}},
+         1,
+         {{1, 0}},
+         0,
+         true,
+         false});
     cases.push_back({"the last move whose box only counts down loses",
                      MakeBoard(2, 2, 3, {Group(0, 0, {R, R, B}), goldBox, Group(0, 1, {B, Gr, R})},
                                {{G::WOODEN_BOX, 1}}, 1),

@@ -14,13 +14,13 @@
 #include "platform/Audio.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
+#include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
-#include "presentation/ThemeHandler.h"
 #include "scene/BoardTemplates.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
@@ -1027,14 +1027,19 @@ TEST_F(BoardPiecesTest, ExchangedBatteriesBowApartAndLandOnTheFlightsOwnTimes) {
         float closest = 1e9f;
         for (int i = 0; i < FramesIn(PlayerManager::kExchangeFlightSeconds); ++i) {
             Frames(1);
-            closest = std::min(closest, eng::Length(a->BatteryMeshObj->position() - b->BatteryMeshObj->position()));
+            closest =
+                std::min(closest, eng::Length(a->BatteryMeshObj->position() - b->BatteryMeshObj->position()));
         }
         // The bodies never come within a battery's thickness of each other.
         EXPECT_GE(closest, B::kBatteryDiameter);
         // Same timing as the straight flight: each battery is over its new base when it ends, its
         // body back in its place in the battery.
-        EXPECT_LT(eng::Length(a->gameObject()->position() - (now->gameObject()->position() + eng::Vec3(3, 10, 0))), 1e-3f);
-        EXPECT_LT(eng::Length(b->gameObject()->position() - (last->gameObject()->position() + eng::Vec3(3, 10, 0))), 1e-3f);
+        EXPECT_LT(
+            eng::Length(a->gameObject()->position() - (now->gameObject()->position() + eng::Vec3(3, 10, 0))),
+            1e-3f);
+        EXPECT_LT(
+            eng::Length(b->gameObject()->position() - (last->gameObject()->position() + eng::Vec3(3, 10, 0))),
+            1e-3f);
         EXPECT_LT(eng::Length(a->BatteryMeshObj->localPosition() - a->MeshRestPosition()), 1e-4f);
         EXPECT_LT(eng::Length(b->BatteryMeshObj->localPosition() - b->MeshRestPosition()), 1e-4f);
         RunSeconds(3);  // both land and open again
@@ -1066,7 +1071,8 @@ TEST_F(BoardPiecesTest, ABrokenBoxTakesItsWholeSignAwayAndItsBasesCannotBeTouche
     ASSERT_FALSE(box->IsWoodenBoxClosed);
     for (BatteryBaseController* b : Bases(box)) EXPECT_FALSE(b->BatteryBaseCollider->enabled());
     ASSERT_NE(box->gameObject()->GetComponent<eng::DrawLayer>(), nullptr);
-    EXPECT_EQ(box->gameObject()->GetComponent<eng::DrawLayer>()->layer, BatteryGroupController::kLeavingDrawLayer);
+    EXPECT_EQ(box->gameObject()->GetComponent<eng::DrawLayer>()->layer,
+              BatteryGroupController::kLeavingDrawLayer);
     // Right after the break the sign still celebrates, spinning.
     EXPECT_TRUE(sign->Prop001Obj->activeInHierarchy());
     EXPECT_TRUE(sign->IsPropRotating);
@@ -1078,7 +1084,8 @@ TEST_F(BoardPiecesTest, ABrokenBoxTakesItsWholeSignAwayAndItsBasesCannotBeTouche
     EXPECT_FALSE(sign->Prop002Obj->activeSelf());
 }
 
-class FirstFrameThemeTest : public BoardPiecesTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class FirstFrameThemeTest : public BoardPiecesTest,
+                            public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(FirstFrameThemeTest, TheLevelsThemeIsOnFromTheFirstFrame) {
     const auto [level, themeIndex] = GetParam();
@@ -1101,6 +1108,7 @@ TEST_P(FirstFrameThemeTest, TheLevelsThemeIsOnFromTheFirstFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FirstFrameThemeTest,
-                         ::testing::Values(std::pair{1, 0}, std::pair{7, 1}, std::pair{13, 2}, std::pair{16, 0}));
+                         ::testing::Values(std::pair{1, 0}, std::pair{7, 1}, std::pair{13, 2},
+                                           std::pair{16, 0}));
 
 }  // namespace

@@ -27,9 +27,10 @@ TEST(LevelLayoutTest, GroupPlacementTable) {
         std::vector<float> xs, zs;
     };
     // Levels 1, 9, 4, 5, 14 and 13.
-    const Case cases[] = {{2, 2, 2, 16, {-13, 3}, {-8, 8}},          {2, 2, 4, 26, {-13, 3}, {-15, 11}},
-                          {2, 3, 3, 15, {-13, 3}, {-15, 0, 15}},     {2, 3, 4, 17, {-13, 3}, {-19, -2, 15}},
-                          {2, 2, 5, 25, {-13, 3}, {-14.5f, 10.5f}}, {3, 3, 3, 15, {-21, -5, 11}, {-15, 0, 15}}};
+    const Case cases[] = {
+        {2, 2, 2, 16, {-13, 3}, {-8, 8}},         {2, 2, 4, 26, {-13, 3}, {-15, 11}},
+        {2, 3, 3, 15, {-13, 3}, {-15, 0, 15}},    {2, 3, 4, 17, {-13, 3}, {-19, -2, 15}},
+        {2, 2, 5, 25, {-13, 3}, {-14.5f, 10.5f}}, {3, 3, 3, 15, {-21, -5, 11}, {-15, 0, 15}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + ", " + std::to_string(c.g));
         EXPECT_FLOAT_EQ(level_layout::RowSpacing(c.h, c.g), c.spacing);
@@ -87,8 +88,9 @@ TEST_F(LevelBoardTest, TheBoardStandsWhereTheTableSaysOnAFloorOfItsWidth) {
             EXPECT_EQ(g->gameObject()->localScale(), eng::Vec3::One());
             ASSERT_EQ(static_cast<int>(g->batteryBaseControllersList.size()), c.bases);
             for (int i = 0; i < c.bases; ++i)
-                EXPECT_EQ(g->batteryBaseControllersList[static_cast<size_t>(i)]->gameObject()->localPosition(),
-                          level_layout::BasePosition(i));
+                EXPECT_EQ(
+                    g->batteryBaseControllersList[static_cast<size_t>(i)]->gameObject()->localPosition(),
+                    level_layout::BasePosition(i));
         }
         EXPECT_FLOAT_EQ(ls_->LevelFloorCubeObj->localScale().x, c.floorX);
     }
@@ -99,7 +101,8 @@ std::string Describe(const std::map<int, LevelTemplateContent>& rows) {
     std::string out;
     for (const auto& [index, r] : rows) {
         out += std::to_string(index) + ":" + std::to_string(r.maxMoveSteps) + ":";
-        for (const auto& [type, n] : *r.goalsList) out += std::to_string(static_cast<int>(type)) + "=" + std::to_string(n) + ",";
+        for (const auto& [type, n] : *r.goalsList)
+            out += std::to_string(static_cast<int>(type)) + "=" + std::to_string(n) + ",";
         auto list = [&out](const std::shared_ptr<const PositionList>& l) {
             out += "[";
             if (l)
@@ -131,7 +134,8 @@ TEST_F(LevelBoardTest, PlayingAndRestartingALevelLeavesTheTableAsItWas) {
     RunSeconds(4.1);
     auto base = [&](int x, int y, int i) {
         for (auto& h : ls_->NowTotalLevelGroupList)
-            if (h->PositionX == x && h->PositionY == y) return h->batteryBaseControllersList[static_cast<size_t>(i)].Get();
+            if (h->PositionX == x && h->PositionY == y)
+                return h->batteryBaseControllersList[static_cast<size_t>(i)].Get();
         return static_cast<BatteryBaseController*>(nullptr);
     };
     PlayerSaver* ps = gs_->GetPlayerSaver();

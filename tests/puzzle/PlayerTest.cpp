@@ -492,7 +492,8 @@ class TapAtDrawnBatteryTest : public InteractionFixture, public ::testing::WithP
         for (auto& g : ls_->NowTotalLevelGroupList)
             for (size_t i = 0; i < g->batteryBaseControllersList.size(); ++i)
                 if (g->batteryBaseControllersList[i].Get() == base)
-                    return std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i);
+                    return std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" +
+                           std::to_string(i);
         return "?";
     }
 };
@@ -574,7 +575,8 @@ TEST_P(QuickClickTest, ChoosesTheBaseUnderTheFingerAndPutsItBackOverNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, QuickClickTest,
-                         ::testing::Values(ClickCase{"SameFrameAt60", 60, 0}, ClickCase{"SameFrameAt15", 15, 0},
+                         ::testing::Values(ClickCase{"SameFrameAt60", 60, 0},
+                                           ClickCase{"SameFrameAt15", 15, 0},
                                            ClickCase{"SameFrameAt144", 144, 0},
                                            // At 240 frames a second most frames run no physics step.
                                            ClickCase{"NextFrameAt240", 240, 1}, ClickCase{"HeldAt60", 60, 4}),
@@ -635,7 +637,8 @@ TEST_P(PlayerExchangeTest, SwapsTheBatteriesForOneMoveAndKeepsBothGroupsBusyUnti
 
     // Both rings stay full through the flight, though the finger has lifted and the pointer gone.
     RunSeconds(0.2);
-    for (BatteryBaseController* base : {last, now}) EXPECT_EQ(base->ChoiceRingSprite->color.a, 1) << base->name();
+    for (BatteryBaseController* base : {last, now})
+        EXPECT_EQ(base->ChoiceRingSprite->color.a, 1) << base->name();
     // Each battery flies over the base that now holds it.
     RunSeconds(0.25);
     const eng::Vec3 over{3, 10, 0};

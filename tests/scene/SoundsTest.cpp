@@ -1,5 +1,3 @@
-#include "scene/Sounds.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "TestSupport.h"
 #include "platform/Random.h"
 #include "presentation/AudiosHandler.h"
+#include "scene/Sounds.h"
 #include "scene/StartupScene.h"
 
 namespace {
@@ -47,7 +46,9 @@ double Rms(const std::vector<float>& s, size_t from, size_t count) {
     return std::sqrt(sum / double(count));
 }
 
-size_t Samples(double seconds) { return static_cast<size_t>(std::lround(seconds * SoundFormat::kSampleRate)); }
+size_t Samples(double seconds) {
+    return static_cast<size_t>(std::lround(seconds * SoundFormat::kSampleRate));
+}
 
 // ---------------------------------------------------------------------------------------------
 // A time-frequency fingerprint: the clip's energy in 4 equal stretches of time x 8 octave bands,
@@ -88,7 +89,8 @@ Fingerprint FingerprintOf(const eng::AudioClip& clip) {
         for (size_t i = 0; i < kFrame; ++i)
             frame[i] = clip.samples[start + i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / kFrame));
         Fft(frame);
-        const int stretch = std::min(kStretches - 1, int(double(start + kFrame / 2) / double(n) * kStretches));
+        const int stretch =
+            std::min(kStretches - 1, int(double(start + kFrame / 2) / double(n) * kStretches));
         for (size_t k = 1; k < kFrame / 2; ++k) {
             const double hz = double(k) * clip.sampleRate / kFrame;
             int band = 0;
@@ -172,7 +174,8 @@ TEST(SoundsTest, LoopsJoinWithoutASeam) {
         // steps around the loop point.
         constexpr size_t kAround = 64;
         double steps = 0;
-        for (size_t i = 0; i < kAround; ++i) steps += std::fabs(s[i + 1] - s[i]) + std::fabs(s[n - 1 - i] - s[n - 2 - i]);
+        for (size_t i = 0; i < kAround; ++i)
+            steps += std::fabs(s[i + 1] - s[i]) + std::fabs(s[n - 1 - i] - s[n - 2 - i]);
         const double meanStep = steps / (2 * kAround);
         EXPECT_LE(std::fabs(s[0] - s[n - 1]), 3 * meanStep + 1e-6);
         // And it plays straight through the loop point rather than fading out and back in.

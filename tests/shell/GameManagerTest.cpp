@@ -18,13 +18,14 @@ namespace {
 
 // The flags of the registry as one comparable value, in declaration order.
 std::string Flags(const GameSaver& s) {
-    const bool f[] = {s.isDrag,          s.isGameReady,          s.isGameReadyBlocked, s.isGameReadyAnimating,
-                      s.isGameStart,     s.isGameStartBlocked,   s.isGameStartAnimating, s.isGameEnd,
-                      s.isGameEndBlocked, s.isGameEndAnimating,  s.isGameEndFailed,    s.isGameEndingReward,
-                      s.isFeverActive,   s.isFeverSkilling,      s.isGameTutorialing};
-    const char* names[] = {"drag", "ready", "readyBlocked", "readyAnimating", "start", "startBlocked",
-                           "startAnimating", "end", "endBlocked", "endAnimating", "endFailed", "endingReward",
-                           "fever", "feverSkilling", "tutorial"};
+    const bool f[] = {
+        s.isDrag,           s.isGameReady,        s.isGameReadyBlocked,   s.isGameReadyAnimating,
+        s.isGameStart,      s.isGameStartBlocked, s.isGameStartAnimating, s.isGameEnd,
+        s.isGameEndBlocked, s.isGameEndAnimating, s.isGameEndFailed,      s.isGameEndingReward,
+        s.isFeverActive,    s.isFeverSkilling,    s.isGameTutorialing};
+    const char* names[] = {"drag",         "ready",          "readyBlocked", "readyAnimating", "start",
+                           "startBlocked", "startAnimating", "end",          "endBlocked",     "endAnimating",
+                           "endFailed",    "endingReward",   "fever",        "feverSkilling",  "tutorial"};
     std::string out;
     for (size_t i = 0; i < std::size(f); ++i)
         if (f[i]) out += std::string(out.empty() ? "" : " ") + names[i];
@@ -32,7 +33,7 @@ std::string Flags(const GameSaver& s) {
 }
 
 class GameFlowTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         game_ = scene::BuildStartupScene(engine(), {false});
         engine().RunStarts();
@@ -65,7 +66,9 @@ protected:
         RunSeconds(4);
         ASSERT_EQ(Flags(*gs_), "ready start endBlocked");
     }
-    eng::RecordingAnalytics& analytics() { return static_cast<eng::RecordingAnalytics&>(engine().analytics()); }
+    eng::RecordingAnalytics& analytics() {
+        return static_cast<eng::RecordingAnalytics&>(engine().analytics());
+    }
     GameDatabase& db() { return TechHandler::DatastoreHandler()->GameDatabase(); }
 
     GameHandler* game_ = nullptr;
@@ -207,12 +210,14 @@ TEST_F(GameFlowTest, GoalDeductionCases) {
     } cases[] = {
         {"missing table wins", nullptr, 1, LevelGoalType::BATTERY_RED, true, -1},
         {"empty table wins", std::make_shared<GoalMap>(), 1, LevelGoalType::BATTERY_RED, true, -1},
-        {"partial", std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_RED, 5}, {LevelGoalType::WOODEN_BOX, 1}}),
+        {"partial",
+         std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_RED, 5}, {LevelGoalType::WOODEN_BOX, 1}}),
          2, LevelGoalType::BATTERY_RED, false, 3},
-        {"goal already at 0 stays 0", std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_RED, 0}, {LevelGoalType::WOODEN_BOX, 1}}),
+        {"goal already at 0 stays 0",
+         std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_RED, 0}, {LevelGoalType::WOODEN_BOX, 1}}),
          4, LevelGoalType::BATTERY_RED, false, 0},
-        {"unknown type, rest met, wins", std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_RED, 0}}), 1,
-         LevelGoalType::BATTERY_GOLDEN_BASE, true, 0},
+        {"unknown type, rest met, wins", std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_RED, 0}}),
+         1, LevelGoalType::BATTERY_GOLDEN_BASE, true, 0},
         {"unknown type, rest open", std::make_shared<GoalMap>(GoalMap{{LevelGoalType::BATTERY_RED, 2}}), 1,
          LevelGoalType::NONE, false, 2},
     };

@@ -41,9 +41,11 @@ class RoundTest : public test::EngineTest {
         const eng::GameObject* kept[] = {gui_->GamingGemImageTemplate.Get()->gameObject(),
                                          gui_->GamingScoringText.Get()->gameObject()};
         int n = 0;
-        for (eng::GameObject* layer : {gui_->GamingAnimationGemParentObj.Get(), gui_->GamingFeverTimeIconGhostParentObj.Get()})
+        for (eng::GameObject* layer :
+             {gui_->GamingAnimationGemParentObj.Get(), gui_->GamingFeverTimeIconGhostParentObj.Get()})
             for (eng::GameObject* o : layer->children())
-                if (!o->IsDestroyed() && std::find(std::begin(kept), std::end(kept), o) == std::end(kept)) ++n;
+                if (!o->IsDestroyed() && std::find(std::begin(kept), std::end(kept), o) == std::end(kept))
+                    ++n;
         return n;
     }
     int Reports(const std::string& event) {
@@ -116,7 +118,8 @@ TEST_F(RoundTest, AResetInAnyPhaseLeavesACleanHomeScreenAndNoWorkOfTheOldRound) 
              RunSeconds(1.3);
          },
          0},
-        {"start animation, waiting on the hint", [this] {
+        {"start animation, waiting on the hint",
+         [this] {
              Tap();
              RunSeconds(GameManager::kStartAnimationSeconds - 0.1);
          },

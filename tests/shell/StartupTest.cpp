@@ -19,7 +19,7 @@
 namespace {
 
 class StartupTest : public test::EngineTest {
-protected:
+  protected:
     GameHandler* Boot(bool testMode = true) {
         game_ = scene::BuildStartupScene(engine(), {testMode});
         engine().RunStarts();
@@ -41,13 +41,12 @@ TEST_F(StartupTest, TraceFollowsTheStartUpOrder) {
     Boot();
     std::vector<std::string> expected = {
         // The plug-ins write no line of their own; the host does.
-        "Init TechHandler done",      "Init GameManager done",    "Init BackdoorHandler done",
-        "Init EventHandler done",     "Init UpdateHandler done",  "Init GUIHandler done",
-        "Init CameraHandler done",    "Init ThemeHandler done",   "Init LevelManager done",
-        "Init LevelSaver done",       "Init TargetManager done",  "Init TargetSaver done",
-        "Init PlayerManager done",    "Init PlayerSaver done",
-        "GameManager reset the game",
-        "Init GameSaver done",        "Voltaro Headless",         "Init GameHandler done",
+        "Init TechHandler done",   "Init GameManager done",   "Init BackdoorHandler done",
+        "Init EventHandler done",  "Init UpdateHandler done", "Init GUIHandler done",
+        "Init CameraHandler done", "Init ThemeHandler done",  "Init LevelManager done",
+        "Init LevelSaver done",    "Init TargetManager done", "Init TargetSaver done",
+        "Init PlayerManager done", "Init PlayerSaver done",   "GameManager reset the game",
+        "Init GameSaver done",     "Voltaro Headless",        "Init GameHandler done",
         "Init GameHandler done",
     };
     EXPECT_EQ(Trace(), expected);
@@ -62,7 +61,8 @@ TEST_F(StartupTest, DebugPagesInOrderAndGeoipAbsent) {
     BackdoorHandler* menu = saver().GetBackdoorHandler();
     std::vector<std::string> titles;
     for (auto& h : menu->pageObjsList) titles.push_back(h->GetComponent<BackdoorPageController>()->Title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"[ Game Handler ]", "[ Datastore ]", "[ Stats ]", "[ NativeHelper ]"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"[ Game Handler ]", "[ Datastore ]", "[ Stats ]",
+                                                "[ NativeHelper ]"}));
     // The host made four plug-ins and initialised three.
     EXPECT_EQ(game_->TechHandler->Plugins().size(), 4u);
     EXPECT_EQ(scene().Find("~GeoipHandler")->parent(), game_->TechHandler->gameObject());
@@ -109,7 +109,8 @@ TEST_F(StartupTest, PressAndReleaseOnThePlaySurfaceDriveTheDragFlag) {
     engine().input().QueuePointerUp({300, 300});
     Frames(1);
     EXPECT_FALSE(saver().isDrag);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"GameManager input down", "GameManager input up", "GameManager input"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"GameManager input down", "GameManager input up",
+                                                 "GameManager input"}));
 }
 
 TEST_F(StartupTest, ReinitialisingDoesNotDuplicateSubscriptionsOrPages) {
@@ -169,7 +170,7 @@ TEST_F(SingletonTest, NothingAfterTheSingletonIsDestroyed) {
 
 class Ticker : public BaseUpdate {
     ENGINE_COMPONENT(Ticker)
-public:
+  public:
     int ticks = 0;
     void UpdateThis() override { ++ticks; }
 };
@@ -220,9 +221,12 @@ TEST_F(EventTest, HandlersRunInSubscriptionOrderBeforeTheTraceLine) {
     struct Case {
         void (*raise)(eng::GameObject*);
         const char* text;
-    } cases[] = {{EventHandler::DoGameReadyEvent, " ready the game"}, {EventHandler::DoGameStartEvent, " start the game"},
-                 {EventHandler::DoGameEndEvent, " end the game"},     {EventHandler::DoInputEvent, " input"},
-                 {EventHandler::DoInputDownEvent, " input down"},     {EventHandler::DoInputUpEvent, " input up"}};
+    } cases[] = {{EventHandler::DoGameReadyEvent, " ready the game"},
+                 {EventHandler::DoGameStartEvent, " start the game"},
+                 {EventHandler::DoGameEndEvent, " end the game"},
+                 {EventHandler::DoInputEvent, " input"},
+                 {EventHandler::DoInputDownEvent, " input down"},
+                 {EventHandler::DoInputUpEvent, " input up"}};
     for (const Case& c : cases) {
         log.Clear();
         c.raise(sender);
@@ -232,7 +236,7 @@ TEST_F(EventTest, HandlersRunInSubscriptionOrderBeforeTheTraceLine) {
 
 class Listener : public BaseGameManager {
     ENGINE_COMPONENT(Listener)
-public:
+  public:
     std::vector<std::string>* calls = nullptr;
     void UpdateThis() override {}
     void OnGameReset(eng::GameObject*) override { calls->push_back(name() + ".reset"); }

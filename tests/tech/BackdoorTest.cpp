@@ -11,14 +11,16 @@
 namespace {
 
 class BackdoorTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         game_ = scene::BuildStartupScene(engine(), {true});
         engine().RunStarts();
         menu_ = game_->GetGameSaver()->GetBackdoorHandler();
     }
     static float Y(eng::GameObject* o) { return o->GetComponent<eng::RectTransform>()->anchoredPosition().y; }
-    static eng::Vec3 Anchored(eng::GameObject* o) { return o->GetComponent<eng::RectTransform>()->anchoredPosition3D(); }
+    static eng::Vec3 Anchored(eng::GameObject* o) {
+        return o->GetComponent<eng::RectTransform>()->anchoredPosition3D();
+    }
 
     GameHandler* game_ = nullptr;
     BackdoorHandler* menu_ = nullptr;
@@ -53,7 +55,8 @@ TEST_F(BackdoorTest, PagesAndItemsStackDownInGapSteps) {
     EXPECT_NE(p4->FindChild("Fifth Buttons List"), nullptr);
     EXPECT_FALSE(p4->FindChild("Fifth Buttons List")->activeSelf());
     ASSERT_NE(p4->FindChild("Fifth Button"), nullptr);
-    EXPECT_EQ(p4->FindChild("Fifth Button")->FindChild("Fifth Text")->GetComponent<eng::Text>()->text, "Fifth");
+    EXPECT_EQ(p4->FindChild("Fifth Button")->FindChild("Fifth Text")->GetComponent<eng::Text>()->text,
+              "Fifth");
 }
 
 TEST_F(BackdoorTest, ButtonsReportThenAct) {
@@ -75,7 +78,9 @@ TEST_F(BackdoorTest, ButtonsReportThenAct) {
 
 TEST_F(BackdoorTest, OpeningClosingAndChoosingPages) {
     eng::GameObject* button = menu_->MenuButtonObj.Get();
-    auto pagesX = [&] { return menu_->PagesListObj->GetComponent<eng::RectTransform>()->anchoredPosition().x; };
+    auto pagesX = [&] {
+        return menu_->PagesListObj->GetComponent<eng::RectTransform>()->anchoredPosition().x;
+    };
     auto shown = [&](int i) {
         return menu_->pageObjsList[i]->GetComponent<BackdoorPageController>()->ButtonsListObj->activeSelf();
     };
@@ -141,7 +146,8 @@ TEST_F(BackdoorTest, LogCaptureKeepsTheLastHundred) {
     EXPECT_EQ(menu_->myLogQueue.size(), 100u);
     EXPECT_EQ(menu_->myLogQueue.back(), "\n153. [Warning] : w");
     EXPECT_EQ(menu_->LogText->text, menu_->myLog);
-    EXPECT_EQ(menu_->myLog.rfind("\n153. [Warning] : w"), menu_->myLog.size() - std::string("\n153. [Warning] : w").size());
+    EXPECT_EQ(menu_->myLog.rfind("\n153. [Warning] : w"),
+              menu_->myLog.size() - std::string("\n153. [Warning] : w").size());
 }
 
 TEST_F(BackdoorTest, ResetReturnsToTheClosedMenu) {
@@ -150,7 +156,8 @@ TEST_F(BackdoorTest, ResetReturnsToTheClosedMenu) {
     menu_->OnResetGame(nullptr);
     EXPECT_FALSE(menu_->isMenuOut);
     EXPECT_FLOAT_EQ(menu_->MenuButtonObj->localPosition().x, 500);  // at once, no slide
-    EXPECT_FALSE(menu_->pageObjsList[0]->GetComponent<BackdoorPageController>()->ButtonsListObj->activeSelf());
+    EXPECT_FALSE(
+        menu_->pageObjsList[0]->GetComponent<BackdoorPageController>()->ButtonsListObj->activeSelf());
 }
 
 }  // namespace
@@ -163,13 +170,16 @@ TEST(BackdoorVisibilityTest, TheMenuButtonIsShownOnlyToTesters) {
     struct Case {
         bool testMode, debugMenu, shown;
     };
-    for (Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, true}, Case{true, true, true}}) {
-        SCOPED_TRACE("test mode " + std::to_string(c.testMode) + ", debug menu " + std::to_string(c.debugMenu));
+    for (Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, true},
+                   Case{true, true, true}}) {
+        SCOPED_TRACE("test mode " + std::to_string(c.testMode) + ", debug menu " +
+                     std::to_string(c.debugMenu));
         test::TempFolder folder;
         eng::Engine::Config config;
         config.dataFolder = folder.path();
         eng::Engine engine(config);
-        GameHandler* game = scene::BuildStartupScene(engine, {.testMode = c.testMode, .debugMenu = c.debugMenu});
+        GameHandler* game =
+            scene::BuildStartupScene(engine, {.testMode = c.testMode, .debugMenu = c.debugMenu});
         engine.RunStarts();
         engine.Frame(1.0 / 60.0);
         BackdoorHandler* menu = game->GetGameSaver()->GetBackdoorHandler();

@@ -37,7 +37,7 @@ struct Answer {
 };
 
 class GeoipTest : public test::EngineTest {
-protected:
+  protected:
     GeoipTest() : geoip_(ZulKey::EnableGeoip), logs_(ZulKey::EnableTechLogs) {
         ZulKey::EnableGeoip = true;
         ZulKey::EnableTechLogs = true;  // every log line the plug-in can write is written
@@ -64,14 +64,14 @@ protected:
         TechHandler::StatsHandler()->database->isUserInSampleRange = true;
     }
     void Detect(Answer& a) {
-        geoip_h_->DetectCountry([&a](bool ok, const std::string& iso, const std::string& id,
-                                     const GeoipDatabase::Names* names) {
-            ++a.calls;
-            a.ok = ok;
-            a.iso = iso;
-            a.id = id;
-            a.en = names ? names->en : "";
-        });
+        geoip_h_->DetectCountry(
+            [&a](bool ok, const std::string& iso, const std::string& id, const GeoipDatabase::Names* names) {
+                ++a.calls;
+                a.ok = ok;
+                a.iso = iso;
+                a.id = id;
+                a.en = names ? names->en : "";
+            });
     }
     GeoipDatabase& db() { return *geoip_h_->m_db; }
     // Every text the run has made that a secret could leak into.
@@ -120,8 +120,8 @@ TEST_F(GeoipTest, ASuccessfulAnswerIsStoredAndAnswersLaterAsksWithoutARequest) {
     EXPECT_EQ(a.en, "Germany");
     const auto& n = db().country.names;
     EXPECT_EQ(std::vector<std::string>({n.ja, n.es, n.zh_CN, n.en, n.de, n.fr, n.pt_BR, n.ru}),
-              (std::vector<std::string>{"ドイツ連邦共和国", "Alemania", "德国", "Germany", "Deutschland", "Allemagne",
-                                        "Alemanha", "Германия"}));
+              (std::vector<std::string>{"ドイツ連邦共和国", "Alemania", "德国", "Germany", "Deutschland",
+                                        "Allemagne", "Alemanha", "Германия"}));
     EXPECT_TRUE(db().isDetectSuccess);
 
     Answer again;
@@ -180,10 +180,14 @@ TEST_F(GeoipTest, FailuresReportTheStoredCountryAndKeepIt) {
         {"oversized", [&big](eng::FakeWebClient& w) { w.Answer(200, big + kAnswer); }},
         {"not JSON", [](eng::FakeWebClient& w) { w.Answer(200, "<html>hello</html>"); }},
         {"an array", [](eng::FakeWebClient& w) { w.Answer(200, "[1,2]"); }},
-        {"empty iso code", [](eng::FakeWebClient& w) { w.Answer(200, R"({"country":{"iso_code":"","names":{"en":"X"}}})"); }},
+        {"empty iso code",
+         [](eng::FakeWebClient& w) { w.Answer(200, R"({"country":{"iso_code":"","names":{"en":"X"}}})"); }},
         {"no country", [](eng::FakeWebClient& w) { w.Answer(200, R"({"continent":{}})"); }},
         {"country not an object", [](eng::FakeWebClient& w) { w.Answer(200, R"({"country":"DE"})"); }},
-        {"huge code", [](eng::FakeWebClient& w) { w.Answer(200, R"({"country":{"iso_code":")" + std::string(300, 'A') + "\"}}"); }},
+        {"huge code",
+         [](eng::FakeWebClient& w) {
+             w.Answer(200, R"({"country":{"iso_code":")" + std::string(300, 'A') + "\"}}");
+         }},
     };
     for (const Case& c : cases) {
         Answer a;
@@ -202,8 +206,8 @@ TEST_F(GeoipTest, FailuresReportTheStoredCountryAndKeepIt) {
 
 TEST_F(GeoipTest, OnlyHttpsIsRequested) {
     eng::FakeWebClient web;
-    for (const char* url : {"http://geoip.example.invalid/x", "ftp://h/x", "https:///x", "geoip.example.invalid",
-                            "https://h/a b"}) {
+    for (const char* url : {"http://geoip.example.invalid/x", "ftp://h/x", "https:///x",
+                            "geoip.example.invalid", "https://h/a b"}) {
         std::optional<eng::WebResponse> got;
         eng::WebRequest request;
         request.url = url;

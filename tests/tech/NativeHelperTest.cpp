@@ -22,7 +22,7 @@ namespace {
 
 // Writes a small file where the picture goes and answers at once, as a front end would a frame later.
 class FileCapture : public eng::ScreenCapture {
-public:
+  public:
     void Capture(const std::filesystem::path& path, Done done) override {
         std::ofstream(path, std::ios::binary) << "picture";
         ++captures;
@@ -32,7 +32,7 @@ public:
 };
 
 class NativeHelperTest : public test::EngineTest {
-protected:
+  protected:
     NativeHelperTest() : logs_(ZulKey::EnableTechLogs) { ZulKey::EnableTechLogs = false; }
     ~NativeHelperTest() override { ZulKey::EnableTechLogs = logs_; }
     void SetUp() override {
@@ -79,11 +79,11 @@ TEST_F(NativeHelperTest, PageHasItsEighteenItems) {
         auto* label = h->GetComponentInChildren<eng::Text>(true);
         labels.push_back(label ? label->text : "-");
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{
-                          "Enable/Disable Logs", "-", "Show Alert", "Show Viral Alert", "-", "Take Screenshot", "Share",
-                          "Take Screenshot & Share", "-", "Open Device AppStore", "Deeplink Test",
-                          "Detect App Installed (Lumo)", "Open App (Lumo)", "-", "Show Keyboard", "-",
-                          "Print Unique Device ID", "-"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Enable/Disable Logs", "-", "Show Alert", "Show Viral Alert",
+                                                "-", "Take Screenshot", "Share", "Take Screenshot & Share",
+                                                "-", "Open Device AppStore", "Deeplink Test",
+                                                "Detect App Installed (Lumo)", "Open App (Lumo)", "-",
+                                                "Show Keyboard", "-", "Print Unique Device ID", "-"}));
 }
 
 TEST_F(NativeHelperTest, TheSampleAlertChainRunsToItsEnd) {
@@ -99,8 +99,9 @@ TEST_F(NativeHelperTest, TheSampleAlertChainRunsToItsEnd) {
         const char* nextTitle;
         const char* nextMessage;
     };
-    for (Step s : {Step{"Alert 1 Positive Button", "Alert Callback 1", "You tap the [ ★Let's do it!★ ] button"},
-                   Step{"Alert 2 Negative Button", "Alert Callback 2", "You tap the [ No ] button"}}) {
+    for (Step s :
+         {Step{"Alert 1 Positive Button", "Alert Callback 1", "You tap the [ ★Let's do it!★ ] button"},
+          Step{"Alert 2 Negative Button", "Alert Callback 2", "You tap the [ No ] button"}}) {
         Press(s.press);
         Frames(1);  // the answer arrives, and its callback runs at that frame's end
         open = bridge_->OpenDialogs();
@@ -120,7 +121,8 @@ TEST_F(NativeHelperTest, TheSampleAlertChainRunsToItsEnd) {
 
 TEST_F(NativeHelperTest, AlertAnswersCallTheirAlertAtTheFrameEnd) {
     std::vector<std::pair<int, int>> called;  // (alert, button)
-    for (int n = 1; n <= 3; ++n) helper_->ShowAlert("t", "m", "no", "yes", [&called, n](int b) { called.push_back({n, b}); });
+    for (int n = 1; n <= 3; ++n)
+        helper_->ShowAlert("t", "m", "no", "yes", [&called, n](int b) { called.push_back({n, b}); });
     helper_->ShowAlert("t", "m", "ok", nullptr);  // alert 4: no callback
 
     struct Case {
@@ -128,9 +130,9 @@ TEST_F(NativeHelperTest, AlertAnswersCallTheirAlertAtTheFrameEnd) {
         bool calls;
     };
     const Case cases[] = {
-        {"1,3", true},   {"{1,3}", true},  {" { 1 , 3 } ", true}, {"1,9", false}, {"1,4", false},
-        {"x", false},    {"1", false},     {"1,2,3", false},      {"", false},    {"{1,3", false},
-        {"1,3x", false}, {"99999999999,3", false},
+        {"1,3", true},  {"{1,3}", true}, {" { 1 , 3 } ", true}, {"1,9", false},
+        {"1,4", false}, {"x", false},    {"1", false},          {"1,2,3", false},
+        {"", false},    {"{1,3", false}, {"1,3x", false},       {"99999999999,3", false},
     };
     for (const Case& c : cases) {
         called.clear();
@@ -143,7 +145,8 @@ TEST_F(NativeHelperTest, AlertAnswersCallTheirAlertAtTheFrameEnd) {
             EXPECT_TRUE(called.empty()) << c.text;
     }
     EXPECT_TRUE(log_.Contains("OnAlertDismissed: not a button index and an alert number: \"x\""));
-    for (const auto& e : log_.Entries()) EXPECT_NE(e.type, eng::LogType::Error) << e.message;  // warnings only
+    for (const auto& e : log_.Entries())
+        EXPECT_NE(e.type, eng::LogType::Error) << e.message;  // warnings only
 }
 
 TEST_F(NativeHelperTest, TheSurveyAsksOnceAfterTenMinutes) {
@@ -271,7 +274,8 @@ TEST_F(NativeHelperTest, ScreenshotsReportOnlyOnceWritten) {
     PressItem("Share");  // no file: a picture is taken first, and fails again
     Frames(4);
     EXPECT_TRUE(bridge_->calls.empty());
-    EXPECT_TRUE(log_.Contains("Backdoor Handler : Image file not found: " + file.string() + ", Share Terminated"));
+    EXPECT_TRUE(
+        log_.Contains("Backdoor Handler : Image file not found: " + file.string() + ", Share Terminated"));
 
     auto capture = std::make_unique<FileCapture>();
     FileCapture* fc = capture.get();

@@ -200,15 +200,15 @@ TEST_F(StatsHandlerTest, PauseAndResume) {
 
     // Active days are calendar days: the last pause is put at a point of a day relative to today.
     struct Case {
-        int dayOffset;       // the last pause's day, from today
+        int dayOffset;        // the last pause's day, from today
         int64_t secondOfDay;  // and its time on that day
         int activeDaysAdded;
     };
     const int64_t today = DateTime::UtcNow().secondsSinceEpoch / 86400 * 86400;
-    for (Case c : {Case{-1, 86399, 1},   // late yesterday: today is a new active day
-                   Case{-3, 0, 1},       // days away still make one more active day, not three
-                   Case{0, 0, 0},        // earlier today: the day was already counted
-                   Case{1, 0, 0},        // the clock went back: nothing
+    for (Case c : {Case{-1, 86399, 1},    // late yesterday: today is a new active day
+                   Case{-3, 0, 1},        // days away still make one more active day, not three
+                   Case{0, 0, 0},         // earlier today: the day was already counted
+                   Case{1, 0, 0},         // the clock went back: nothing
                    Case{0, 86399, 0}}) {  // later today (a clock set back a little): nothing
         const int days = db().numOfDaysActive;
         db().dateTimeLastActive = DateTime{today + c.dayOffset * 86400 + c.secondOfDay};

@@ -23,10 +23,10 @@ TEST(MeminfoTest, ReadsTotalAndActiveOnly) {
         std::optional<int64_t> total, active;
     };
     const Case cases[] = {
-        {"MemTotal:       16384000 kB\nMemFree: 1 kB\nActive:          4096000 kB\nActive(anon): 7 kB\n", 16384000,
-         4096000},
-        {"memtotal: 2000 kB\nACTIVE: 500", 2000, 500},  // any case, no unit, no final newline
-        {"  MemTotal:\t123 kB\n", 123, std::nullopt},    // leading blanks, a tab
+        {"MemTotal:       16384000 kB\nMemFree: 1 kB\nActive:          4096000 kB\nActive(anon): 7 kB\n",
+         16384000, 4096000},
+        {"memtotal: 2000 kB\nACTIVE: 500", 2000, 500},                 // any case, no unit, no final newline
+        {"  MemTotal:\t123 kB\n", 123, std::nullopt},                  // leading blanks, a tab
         {"MemTotal: kB\nActive: none\n", std::nullopt, std::nullopt},  // no digits: no figure
         {"MemTotal: 99999999999999999999 kB\n", std::nullopt, std::nullopt},  // too long to be memory
         {"", std::nullopt, std::nullopt},
@@ -57,9 +57,10 @@ TEST(MeminfoTest, AMissingFileGivesNoDeviceFigures) {
 }
 
 class StatsOverlayTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override {
-        auto monitor = std::make_unique<eng::FixedMemoryMonitor>(eng::MemoryFigures{8000000, 2000000, 12.345, 100.5});
+        auto monitor =
+            std::make_unique<eng::FixedMemoryMonitor>(eng::MemoryFigures{8000000, 2000000, 12.345, 100.5});
         monitor_ = monitor.get();
         engine().SetMemory(std::move(monitor));
         GameHandler* game = scene::BuildStartupScene(engine(), {true});

@@ -277,14 +277,14 @@ TEST(TechLibraryTest, XmlDumpOfAnUnserialisableRecordLogsAndGivesNothing) {
 
 // Restores the settable version fields the report reads.
 class PrintNvKeyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ZulKey::SetPlatformValues(); }
     void TearDown() override {
         ZulKey::AppVersion = savedVersion_;
         ZulKey::BuildNumber = savedBuild_;
     }
 
-private:
+  private:
     std::string savedVersion_ = ZulKey::AppVersion;
     int savedBuild_ = ZulKey::BuildNumber;
 };

@@ -97,7 +97,8 @@ void CameraBrain::LateUpdate() {
     // the group's cameras, or without a group every one in the scene.
     if (CameraGroup* g = group.Get()) {
         for (auto& st : g->states)
-            if (VirtualCamera* v = st.camera.Get(); v && v->IsActiveAndEnabled()) v->UpdateState(dt, firstFrame);
+            if (VirtualCamera* v = st.camera.Get(); v && v->IsActiveAndEnabled())
+                v->UpdateState(dt, firstFrame);
     } else {
         for (VirtualCamera* v : self->scene().FindObjectsOfType<VirtualCamera>())
             if (v->enabled()) v->UpdateState(dt, firstFrame);
@@ -121,7 +122,9 @@ void CameraBrain::LateUpdate() {
     camera->fieldOfView = fov;
 }
 
-float ViewAspect() { return Canvas::kReferenceResolution.x / Canvas::kReferenceResolution.y; }
+float ViewAspect() {
+    return Canvas::kReferenceResolution.x / Canvas::kReferenceResolution.y;
+}
 
 Vec3 WorldToViewportPoint(const Camera& camera, Vec3 world) {
     const GameObject& o = *camera.gameObject();

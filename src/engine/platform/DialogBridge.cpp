@@ -22,8 +22,8 @@ RectTransform* Place(GameObject* o, Vec2 size, Vec2 at) {
     return rt;
 }
 
-Text* Label(Scene& s, GameObject* parent, const std::string& name, const std::string& text, int size, Vec2 box,
-            Vec2 at) {
+Text* Label(Scene& s, GameObject* parent, const std::string& name, const std::string& text, int size,
+            Vec2 box, Vec2 at) {
     GameObject* o = s.CreateObject(name, parent);
     Place(o, box, at);
     auto* t = o->AddComponent<Text>();
@@ -96,8 +96,8 @@ void DialogBridge::Show(Dialog dialog, const std::vector<int>& indices) {
         Place(b, {survey ? 700.f : 420.f, kButtonHeight}, at);
         b->AddComponent<Image>()->color = {0.78f, 0.86f, 0.98f, 1};
         auto* button = b->AddComponent<Button>();
-        Label(s, b, name + " Text", dialog.buttons[static_cast<size_t>(index)], 44, {survey ? 680.f : 400.f, kButtonHeight},
-              {0, 0});
+        Label(s, b, name + " Text", dialog.buttons[static_cast<size_t>(index)], 44,
+              {survey ? 680.f : 400.f, kButtonHeight}, {0, 0});
         Handle<GameObject> rootHandle = root;
         const std::string method = survey ? "OnViralSurveyDismissed" : "OnAlertDismissed";
         const std::string argument =

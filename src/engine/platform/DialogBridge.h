@@ -18,7 +18,7 @@
 namespace eng {
 
 class DialogBridge : public RecordingBridge {
-public:
+  public:
     struct Dialog {
         std::string kind;  // "alert" or "survey"
         int number = 0;    // the alert's number; 0 for the survey
@@ -32,9 +32,10 @@ public:
     // The dialogs on screen, oldest first.
     std::vector<const Dialog*> OpenDialogs() const;
 
-private:
+  private:
     void Show(Dialog dialog, const std::vector<int>& indices);
-    void Answer(GameObject* root, const std::string& method, const std::string& argument, const std::string& replyTo);
+    void Answer(GameObject* root, const std::string& method, const std::string& argument,
+                const std::string& replyTo);
 
     std::vector<Dialog> dialogs_;
     int shown_ = 0;

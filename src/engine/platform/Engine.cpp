@@ -47,8 +47,12 @@ Engine& Engine::Current() {
     return *g_engine;
 }
 
-bool Engine::HasCurrent() { return g_engine != nullptr; }
-uint64_t Engine::Generation() { return g_generation; }
+bool Engine::HasCurrent() {
+    return g_engine != nullptr;
+}
+uint64_t Engine::Generation() {
+    return g_generation;
+}
 
 void Engine::Frame(double realDeltaSeconds) {
     realDeltaSeconds = std::max(0.0, realDeltaSeconds);
@@ -102,7 +106,8 @@ void Engine::DeliverBridgeMessages() {
         std::vector<BridgeReceiver*> receivers;
         if (target) receivers = target->GetComponents<BridgeReceiver>();
         // Destruction waits for the frame's end, so the receivers found stay valid meanwhile.
-        if (receivers.empty()) Log::Warning("bridge: no active object \"" + m.objectName + "\" takes messages");
+        if (receivers.empty())
+            Log::Warning("bridge: no active object \"" + m.objectName + "\" takes messages");
         for (BridgeReceiver* r : receivers) r->OnBridgeMessage(m.method, m.argument);
     }
 }

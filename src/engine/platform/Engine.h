@@ -35,7 +35,7 @@
 namespace eng {
 
 class Engine {
-public:
+  public:
     struct Config {
         std::filesystem::path dataFolder;  // empty: DefaultDataFolder()
         DeviceInfo device;
@@ -103,7 +103,7 @@ public:
     // Button names from QueueButtonPress that matched no active button this frame.
     const std::vector<std::string>& missingButtons() const { return missingButtons_; }
 
-private:
+  private:
     Config config_;
     std::filesystem::path dataFolder_;
     Time time_;

@@ -7,9 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <variant>
-
 #include <nlohmann/json.hpp>
+#include <variant>
 
 #include "platform/Log.h"
 
@@ -17,7 +16,9 @@ namespace eng {
 
 namespace {
 // Milliseconds are plenty for a report's time, and keep the lines short.
-double Millis(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+double Millis(double seconds) {
+    return std::round(seconds * 1000.0) / 1000.0;
+}
 }  // namespace
 
 FileAnalytics::FileAnalytics(std::filesystem::path folder, std::function<double()> clock)

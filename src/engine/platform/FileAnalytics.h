@@ -22,7 +22,7 @@
 namespace eng {
 
 class FileAnalytics : public RecordingAnalytics {
-public:
+  public:
     // `clock` gives the app's running time for each report, and spaces out repeated warnings.
     FileAnalytics(std::filesystem::path folder, std::function<double()> clock);
     ~FileAnalytics() override;
@@ -32,7 +32,7 @@ public:
     void Report(const AnalyticsReport& report) override;
     std::filesystem::path FilePath() const { return folder_ / "analytics.jsonl"; }
 
-private:
+  private:
     void Append(const std::string& line);
     std::filesystem::path folder_;
     std::function<double()> clock_;

@@ -63,8 +63,10 @@ std::vector<std::string> Input::Process(Scene& scene, const CanvasScaler& scaler
     for (const Event& ev : processing_) {
         switch (ev.kind) {
             case Kind::ButtonByName: {
-                if (Button* b = FindButton(scene, ev.name)) b->Click();
-                else missing.push_back(ev.name);
+                if (Button* b = FindButton(scene, ev.name))
+                    b->Click();
+                else
+                    missing.push_back(ev.name);
                 break;
             }
             case Kind::Move:

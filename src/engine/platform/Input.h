@@ -12,7 +12,7 @@
 namespace eng {
 
 class Input {
-public:
+  public:
     enum class Kind { Down, Move, Up, ButtonByName };
     struct Event {
         Kind kind;
@@ -24,7 +24,9 @@ public:
     void QueuePointerMove(Vec2 screen) { queue_.push_back({Kind::Move, screen, {}}); }
     void QueuePointerUp(Vec2 screen) { queue_.push_back({Kind::Up, screen, {}}); }
     // Presses the active button whose scene object has this name, as a tap on it would.
-    void QueueButtonPress(std::string objectName) { queue_.push_back({Kind::ButtonByName, {}, std::move(objectName)}); }
+    void QueueButtonPress(std::string objectName) {
+        queue_.push_back({Kind::ButtonByName, {}, std::move(objectName)});
+    }
 
     // State as of this frame's input pass.
     Vec2 pointerPosition() const { return pointer_; }
@@ -42,7 +44,7 @@ public:
     static Component* PointerTargetAt(Scene& scene, Vec2 canvasPoint);
     static Button* FindButton(Scene& scene, const std::string& objectName);
 
-private:
+  private:
     std::vector<Event> queue_, processing_;
     Vec2 pointer_{};
     bool held_ = false, downThisFrame_ = false, upThisFrame_ = false;

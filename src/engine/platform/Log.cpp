@@ -21,11 +21,16 @@ int g_nextToken = 1;
 
 const char* LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Error: return "Error";
-        case LogType::Assert: return "Assert";
-        case LogType::Warning: return "Warning";
-        case LogType::Log: return "Log";
-        case LogType::Exception: return "Exception";
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
     }
     return "Log";
 }
@@ -49,10 +54,13 @@ int Log::AddListener(Listener listener) {
 
 void Log::RemoveListener(int token) {
     auto& v = Listeners();
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const Registered& r) { return r.token == token; }), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const Registered& r) { return r.token == token; }),
+            v.end());
 }
 
-void Log::RemoveAllListeners() { Listeners().clear(); }
+void Log::RemoveAllListeners() {
+    Listeners().clear();
+}
 
 double AppClockSeconds() {
     return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0;
@@ -102,7 +110,9 @@ LogRecorder::LogRecorder() {
     });
 }
 
-LogRecorder::~LogRecorder() { Log::RemoveListener(token_); }
+LogRecorder::~LogRecorder() {
+    Log::RemoveListener(token_);
+}
 
 std::vector<std::string> LogRecorder::Messages() const {
     std::vector<std::string> out;

@@ -16,7 +16,7 @@ enum class LogType { Error, Assert, Warning, Log, Exception };
 const char* LogTypeName(LogType type);
 
 class Log {
-public:
+  public:
     using Listener = std::function<void(const std::string& message, const std::string& stackTrace, LogType)>;
 
     static void Info(std::string_view message) { Write(LogType::Log, message); }
@@ -41,7 +41,7 @@ double AppClockSeconds();
 // which names what failed and why. When a failure is said again after some were held back, the
 // line says how many. Forget a key once the failure is over, so that its return is said at once.
 class LogThrottle {
-public:
+  public:
     using Clock = std::function<double()>;
     static constexpr double kDefaultIntervalSeconds = 60;
 
@@ -54,7 +54,7 @@ public:
     void Forget(std::string_view key);
     void ForgetAll() { said_.clear(); }
 
-private:
+  private:
     struct Said {
         double at = 0;
         int heldBack = 0;
@@ -69,7 +69,7 @@ private:
 
 // Keeps every message while alive; handy in tests.
 class LogRecorder {
-public:
+  public:
     struct Entry {
         LogType type;
         std::string message;
@@ -85,7 +85,7 @@ public:
     bool Contains(std::string_view fragment) const;
     void Clear() { entries_.clear(); }
 
-private:
+  private:
     int token_;
     std::vector<Entry> entries_;
 };

@@ -19,7 +19,8 @@ std::optional<int64_t> FirstNumber(std::string_view line) {
     while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
     if (i == line.size()) return std::nullopt;
     int64_t value = 0;
-    for (size_t digits = 0; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i, ++digits) {
+    for (size_t digits = 0; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+         ++i, ++digits) {
         if (digits >= 15) return std::nullopt;  // no memory has that many kB: the line is not a figure
         value = value * 10 + (line[i] - '0');
     }

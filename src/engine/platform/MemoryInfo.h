@@ -23,7 +23,7 @@ struct MemoryFigures {
 void ParseMeminfo(std::string_view text, MemoryFigures& into);
 
 class MemoryMonitor {
-public:
+  public:
     virtual ~MemoryMonitor() = default;
     virtual MemoryFigures Read() = 0;
 };
@@ -31,17 +31,18 @@ public:
 // The running system: `meminfoPath` (normally /proc/meminfo), the allocator's in-use bytes and
 // /proc/self/statm.
 class SystemMemoryMonitor : public MemoryMonitor {
-public:
-    explicit SystemMemoryMonitor(std::string meminfoPath = "/proc/meminfo") : meminfoPath_(std::move(meminfoPath)) {}
+  public:
+    explicit SystemMemoryMonitor(std::string meminfoPath = "/proc/meminfo")
+        : meminfoPath_(std::move(meminfoPath)) {}
     MemoryFigures Read() override;
 
-private:
+  private:
     std::string meminfoPath_;
 };
 
 // Fixed figures, for tests; counts the reads.
 class FixedMemoryMonitor : public MemoryMonitor {
-public:
+  public:
     explicit FixedMemoryMonitor(MemoryFigures figures) : figures(figures) {}
     MemoryFigures Read() override {
         ++reads;

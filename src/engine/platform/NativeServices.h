@@ -32,13 +32,13 @@ struct BridgeMessage {
 
 // Implemented by a component that takes the native side's messages for its object.
 class BridgeReceiver {
-public:
+  public:
     virtual ~BridgeReceiver() = default;
     virtual void OnBridgeMessage(const std::string& method, const std::string& argument) = 0;
 };
 
 class NativeBridge {
-public:
+  public:
     virtual ~NativeBridge() = default;
     // Runs one operation; the answer of those that answer at once ("true"/"false"), else "".
     virtual std::string Call(const BridgeCall& call) = 0;
@@ -47,7 +47,7 @@ public:
 // Answers every operation as this build's front ends do: no other app is ever installed, and
 // everything asked is kept.
 class RecordingBridge : public NativeBridge {
-public:
+  public:
     std::string Call(const BridgeCall& call) override {
         ++total_;
         KeepRecent(calls, call);
@@ -56,31 +56,31 @@ public:
     uint64_t Total() const { return total_; }
     std::vector<BridgeCall> calls;  // the latest, oldest first
 
-private:
+  private:
     uint64_t total_ = 0;
 };
 
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     virtual void Open(const std::string& url) = 0;
 };
 
 class RecordingUrlOpener : public UrlOpener {
-public:
+  public:
     void Open(const std::string& url) override { KeepRecent(opened, url); }
     std::vector<std::string> opened;
 };
 
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual void SetText(const std::string& text) = 0;
     virtual std::string GetText() = 0;
 };
 
 class RecordingClipboard : public Clipboard {
-public:
+  public:
     void SetText(const std::string& text) override {
         this->text = text;
         ++sets;
@@ -93,7 +93,7 @@ public:
 // A picture of the screen as drawn at the end of the frame, written as PNG to a file. The
 // writer puts it beside the file first and renames it over, so a reader never sees half a file.
 class ScreenCapture {
-public:
+  public:
     using Done = std::function<void(const std::string& error)>;  // empty error: written
     virtual ~ScreenCapture() = default;
     // Asks for the picture; `done` runs on the main thread once the file is in place (or failed).
@@ -104,7 +104,7 @@ public:
 
 // No renderer: every capture fails, said plainly.
 class NoScreenCapture : public ScreenCapture {
-public:
+  public:
     void Capture(const std::filesystem::path&, Done done) override {
         if (done) done("no renderer to take a picture with");
     }
@@ -113,7 +113,7 @@ public:
 // Text entry: the engine's keyboard field. Game code opens it; key and text events (a window's
 // text input, the runner's `type` and `key` lines) edit it; enter ends it done, escape cancels.
 class TextEntry {
-public:
+  public:
     enum class Key { Enter, Escape, Backspace };
     enum class State { Closed, Open, Done, Cancelled };
 
@@ -147,7 +147,7 @@ public:
     const std::string& text() const { return text_; }
     uint64_t openedCount() const { return opened_; }
 
-private:
+  private:
     std::string text_;
     bool multiline_ = false;
     State state_ = State::Closed;

@@ -73,7 +73,9 @@ const std::string& Component::name() const {
     return owner_ ? owner_->name() : empty;
 }
 
-void Component::SetEnabled(bool on) { enabled_ = on; }
+void Component::SetEnabled(bool on) {
+    enabled_ = on;
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && !pendingDestroy_ && owner_ && !owner_->IsDestroyed() && owner_->activeInHierarchy();
@@ -135,7 +137,9 @@ void GameObject::SetPosition(Vec3 world) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
 }
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat GameObject::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void GameObject::SetRotation(Quat world) {
     localRotation_ = parent_ ? parent_->rotation().Inverse() * world : world;
@@ -401,15 +405,24 @@ void Scene::Dispatch(uint32_t callback) {
     for (size_t i = 0; i < dispatchScratch_.size(); ++i) {
         Component* c = dispatchScratch_[i];
         if (!c->IsActiveAndEnabled()) continue;  // switched off by an earlier callback this pass
-        if (callback == kCallbackUpdate) c->Update();
-        else if (callback == kCallbackFixedUpdate) c->FixedUpdate();
-        else c->LateUpdate();
+        if (callback == kCallbackUpdate)
+            c->Update();
+        else if (callback == kCallbackFixedUpdate)
+            c->FixedUpdate();
+        else
+            c->LateUpdate();
     }
 }
 
-void Scene::RunUpdate() { Dispatch(kCallbackUpdate); }
-void Scene::RunFixedUpdate() { Dispatch(kCallbackFixedUpdate); }
-void Scene::RunLateUpdate() { Dispatch(kCallbackLateUpdate); }
+void Scene::RunUpdate() {
+    Dispatch(kCallbackUpdate);
+}
+void Scene::RunFixedUpdate() {
+    Dispatch(kCallbackFixedUpdate);
+}
+void Scene::RunLateUpdate() {
+    Dispatch(kCallbackLateUpdate);
+}
 
 void Scene::BroadcastApplicationPause(bool paused) {
     std::vector<Handle<Component>> targets;

@@ -31,16 +31,16 @@ struct Collision;
 
 // Identity of anything a handle can point at.
 class Object {
-public:
+  public:
     Object();
-    Object(const Object&);             // a copy is a new object with a new identity
+    Object(const Object&);  // a copy is a new object with a new identity
     Object& operator=(const Object&) { return *this; }
     virtual ~Object();
 
     uint32_t Slot() const { return slot_; }
     uint32_t Generation() const { return gen_; }
 
-private:
+  private:
     uint32_t slot_;
     uint32_t gen_;
 };
@@ -77,7 +77,7 @@ void MarkSlotDying(const Object& o);
 
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(const T* target) {  // NOLINT: implicit on purpose, like assigning a reference
@@ -87,8 +87,8 @@ public:
         }
     }
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Handle(const Handle<U>& other) : slot_(other.RawSlot()), gen_(other.RawGeneration()) {}
+    requires std::is_base_of_v<T, U> Handle(const Handle<U>& other)
+        : slot_(other.RawSlot()), gen_(other.RawGeneration()) {}
 
     // The target, or nullptr once it has been destroyed (or was never set).
     T* Get() const {
@@ -105,7 +105,7 @@ public:
     uint32_t RawSlot() const { return slot_; }
     uint32_t RawGeneration() const { return gen_; }
 
-private:
+  private:
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;
 };
@@ -113,7 +113,7 @@ private:
 // Maps objects of a template to their copies while Instantiate runs, so components can point
 // their handles at the copies instead of at the template.
 class CloneMap {
-public:
+  public:
     void Add(const Object* from, const Object* to) { map_[from->Slot()] = to; }
     template <class T>
     void Fix(Handle<T>& h) const {
@@ -121,7 +121,7 @@ public:
         if (it != map_.end() && h.Get()) h = Handle<T>(static_cast<const T*>(it->second));
     }
 
-private:
+  private:
     std::unordered_map<uint32_t, const Object*> map_;
 };
 
@@ -141,7 +141,7 @@ enum Callback : uint32_t {
 };
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     Component(const Component&) = default;
     ~Component() override = default;
@@ -186,10 +186,10 @@ public:
     template <class T>
     T* GetComponent() const;
 
-protected:
+  protected:
     void WantCallbacks(uint32_t callbacks) { callbacks_ |= callbacks; }
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
@@ -200,17 +200,19 @@ private:
 };
 
 // Put in the body of every concrete component class: names the type and makes it copyable.
-#define ENGINE_COMPONENT(Class)                                                     \
-public:                                                                             \
-    const char* TypeName() const override { return #Class; }                        \
-    std::unique_ptr<::eng::Component> Clone() const override {                      \
-        return std::make_unique<Class>(*this);                                      \
-    }                                                                               \
-                                                                                    \
-private:
+#define ENGINE_COMPONENT(Class)                                \
+  public:                                                      \
+    const char* TypeName() const override {                    \
+        return #Class;                                         \
+    }                                                          \
+    std::unique_ptr<::eng::Component> Clone() const override { \
+        return std::make_unique<Class>(*this);                 \
+    }                                                          \
+                                                               \
+  private:
 
 class GameObject : public Object {
-public:
+  public:
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
@@ -293,7 +295,7 @@ public:
 
     Scene& scene() const { return *scene_; }
 
-private:
+  private:
     friend class Scene;
     GameObject(Scene& scene, std::string name);
     void Attach(std::unique_ptr<Component> c);
@@ -327,7 +329,7 @@ T* Component::GetComponent() const {
 }
 
 class Scene {
-public:
+  public:
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -397,7 +399,7 @@ public:
     void RunPendingStarts();
     void BroadcastApplicationPause(bool paused);
 
-private:
+  private:
     friend class GameObject;
     static bool Searchable(const GameObject& o, bool includeInactive) {
         return !o.pendingDestroy_ && !o.isTemplate_ && (includeInactive || o.activeInHierarchy());

@@ -22,9 +22,13 @@ void ParticleSystem::Play() {
     Emit(burstCount);
 }
 
-void ParticleSystem::Stop() { emitting_ = false; }
+void ParticleSystem::Stop() {
+    emitting_ = false;
+}
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::Clear() {
+    particles_.clear();
+}
 
 void ParticleSystem::Update() {
     if (!Engine::HasCurrent()) return;

@@ -27,21 +27,21 @@ class ParticleSystem : public Component {
     ParticleSystem() { WantCallbacks(kCallbackUpdate); }
 
     // Settings, read at Play (capacity) and each frame (everything else).
-    float emissionRate = 10;     // particles per second while emitting
-    int burstCount = 0;          // particles emitted at once when it starts playing
-    float lifetime = 1;          // seconds
-    float startSpeed = 2;        // world units per second
-    float spreadAngle = 25;      // degrees from the emission axis, 0: a straight jet
-    float startSize = 0.3f;      // world units across
-    float endSize = 0;           // at the end of a particle's life
+    float emissionRate = 10;  // particles per second while emitting
+    int burstCount = 0;       // particles emitted at once when it starts playing
+    float lifetime = 1;       // seconds
+    float startSpeed = 2;     // world units per second
+    float spreadAngle = 25;   // degrees from the emission axis, 0: a straight jet
+    float startSize = 0.3f;   // world units across
+    float endSize = 0;        // at the end of a particle's life
     Rgba startColor{1, 1, 1, 1};
     Rgba endColor{1, 1, 1, 0};
-    Vec3 gravity{0, -4, 0};      // world units per second², added to every particle's velocity
-    bool looping = false;        // emit for ever instead of for `duration`
-    float duration = 1;          // seconds of emission when not looping
-    bool additive = true;        // drawn adding light, else blended over
+    Vec3 gravity{0, -4, 0};  // world units per second², added to every particle's velocity
+    bool looping = false;    // emit for ever instead of for `duration`
+    float duration = 1;      // seconds of emission when not looping
+    bool additive = true;    // drawn adding light, else blended over
     bool playOnAwake = false;
-    uint32_t seed = 1;           // the generator's start, reset by Play
+    uint32_t seed = 1;  // the generator's start, reset by Play
 
     void Awake() override {
         if (playOnAwake) Play();
@@ -73,8 +73,8 @@ class ParticleSystem : public Component {
 
     std::vector<Particle> particles_;  // live ones, in no particular order
     bool emitting_ = false;
-    float elapsed_ = 0;     // since Play
-    float emitCarry_ = 0;   // fraction of a particle owed by the rate
+    float elapsed_ = 0;    // since Play
+    float emitCarry_ = 0;  // fraction of a particle owed by the rate
     uint64_t rng_ = 0;
 };
 

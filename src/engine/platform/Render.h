@@ -77,9 +77,9 @@ enum class PrimitiveMesh { None, Box, Cylinder, Sphere, Capsule, Quad, RoundedBo
 class MeshFilter : public Component {
     ENGINE_COMPONENT(MeshFilter)
   public:
-    Mesh mesh;                                  // used when primitive is None
+    Mesh mesh;  // used when primitive is None
     PrimitiveMesh primitive = PrimitiveMesh::None;
-    float cornerRadius = 0.1f;                  // RoundedBox only, in mesh units (at most 0.5)
+    float cornerRadius = 0.1f;  // RoundedBox only, in mesh units (at most 0.5)
 };
 
 // The view the scene is drawn from: the object's position and rotation, looking along its +z
@@ -108,10 +108,10 @@ class BlurEffect : public Component {
 class ColorAdjustEffect : public Component {
     ENGINE_COMPONENT(ColorAdjustEffect)
   public:
-    float brightness = 1;      // multiplies every colour
-    float contrast = 1;        // stretches colours away from mid grey (0: all mid grey)
-    float saturation = 1;      // 0: greys of the same luminance, above 1: more vivid
-    Rgba tint{1, 1, 1, 1};     // multiplies the result
+    float brightness = 1;   // multiplies every colour
+    float contrast = 1;     // stretches colours away from mid grey (0: all mid grey)
+    float saturation = 1;   // 0: greys of the same luminance, above 1: more vivid
+    Rgba tint{1, 1, 1, 1};  // multiplies the result
 };
 
 enum class LightType { Directional };

@@ -33,7 +33,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     // The numbers of the frame drawn last.
     virtual RenderStats LastFrameStats() const { return {}; }

@@ -136,7 +136,9 @@ Routines::~Routines() {
     }
 }
 
-Routines* Routines::Current() { return g_current; }
+Routines* Routines::Current() {
+    return g_current;
+}
 
 uint64_t Routines::Start(Component* owner, std::string name, Routine routine) {
     auto h = routine.Release();
@@ -240,21 +242,30 @@ bool Routines::Ready(const Entry& e, bool endOfFramePhase) const {
     uint64_t frame = time_.frameCount;
     using K = Routine::WaitKind;
     switch (p.wait) {
-        case K::EndOfFrame: return endOfFramePhase && frame >= p.frame;
-        case K::None: return !endOfFramePhase;
-        case K::Child: return false;
-        default: break;
+        case K::EndOfFrame:
+            return endOfFramePhase && frame >= p.frame;
+        case K::None:
+            return !endOfFramePhase;
+        case K::Child:
+            return false;
+        default:
+            break;
     }
     if (endOfFramePhase || frame <= p.frame) return false;
     switch (p.wait) {
-        case K::NextFrame: return true;
+        case K::NextFrame:
+            return true;
         // A hair of tolerance so that 0.5 s made of 30 frames of 1/60 s ends on the 30th frame.
         // Waits are given in float seconds (0.1f is a hair above a tenth), so allow what the
         // tweens allow; a wait must not slip a whole frame for its last billionth of a second.
-        case K::Seconds: return time_.time + 1e-6 >= p.until;
-        case K::SecondsRealtime: return time_.unscaledTime + 1e-6 >= p.until;
-        case K::Until: return p.condition && p.condition();
-        default: return false;
+        case K::Seconds:
+            return time_.time + 1e-6 >= p.until;
+        case K::SecondsRealtime:
+            return time_.unscaledTime + 1e-6 >= p.until;
+        case K::Until:
+            return p.condition && p.condition();
+        default:
+            return false;
     }
 }
 
@@ -278,8 +289,12 @@ void Routines::ResumePhase(bool endOfFrame) {
     if (iterating_ == 0) Compact();
 }
 
-void Routines::ResumeUpdatePhase() { ResumePhase(false); }
-void Routines::ResumeEndOfFramePhase() { ResumePhase(true); }
+void Routines::ResumeUpdatePhase() {
+    ResumePhase(false);
+}
+void Routines::ResumeEndOfFramePhase() {
+    ResumePhase(true);
+}
 
 void Routines::Compact() {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),

@@ -45,17 +45,19 @@ struct WaitForRoutine {
 };
 
 class Routine {
-public:
+  public:
     enum class WaitKind { None, Seconds, SecondsRealtime, NextFrame, EndOfFrame, Until, Child };
 
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double until = 0;        // for the timed waits
-        uint64_t frame = 0;      // frame the wait was set in (or, for EndOfFrame, the frame it ends)
+        double until = 0;    // for the timed waits
+        uint64_t frame = 0;  // frame the wait was set in (or, for EndOfFrame, the frame it ends)
         std::function<bool()> condition;
         co::coroutine_handle<promise_type> child;  // a nested routine to run first
 
-        Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(co::coroutine_handle<promise_type>::from_promise(*this));
+        }
         co::suspend_always initial_suspend() noexcept { return {}; }
         co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -82,7 +84,7 @@ public:
         return h;
     }
 
-private:
+  private:
     explicit Routine(co::coroutine_handle<promise_type> h) : h_(h) {}
     co::coroutine_handle<promise_type> h_;
 };
@@ -90,7 +92,7 @@ private:
 class Time;
 
 class Routines {
-public:
+  public:
     explicit Routines(const Time& time);
     ~Routines();
     Routines(const Routines&) = delete;
@@ -114,7 +116,7 @@ public:
     Phase phase() const { return phase_; }
     static Routines* Current();
 
-private:
+  private:
     struct Entry;
     void Step(Entry& e);
     bool Ready(const Entry& e, bool endOfFramePhase) const;

@@ -57,13 +57,13 @@ constexpr const char* HapticTypeName(HapticType type) {
 }
 
 class Haptics {
-public:
+  public:
     virtual ~Haptics() = default;
     virtual void Play(HapticType type) = 0;
 };
 
 class RecordingHaptics : public Haptics {
-public:
+  public:
     void Play(HapticType type) override {
         ++total_;
         ++counts_[static_cast<size_t>(type)];
@@ -80,7 +80,7 @@ public:
 
     std::vector<HapticType> played;  // the latest, oldest first
 
-private:
+  private:
     uint64_t total_ = 0;
     std::array<uint64_t, kHapticTypeCount> counts_{};
 };
@@ -101,7 +101,7 @@ struct AnalyticsReport {
     bool Flag(std::string_view name) const { return Get<bool>(name); }
     double Number(std::string_view name) const { return Get<double>(name); }
 
-private:
+  private:
     template <class T>
     T Get(std::string_view name) const {
         for (const Field& f : fields)
@@ -113,17 +113,20 @@ private:
 };
 
 class Analytics {
-public:
+  public:
     virtual ~Analytics() = default;
     virtual void Report(const AnalyticsReport& report) = 0;
 };
 
 class RecordingAnalytics : public Analytics {
-public:
+  public:
     void Report(const AnalyticsReport& report) override {
-        auto it = std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == report.event; });
-        if (it == counts_.end()) counts_.emplace_back(report.event, 1);
-        else ++it->second;
+        auto it = std::find_if(counts_.begin(), counts_.end(),
+                               [&](const auto& c) { return c.first == report.event; });
+        if (it == counts_.end())
+            counts_.emplace_back(report.event, 1);
+        else
+            ++it->second;
         KeepRecent(reports, report);
     }
     // Reports of `event` made since the start, however long ago.
@@ -135,7 +138,7 @@ public:
 
     std::vector<AnalyticsReport> reports;  // the latest, oldest first
 
-private:
+  private:
     std::vector<std::pair<std::string, uint64_t>> counts_;  // a game has a handful of events
 };
 

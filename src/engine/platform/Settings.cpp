@@ -177,7 +177,7 @@ std::optional<std::map<std::string, std::string, std::less<>>> ParseStore(const 
 // What identifies the file's contents cheaply: the same file, not written since.
 template <class Id>
 std::optional<Id> IdentifyFile(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     Id id;
     id.device = static_cast<uint64_t>(st.st_dev);

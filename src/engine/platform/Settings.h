@@ -34,7 +34,7 @@ namespace eng {
 std::filesystem::path DefaultDataFolder();
 
 class SettingsStore {
-public:
+  public:
     static constexpr const char* kFileName = "settings.json";
 
     // Loads <folder>/settings.json when it exists. The folder is created on the first flush.
@@ -88,7 +88,7 @@ public:
     // How many commits reached the disk (skipped and replaced ones do not count).
     int WriteCount() const;
 
-private:
+  private:
     void Load();
     std::string Serialize() const;
     // Serialises and hands the text over; false when that could not be done.
@@ -118,7 +118,7 @@ private:
     uint64_t queuedTicket_ = 0;    // the newest commit handed over
     uint64_t finishedTicket_ = 0;  // the newest commit the writer finished (or replaced)
     uint64_t collectedTicket_ = 0;
-    std::string finishedError_;    // of the newest finished write; empty when it succeeded
+    std::string finishedError_;  // of the newest finished write; empty when it succeeded
     int writeCount_ = 0;
     bool stopWriter_ = false;
     // What the file looked like right after the newest write: a file changed or removed since is

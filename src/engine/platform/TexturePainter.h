@@ -36,7 +36,7 @@ struct PaintedTexture {
 using TexturePainter = std::function<std::optional<PaintedTexture>(std::string_view name)>;
 
 class TexturePainters {
-public:
+  public:
     void Add(TexturePainter painter) { painters_.push_back(std::move(painter)); }
     // The first painter's picture that knows the name; nothing when none does. Painted afresh on
     // each call: the renderer keeps what it uploads.
@@ -47,7 +47,7 @@ public:
     }
     bool Empty() const { return painters_.empty(); }
 
-private:
+  private:
     std::vector<TexturePainter> painters_;
 };
 

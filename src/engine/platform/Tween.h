@@ -29,7 +29,7 @@ class Tweens;
 // (completed, cancelled or dropped with its target); calls on a dead reference do nothing, even
 // when the pool has since reused the tween's slot.
 class TweenRef {
-public:
+  public:
     TweenRef() = default;
     TweenRef& SetEase(Ease ease);
     // Counted from the tween's creation; ignored once the tween has started.
@@ -41,7 +41,7 @@ public:
     void Cancel();  // without running the completion
     uint32_t Id() const { return id_; }
 
-private:
+  private:
     friend class Tweens;
     TweenRef(Tweens* owner, uint32_t index, uint32_t id) : owner_(owner), index_(index), id_(id) {}
     Tweens* owner_ = nullptr;
@@ -50,7 +50,7 @@ private:
 };
 
 class Tweens {
-public:
+  public:
     explicit Tweens(size_t capacity = 10000);
     ~Tweens();
     Tweens(const Tweens&) = delete;
@@ -66,19 +66,20 @@ public:
     TweenRef DelayedCall(GameObject* target, float seconds, std::function<void()> fn);
 
     // Value tweens: the update callback gets the eased value every frame, the last one exactly `to`.
-    TweenRef Value(GameObject* target, float from, float to, float seconds, std::function<void(float)> onUpdate);
+    TweenRef Value(GameObject* target, float from, float to, float seconds,
+                   std::function<void(float)> onUpdate);
     TweenRef Value(GameObject* target, Vec3 from, Vec3 to, float seconds, std::function<void(Vec3)> onUpdate);
     TweenRef Value(GameObject* target, Rgba from, Rgba to, float seconds, std::function<void(Rgba)> onUpdate);
 
     // Transform tweens, from the target's current value when the tween starts (after its delay).
-    TweenRef Move(GameObject* target, Vec3 to, float seconds);        // world position
+    TweenRef Move(GameObject* target, Vec3 to, float seconds);  // world position
     TweenRef MoveLocal(GameObject* target, Vec3 to, float seconds);
     TweenRef MoveLocalX(GameObject* target, float x, float seconds);
     TweenRef MoveLocalY(GameObject* target, float y, float seconds);
-    TweenRef Scale(GameObject* target, Vec3 to, float seconds);       // local scale
+    TweenRef Scale(GameObject* target, Vec3 to, float seconds);  // local scale
     // Rotations tween each Euler angle from its current value the short way round to the target.
-    TweenRef Rotate(GameObject* target, Vec3 eulerTo, float seconds);      // world, degrees
-    TweenRef RotateLocal(GameObject* target, Vec3 eulerTo, float seconds); // local, degrees
+    TweenRef Rotate(GameObject* target, Vec3 eulerTo, float seconds);       // world, degrees
+    TweenRef RotateLocal(GameObject* target, Vec3 eulerTo, float seconds);  // local, degrees
 
     // Drops every tween attached to `target`, without completions.
     void Cancel(GameObject* target);
@@ -89,7 +90,7 @@ public:
     // Advances every tween by one frame. Tweens created while this runs start next frame.
     void Advance(float deltaTime, float unscaledDeltaTime);
 
-private:
+  private:
     friend class TweenRef;
     struct Impl;
     TweenRef Ref(uint32_t slot);  // the reference to a just-created tween, or a dead one

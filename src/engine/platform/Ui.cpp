@@ -1,8 +1,8 @@
 #include "platform/Ui.h"
 
-#include "platform/Render.h"
-
 #include <algorithm>
+
+#include "platform/Render.h"
 
 namespace eng {
 
@@ -47,7 +47,8 @@ void RectTransform::SetAnchoredPosition3D(Vec3 p) {
 Vec2 RectTransform::size() const {
     RectTransform* parent = ParentRect(*this);
     Vec2 ps = parent ? parent->size() : Vec2{0, 0};
-    return {(anchorMax.x - anchorMin.x) * ps.x + sizeDelta.x, (anchorMax.y - anchorMin.y) * ps.y + sizeDelta.y};
+    return {(anchorMax.x - anchorMin.x) * ps.x + sizeDelta.x,
+            (anchorMax.y - anchorMin.y) * ps.y + sizeDelta.y};
 }
 
 Rect RectTransform::RectInParent() const {
@@ -89,7 +90,9 @@ Rect RectTransform::CanvasRect() const {
     return {pos.x - pivot.x * w, pos.y - pivot.y * h, w, h};
 }
 
-void Canvas::RemapReferences(const CloneMap& map) { map.Fix(worldCamera); }
+void Canvas::RemapReferences(const CloneMap& map) {
+    map.Fix(worldCamera);
+}
 
 Rgba Gradient::Evaluate(float t) const {
     if (keys.empty()) return {1, 1, 1, 1};

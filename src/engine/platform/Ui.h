@@ -22,7 +22,7 @@ struct Rect {
 
 class RectTransform : public Component {
     ENGINE_COMPONENT(RectTransform)
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
@@ -32,9 +32,9 @@ public:
     void SetAnchoredPosition(Vec2 p);
     Vec3 anchoredPosition3D() const;
     void SetAnchoredPosition3D(Vec3 p);
-    Vec2 size() const;             // actual size, anchors included
-    Rect RectInParent() const;     // in the parent's local rectangle space (origin at its pivot)
-    Rect CanvasRect() const;       // in canvas space, scales applied
+    Vec2 size() const;          // actual size, anchors included
+    Rect RectInParent() const;  // in the parent's local rectangle space (origin at its pivot)
+    Rect CanvasRect() const;    // in canvas space, scales applied
     // Offset of the anchor reference point from the parent's pivot.
     Vec2 AnchorOffset() const;
 };
@@ -43,7 +43,7 @@ class Camera;
 
 class Canvas : public Component {
     ENGINE_COMPONENT(Canvas)
-public:
+  public:
     static constexpr Vec2 kReferenceResolution{1125, 2436};
     int sortingOrder = 0;
     // The camera the canvas is drawn for (screen-to-canvas conversions go through it); empty: the
@@ -64,9 +64,9 @@ struct Gradient {
 
 class Image : public Component {
     ENGINE_COMPONENT(Image)
-public:
+  public:
     Rgba color{1, 1, 1, 1};
-    std::string sprite;      // picture name; empty draws a plain rectangle
+    std::string sprite;  // picture name; empty draws a plain rectangle
     float fillAmount = 1;
     bool raycastTarget = true;
     // Takes the pointer: a press on it reaches neither a button drawn under it nor the play
@@ -78,7 +78,7 @@ enum class TextAnchor { UpperLeft, UpperCenter, MiddleLeft, MiddleCenter, LowerL
 
 class Text : public Component {
     ENGINE_COMPONENT(Text)
-public:
+  public:
     std::string text;
     std::string font = "DejaVuSans";
     int fontSize = 24;
@@ -88,7 +88,7 @@ public:
 
 class Button : public Component {
     ENGINE_COMPONENT(Button)
-public:
+  public:
     bool interactable = true;
     std::function<void()> onClick;  // the click action; may be empty
     void Click() {
@@ -103,7 +103,7 @@ public:
 // took. Down on press, Up on release, then Click when the release ends a press begun here.
 class PlaySurface : public Component {
     ENGINE_COMPONENT(PlaySurface)
-public:
+  public:
     std::function<void()> onDown, onUp, onClick;
 };
 

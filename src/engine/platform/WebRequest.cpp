@@ -10,13 +10,15 @@ std::string CheckWebUrl(const std::string& url) {
     std::string scheme;
     const size_t colon = url.find("://");
     if (colon != std::string::npos)
-        for (char c : url.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char c : url.substr(0, colon))
+            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (scheme != "https") return "only https URLs are requested";
     const size_t hostStart = colon + 3;
     const size_t hostEnd = url.find_first_of("/?#", hostStart);
     if (hostEnd == hostStart || hostStart >= url.size()) return "the URL names no host";
     for (char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return "the URL holds blanks or control characters";
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+            return "the URL holds blanks or control characters";
     return {};
 }
 

@@ -23,10 +23,10 @@ struct WebRequest {
 };
 
 struct WebResponse {
-    bool ok = false;      // a whole answer with a 2xx status
-    long status = 0;      // the HTTP status, 0 when there was none
+    bool ok = false;  // a whole answer with a 2xx status
+    long status = 0;  // the HTTP status, 0 when there was none
     std::string body;
-    std::string error;    // why it failed; never holds a header's value
+    std::string error;  // why it failed; never holds a header's value
 };
 
 using WebDone = std::function<void(const WebResponse&)>;
@@ -35,7 +35,7 @@ using WebDone = std::function<void(const WebResponse&)>;
 std::string CheckWebUrl(const std::string& url);
 
 class WebClient {
-public:
+  public:
     virtual ~WebClient() = default;
     // Starts the request; `done` runs once, on the main thread, from a later Poll.
     virtual void Get(WebRequest request, WebDone done) = 0;
@@ -47,7 +47,7 @@ public:
 // No network: each request waits for the test (or the runner) to answer it. Unanswered requests
 // stay pending; the headless runner's default answer is a plain "no network" error.
 class FakeWebClient : public WebClient {
-public:
+  public:
     struct Pending {
         WebRequest request;
         WebDone done;
@@ -67,7 +67,7 @@ public:
     uint64_t requestCount = 0;
     std::vector<WebRequest> requests;  // what was asked, the latest last (tests look at headers)
 
-private:
+  private:
     std::deque<struct Pending> pending_;
     std::vector<std::pair<WebDone, WebResponse>> ready_;
     bool autoFail_ = false;

@@ -33,7 +33,9 @@ std::string OffscreenFrontEnd::PrepareScreenshots() {
     return {};
 }
 
-std::string OffscreenFrontEnd::Description() const { return gl_ ? gl_->Description() : std::string(); }
+std::string OffscreenFrontEnd::Description() const {
+    return gl_ ? gl_->Description() : std::string();
+}
 
 std::string OffscreenFrontEnd::Screenshot(headless::Session& session, const std::filesystem::path& path) {
     if (std::string error = PrepareScreenshots(); !error.empty()) return error;
@@ -92,7 +94,8 @@ int RunHeadless(const headless::Program& program, const headless::Options& optio
             return 1;
         }
         // Which GL path drew the pictures matters when two machines' pictures differ.
-        if (options.testMode) std::cerr << program.name << ": screenshots through " << frontEnd.Description() << "\n";
+        if (options.testMode)
+            std::cerr << program.name << ": screenshots through " << frontEnd.Description() << "\n";
     }
     return headless::RunGame(program, options, script, frontEnd);
 }

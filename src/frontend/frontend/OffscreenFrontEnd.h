@@ -19,7 +19,7 @@ namespace desktop {
 class FrameCapture;
 
 class OffscreenFrontEnd : public headless::SimulatedClockFrontEnd {
-public:
+  public:
     OffscreenFrontEnd();
     ~OffscreenFrontEnd() override;
 
@@ -34,7 +34,7 @@ public:
     bool Frame(headless::Session& session) override;
     void Detach(eng::Engine& engine) override;
 
-private:
+  private:
     FrameCapture* capture_ = nullptr;  // owned by the engine
     std::unique_ptr<eng::GlContext> gl_;
     std::unique_ptr<eng::Renderer> renderer_;

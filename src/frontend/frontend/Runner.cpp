@@ -50,28 +50,33 @@ bool ParseWindowSize(const std::string& text, WindowSize& out) {
 }
 
 // File names in messages: long enough for any real path, short enough to read.
-std::string ShownPath(std::string_view path) { return Excerpt(path, 200); }
+std::string ShownPath(std::string_view path) {
+    return Excerpt(path, 200);
+}
 
 // Trace lines: in test mode everything goes to standard output in order; otherwise only warnings
 // and errors are shown, on standard error. Removed with the object.
 class TraceToConsole {
-public:
+  public:
     explicit TraceToConsole(bool testMode) {
-        token_ = eng::Log::AddListener([testMode](const std::string& m, const std::string& trace, eng::LogType t) {
-            if (testMode) {
-                if (t == eng::LogType::Log) std::cout << m << '\n';
-                else std::cout << '[' << eng::LogTypeName(t) << "] " << m << '\n';
-                if (!trace.empty()) std::cout << trace << '\n';
-            } else if (t != eng::LogType::Log) {
-                std::cerr << '[' << eng::LogTypeName(t) << "] " << m << '\n';
-            }
-        });
+        token_ =
+            eng::Log::AddListener([testMode](const std::string& m, const std::string& trace, eng::LogType t) {
+                if (testMode) {
+                    if (t == eng::LogType::Log)
+                        std::cout << m << '\n';
+                    else
+                        std::cout << '[' << eng::LogTypeName(t) << "] " << m << '\n';
+                    if (!trace.empty()) std::cout << trace << '\n';
+                } else if (t != eng::LogType::Log) {
+                    std::cerr << '[' << eng::LogTypeName(t) << "] " << m << '\n';
+                }
+            });
     }
     ~TraceToConsole() { eng::Log::RemoveListener(token_); }
     TraceToConsole(const TraceToConsole&) = delete;
     TraceToConsole& operator=(const TraceToConsole&) = delete;
 
-private:
+  private:
     int token_ = 0;
 };
 
@@ -83,7 +88,7 @@ private:
 // at most one frame and the frames come in the same order, with the same work between them, as
 // in one unbroken loop.
 class Runner::Impl {
-public:
+  public:
     Impl(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd)
         : program_(program), options_(options), script_(script), frontEnd_(frontEnd) {}
 
@@ -98,9 +103,9 @@ public:
         engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(
             engine.dataFolder(), [&engine] { return engine.time().unscaledTime; }));
         frontEnd_.Attach(engine);
-        GameHandler* game =
-            scene::BuildStartupScene(engine, {options_.testMode, options_.level.value_or(0), options_.debugMenu,
-                                              options_.seed, options_.IdleHintWanted(program_.runsUntilClosed)});
+        GameHandler* game = scene::BuildStartupScene(
+            engine, {options_.testMode, options_.level.value_or(0), options_.debugMenu, options_.seed,
+                     options_.IdleHintWanted(program_.runsUntilClosed)});
         if (!options_.showcase.empty()) scene::BuildShowcase(engine, game, options_.showcase);
         engine.RunStarts();
         session_ = std::make_unique<Session>(engine, game);
@@ -132,7 +137,8 @@ public:
                     BeginRemainder(!script_.empty() || options_.autoplay);
                     phase_ = Phase::Done;
                     break;
-                case Phase::Done: return false;
+                case Phase::Done:
+                    return false;
             }
         }
     }
@@ -168,7 +174,7 @@ public:
 
     Session* session() { return session_.get(); }
 
-private:
+  private:
     enum class Phase { Script, Autoplay, Remainder, Done };
     // What takes frames: so many frames, frames up to a time of the game's clock, the built-in
     // player, or frames until the user quits.
@@ -177,7 +183,8 @@ private:
     // One more frame of what the run is doing; false when it is done (no frame run).
     bool Continue() {
         switch (doing_) {
-            case Doing::Nothing: return false;
+            case Doing::Nothing:
+                return false;
             case Doing::Frames:
                 if (framesLeft_ <= 0 || quit_) return false;
                 --framesLeft_;
@@ -195,7 +202,8 @@ private:
                 constexpr long kMaxFramesPerLevel = 60L * 60 * 30;  // half an hour of game time
                 if (!player_->Done() && !quit_ && WithinAutoplayLimit()) {
                     if (FramesRun() - levelStart_ > kMaxFramesPerLevel) {
-                        std::cerr << program_.name << ": autoplay: the level did not end within half an hour of play\n";
+                        std::cerr << program_.name
+                                  << ": autoplay: the level did not end within half an hour of play\n";
                         status_ = 1;
                         player_.reset();
                         return false;
@@ -224,8 +232,8 @@ private:
     // The end of a script line: the buttons it pressed that were not there are its faults.
     void EndCommand() {
         for (auto& name : std::exchange(missing_, {})) {
-            std::cerr << program_.name << ": " << ShownPath(options_.scriptPath) << ": line " << current_->line
-                      << ": no active button named '" << Excerpt(name) << "'\n";
+            std::cerr << program_.name << ": " << ShownPath(options_.scriptPath) << ": line "
+                      << current_->line << ": no active button named '" << Excerpt(name) << "'\n";
             status_ = 1;
         }
     }
@@ -256,9 +264,9 @@ private:
         // No frames run while the app is away, so no level could ever end: say so rather than wait.
         if (session_->inBackground()) {
             std::cerr << program_.name << ": "
-                      << (phase_ == Phase::Script && current_
-                              ? ShownPath(options_.scriptPath) + ": line " + std::to_string(current_->line) + ": "
-                              : std::string())
+                      << (phase_ == Phase::Script && current_ ? ShownPath(options_.scriptPath) + ": line " +
+                                                                    std::to_string(current_->line) + ": "
+                                                              : std::string())
                       << "autoplay while the app is in the background (after 'pause'): no level is played\n";
             status_ = 1;
             return;
@@ -273,7 +281,7 @@ private:
             levelStart_ = FramesRun();
         };
         autoplayLimited_ = limited;
-        autoplayLimit_ = !limited          ? -1
+        autoplayLimit_ = !limited           ? -1
                          : options_.frames  ? *options_.frames
                          : options_.seconds ? FramesFor(*options_.seconds)
                                             : -1;
@@ -309,7 +317,8 @@ private:
 
     void Dump(const std::string& path) {
         if (std::string error = WriteTextFile(path, scene::StateDumpText(session_->game())); !error.empty()) {
-            std::cerr << program_.name << ": cannot write dump '" << ShownPath(path) << "': " << error << "\n";
+            std::cerr << program_.name << ": cannot write dump '" << ShownPath(path) << "': " << error
+                      << "\n";
             status_ = 1;
         }
     }
@@ -317,8 +326,8 @@ private:
     void Screenshot(const std::string& path, const std::string& where) {
         std::string error = frontEnd_.Screenshot(*session_, path);
         if (!error.empty()) {
-            std::cerr << program_.name << ": " << where << "cannot take screenshot '" << ShownPath(path) << "': " << error
-                      << "\n";
+            std::cerr << program_.name << ": " << where << "cannot take screenshot '" << ShownPath(path)
+                      << "': " << error << "\n";
             status_ = 1;
         }
     }
@@ -332,26 +341,53 @@ private:
         // on; the input takes screen pixels.
         auto at = [&] { return engine.canvasScaler().CanvasToScreen({c.point.x, c.point.y}); };
         switch (c.kind) {
-            case K::Wait: StartWait(c.seconds); break;
-            case K::Frames: StartFrames(c.frames); break;
-            case K::Press: input.QueuePointerDown(at()); StartFrames(1); break;
-            case K::Move: input.QueuePointerMove(at()); StartFrames(1); break;
-            case K::Release: input.QueuePointerUp(input.pointerPosition()); StartFrames(1); break;
+            case K::Wait:
+                StartWait(c.seconds);
+                break;
+            case K::Frames:
+                StartFrames(c.frames);
+                break;
+            case K::Press:
+                input.QueuePointerDown(at());
+                StartFrames(1);
+                break;
+            case K::Move:
+                input.QueuePointerMove(at());
+                StartFrames(1);
+                break;
+            case K::Release:
+                input.QueuePointerUp(input.pointerPosition());
+                StartFrames(1);
+                break;
             case K::Tap:
                 input.QueuePointerDown(at());
                 input.QueuePointerUp(at());
                 StartFrames(1);
                 break;
-            case K::Button: input.QueueButtonPress(std::string(script_.Text(c))); StartFrames(1); break;
-            case K::Pause: session_->SetBackground(true); break;
-            case K::Resume: session_->SetBackground(false); break;
-            case K::Dump: Dump(std::string(script_.Text(c))); break;
+            case K::Button:
+                input.QueueButtonPress(std::string(script_.Text(c)));
+                StartFrames(1);
+                break;
+            case K::Pause:
+                session_->SetBackground(true);
+                break;
+            case K::Resume:
+                session_->SetBackground(false);
+                break;
+            case K::Dump:
+                Dump(std::string(script_.Text(c)));
+                break;
             case K::Screenshot:
                 Screenshot(std::string(script_.Text(c)),
                            ShownPath(options_.scriptPath) + ": line " + std::to_string(c.line) + ": ");
                 break;
-            case K::Autoplay: BeginAutoplay(static_cast<int>(c.frames), false); break;
-            case K::Type: engine.textEntry().Type(script_.Text(c)); StartFrames(1); break;
+            case K::Autoplay:
+                BeginAutoplay(static_cast<int>(c.frames), false);
+                break;
+            case K::Type:
+                engine.textEntry().Type(script_.Text(c));
+                StartFrames(1);
+                break;
             case K::Key: {
                 using Key = eng::TextEntry::Key;
                 const Key keys[] = {Key::Enter, Key::Escape, Key::Backspace};
@@ -364,8 +400,9 @@ private:
                 const std::string_view text = script_.Text(c);
                 const size_t space = text.find_first_of(" \t");
                 const std::string method(text.substr(0, space));
-                const std::string argument(space == std::string_view::npos ? std::string_view{}
-                                                                           : text.substr(text.find_first_not_of(" \t", space)));
+                const std::string argument(space == std::string_view::npos
+                                               ? std::string_view{}
+                                               : text.substr(text.find_first_not_of(" \t", space)));
                 engine.PostBridgeMessage({"~NativeHelperHandler", method, argument});
                 StartFrames(1);
                 break;
@@ -387,7 +424,7 @@ private:
     std::unique_ptr<Session> session_;
 
     Phase phase_ = Phase::Script;
-    size_t next_ = 0;                  // the next script line to run
+    size_t next_ = 0;                   // the next script line to run
     const Command* current_ = nullptr;  // the line running now
     Doing doing_ = Doing::Nothing;
     long framesLeft_ = 0;
@@ -402,8 +439,9 @@ private:
     bool quit_ = false;
 };
 
-
-long FramesFor(double seconds) { return static_cast<long>(std::llround(seconds / kFrameSeconds)); }
+long FramesFor(double seconds) {
+    return static_cast<long>(std::llround(seconds / kFrameSeconds));
+}
 
 std::string UsageText(const Program& p) {
     std::string text = "Usage: " + p.name + " [options]\n\n" + p.description + "\n\nOptions:\n";
@@ -425,14 +463,17 @@ std::string UsageText(const Program& p) {
         "  --screenshot FILE  write a PNG of the screen at the end, after the script and frames\n"
         "  --showcase NAME    switch on a layer the game holds but does not start: merge-board,\n"
         "                     fighters, effects or guide (see README)\n";
-    if (p.windowOptions) text += "  --window-size WxH  open the window at W x H pixels instead of fitting the display\n";
+    if (p.windowOptions)
+        text += "  --window-size WxH  open the window at W x H pixels instead of fitting the display\n";
     text += "  --help             show this text\n";
-    text += p.runsUntilClosed ? "\nWithout --script, --seconds or --frames the game runs until the window is closed.\n"
-                              : "\nWithout --script, --seconds or --frames the game runs for one second.\n";
+    text += p.runsUntilClosed
+                ? "\nWithout --script, --seconds or --frames the game runs until the window is closed.\n"
+                : "\nWithout --script, --seconds or --frames the game runs for one second.\n";
     text +=
         "\n"
         "Script commands: wait SECONDS, frames N, press X Y, move X Y, release, tap X Y,\n"
-        "button OBJECT-NAME, pause, resume, dump FILE, screenshot FILE, type TEXT, key enter|escape|backspace,\n"
+        "button OBJECT-NAME, pause, resume, dump FILE, screenshot FILE, type TEXT, key "
+        "enter|escape|backspace,\n"
         "bridge METHOD ARG; '#' starts a comment.\n"
         "Exit status: 0 done, 1 a problem while running, 2 bad options or script.\n";
     return text;
@@ -512,7 +553,8 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
         } else if (a == "--levels") {
             auto v = value();
             int n = 0;
-            if (!v || !ParseNumber(*v, n) || n < 1 || n > 100000) return bad("--levels needs a whole number from 1 to 100000");
+            if (!v || !ParseNumber(*v, n) || n < 1 || n > 100000)
+                return bad("--levels needs a whole number from 1 to 100000");
             opt.autoplayLevels = n;
             levelsGiven = true;
         } else if (a == "--script") {
@@ -531,25 +573,29 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
             auto v = value();
             WindowSize size;
             if (!v || !ParseWindowSize(*v, size))
-                return bad("--window-size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxWindowSide));
+                return bad("--window-size needs WIDTHxHEIGHT in pixels, each from 1 to " +
+                           std::to_string(kMaxWindowSide));
             opt.windowSize = size;
         } else {
             return bad("unknown option '" + Excerpt(a) + "'");
         }
     }
     if (opt.seconds && opt.frames) return bad("give --seconds or --frames, not both");
-    if (levelsGiven && !opt.autoplay) return bad("--levels counts the levels --autoplay plays; give --autoplay too");
+    if (levelsGiven && !opt.autoplay)
+        return bad("--levels counts the levels --autoplay plays; give --autoplay too");
     return {std::move(opt), 0};
 }
 
-std::optional<Script> LoadScript(const Program& program, const std::string& path, const ScriptFeatures& features,
-                                 std::ostream& err) {
+std::optional<Script> LoadScript(const Program& program, const std::string& path,
+                                 const ScriptFeatures& features, std::ostream& err) {
     if (path.empty()) return Script{};
     auto unreadable = [&](const std::string& reason) -> std::optional<Script> {
-        err << program.name << ": cannot read script '" << ShownPath(path) << "': " << reason << "\n(try --help)\n";
+        err << program.name << ": cannot read script '" << ShownPath(path) << "': " << reason
+            << "\n(try --help)\n";
         return std::nullopt;
     };
-    const std::string tooLarge = "it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, the most a script may be";
+    const std::string tooLarge =
+        "it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, the most a script may be";
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     // A folder opens as a stream that reads nothing: it would run as an empty script.
@@ -614,7 +660,8 @@ std::string WriteTextFile(const std::string& path, const std::string& text) {
     std::error_code ec;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) return "cannot make the folder '" + ShownPath(file.parent_path().string()) + "': " + ec.message();
+        if (ec)
+            return "cannot make the folder '" + ShownPath(file.parent_path().string()) + "': " + ec.message();
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return std::strerror(errno);
@@ -623,7 +670,9 @@ std::string WriteTextFile(const std::string& path, const std::string& text) {
     return {};
 }
 
-std::string FrontEnd::Screenshot(Session&, const std::filesystem::path&) { return "this front end does not draw"; }
+std::string FrontEnd::Screenshot(Session&, const std::filesystem::path&) {
+    return "this front end does not draw";
+}
 
 bool SimulatedClockFrontEnd::Frame(Session& session) {
     session.engine().Frame(kFrameSeconds);
@@ -632,7 +681,9 @@ bool SimulatedClockFrontEnd::Frame(Session& session) {
 
 Session::Session(eng::Engine& engine, GameHandler* game) : engine_(engine), game_(game) {}
 
-GameHandler* Session::game() { return game_.Get(); }
+GameHandler* Session::game() {
+    return game_.Get();
+}
 
 void Session::SetBackground(bool background) {
     if (background == background_) return;
@@ -645,13 +696,21 @@ Runner::Runner(const Program& program, const Options& options, const Script& scr
 
 Runner::~Runner() = default;
 
-void Runner::Start() { impl_->Start(); }
+void Runner::Start() {
+    impl_->Start();
+}
 
-bool Runner::Step() { return impl_->Step(); }
+bool Runner::Step() {
+    return impl_->Step();
+}
 
-int Runner::Finish() { return impl_->Finish(); }
+int Runner::Finish() {
+    return impl_->Finish();
+}
 
-Session* Runner::session() { return impl_->session(); }
+Session* Runner::session() {
+    return impl_->session();
+}
 
 int RunGame(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd) {
     Runner runner(program, options, script, frontEnd);

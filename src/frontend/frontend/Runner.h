@@ -36,11 +36,11 @@ long FramesFor(double seconds);
 
 // What an executable is, for its messages and its option list.
 struct Program {
-    std::string name;          // prefix of every message: "voltaro-headless: ..."
-    std::string description;   // the paragraph under the usage line
-    bool windowOptions = false;   // accepts --window-size
-    bool runsUntilClosed = false; // with no script, --seconds or --frames it runs until the user quits
-    bool traceToConsole = true;   // the run prints the game's trace (false: the program shows it its own way)
+    std::string name;              // prefix of every message: "voltaro-headless: ..."
+    std::string description;       // the paragraph under the usage line
+    bool windowOptions = false;    // accepts --window-size
+    bool runsUntilClosed = false;  // with no script, --seconds or --frames it runs until the user quits
+    bool traceToConsole = true;  // the run prints the game's trace (false: the program shows it its own way)
 };
 
 struct WindowSize {
@@ -50,7 +50,7 @@ struct WindowSize {
 struct Options {
     std::filesystem::path dataDir;
     bool testMode = false;
-    bool debugMenu = false;    // the tester's debug menu button is shown (test mode shows it too)
+    bool debugMenu = false;  // the tester's debug menu button is shown (test mode shows it too)
     std::optional<double> seconds;
     std::optional<long> frames;
     int seed = kDefaultSeed;
@@ -94,8 +94,8 @@ constexpr uint64_t kMaxScriptBytes = 128ull << 20;
 // Reads and checks the whole script (empty path: no script), streaming the file line by line. On
 // a bad file or line it prints the reason on `err` and returns nothing; the caller exits with
 // status 2.
-std::optional<Script> LoadScript(const Program& program, const std::string& path, const ScriptFeatures& features,
-                                 std::ostream& err);
+std::optional<Script> LoadScript(const Program& program, const std::string& path,
+                                 const ScriptFeatures& features, std::ostream& err);
 
 // Whether the run will ever take a screenshot (option or script line).
 bool WantsScreenshots(const Options& options, const Script& script);
@@ -108,7 +108,7 @@ class Session;
 
 // The half of a run that differs between executables.
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     // The screen the engine is created for.
     virtual eng::DeviceInfo Device() const { return {}; }
@@ -129,13 +129,13 @@ public:
 // The simulated clock: every frame is kFrameSeconds long, whatever the wall clock does, so runs
 // repeat byte for byte.
 class SimulatedClockFrontEnd : public FrontEnd {
-public:
+  public:
     bool Frame(Session& session) override;
 };
 
 // One run of the game, while it lasts.
 class Session {
-public:
+  public:
     Session(eng::Engine& engine, GameHandler* game);
     eng::Engine& engine() { return engine_; }
     // The entry component; null once it is gone.
@@ -146,7 +146,7 @@ public:
     void SetBackground(bool background);
     bool inBackground() const { return background_; }
 
-private:
+  private:
     eng::Engine& engine_;
     eng::Handle<GameHandler> game_;
     bool background_ = false;
@@ -160,7 +160,7 @@ private:
 // and flush, writes the dump, and ends the engine. The program and options are copied;
 // the script and the front end must outlive the runner.
 class Runner {
-public:
+  public:
     Runner(const Program& program, const Options& options, const Script& script, FrontEnd& frontEnd);
     ~Runner();
     Runner(const Runner&) = delete;
@@ -175,7 +175,7 @@ public:
     // The run's session between Start and Finish; null outside it.
     Session* session();
 
-private:
+  private:
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

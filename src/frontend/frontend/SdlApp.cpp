@@ -1,9 +1,7 @@
 #include "frontend/SdlApp.h"
-#include "platform/desktop/CurlWebClient.h"
-#include "platform/desktop/DesktopServices.h"
-#include "platform/desktop/FrameCapture.h"
 
 #include <GLES3/gl3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +10,13 @@
 #include <cstring>
 #include <ctime>
 
-#include <unistd.h>
-
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
 #include "platform/Ui.h"
+#include "platform/desktop/CurlWebClient.h"
+#include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/FrameCapture.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlBackend.h"
 
@@ -85,7 +84,8 @@ eng::Vec2 SdlEventRouter::ToScreen(float windowX, float windowY, const Screen& s
 
 bool SdlEventRouter::Handle(const SDL_Event& e, const Screen& screen, headless::Session& session) {
     switch (e.type) {
-        case SDL_QUIT: return false;
+        case SDL_QUIT:
+            return false;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
             HandleWindowEvent(e.window, session);
@@ -95,61 +95,86 @@ bool SdlEventRouter::Handle(const SDL_Event& e, const Screen& screen, headless::
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !pointerHeld()) {
                 mouseHeld_ = true;
-                PointerDown(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), screen), session);
+                PointerDown(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), screen),
+                            session);
             }
             break;
         case SDL_MOUSEMOTION:
             // Like a finger, the pointer only moves while it is down.
             if (e.motion.which != SDL_TOUCH_MOUSEID && mouseHeld_)
-                PointerMove(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), screen), session);
+                PointerMove(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), screen),
+                            session);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseHeld_) {
                 mouseHeld_ = false;
-                PointerUp(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), screen), session);
+                PointerUp(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), screen),
+                          session);
             }
             break;
         // Finger positions are fractions of the window.
         case SDL_FINGERDOWN:
             if (!pointerHeld()) {
                 finger_ = e.tfinger.fingerId;
-                PointerDown(ToScreen(e.tfinger.x * screen.windowW, e.tfinger.y * screen.windowH, screen), session);
+                PointerDown(ToScreen(e.tfinger.x * screen.windowW, e.tfinger.y * screen.windowH, screen),
+                            session);
             }
             break;
         case SDL_FINGERMOTION:
             if (finger_ == e.tfinger.fingerId)
-                PointerMove(ToScreen(e.tfinger.x * screen.windowW, e.tfinger.y * screen.windowH, screen), session);
+                PointerMove(ToScreen(e.tfinger.x * screen.windowW, e.tfinger.y * screen.windowH, screen),
+                            session);
             break;
         case SDL_FINGERUP:
             if (finger_ == e.tfinger.fingerId) {
                 finger_.reset();
-                PointerUp(ToScreen(e.tfinger.x * screen.windowW, e.tfinger.y * screen.windowH, screen), session);
+                PointerUp(ToScreen(e.tfinger.x * screen.windowW, e.tfinger.y * screen.windowH, screen),
+                          session);
             }
             break;
         // Text entry: typed text and the field's keys go to the engine's text field.
-        case SDL_TEXTINPUT: session.engine().textEntry().Type(e.text.text); break;
+        case SDL_TEXTINPUT:
+            session.engine().textEntry().Type(e.text.text);
+            break;
         case SDL_KEYDOWN:
             switch (e.key.keysym.sym) {
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: session.engine().textEntry().Press(eng::TextEntry::Key::Enter); break;
-                case SDLK_ESCAPE: session.engine().textEntry().Press(eng::TextEntry::Key::Escape); break;
-                case SDLK_BACKSPACE: session.engine().textEntry().Press(eng::TextEntry::Key::Backspace); break;
-                default: break;
+                case SDLK_KP_ENTER:
+                    session.engine().textEntry().Press(eng::TextEntry::Key::Enter);
+                    break;
+                case SDLK_ESCAPE:
+                    session.engine().textEntry().Press(eng::TextEntry::Key::Escape);
+                    break;
+                case SDLK_BACKSPACE:
+                    session.engine().textEntry().Press(eng::TextEntry::Key::Backspace);
+                    break;
+                default:
+                    break;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }
 
 void SdlEventRouter::HandleWindowEvent(const SDL_WindowEvent& w, headless::Session& session) {
     switch (w.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: unfocused_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            unfocused_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused_ = false;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimised_ = true;
+            break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
-        default: return;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimised_ = false;
+            break;
+        default:
+            return;
     }
     UpdateBackground(session);
 }
@@ -187,10 +212,12 @@ void SdlEventRouter::PointerUp(eng::Vec2 p, headless::Session& session) {
 
 SdlApp::Opened SdlApp::Open(const headless::Options& options) {
     // SDL would otherwise settle for its offscreen or dummy driver, which is no window at all.
-    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) return {nullptr, "no display (DISPLAY and WAYLAND_DISPLAY are unset)"};
+    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY"))
+        return {nullptr, "no display (DISPLAY and WAYLAND_DISPLAY are unset)"};
     // Only the drivers the environment names a display for: SDL would otherwise probe the rest
     // (and complain about them) before settling for a window that is not on any screen.
-    if (!HasEnv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, HasEnv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    if (!HasEnv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, HasEnv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     // A touch reaches us once, as a finger; the mouse never pretends to be one.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -224,9 +251,9 @@ SdlApp::Opened SdlApp::Open(const headless::Options& options) {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_Window* window = SDL_CreateWindow("Voltaro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                              size.height,
-                                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_Window* window = SDL_CreateWindow(
+            "Voltaro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window) {
             failures += std::string(failures.empty() ? "" : "; ") + a.name + ": " + SDL_GetError();
             continue;
@@ -240,7 +267,8 @@ SdlApp::Opened SdlApp::Open(const headless::Options& options) {
         std::unique_ptr<SdlApp> app(new SdlApp(window, gl, !options.Timed()));
         app->description_ = driverName + ", " + a.name + ", " + GlDescription();
         if (!app->renderer_)
-            return {nullptr, "the renderer could not start on " + app->description_ + ": " + app->rendererError_};
+            return {nullptr,
+                    "the renderer could not start on " + app->description_ + ": " + app->rendererError_};
         return {std::move(app), {}};
     }
     SDL_Quit();
@@ -256,7 +284,8 @@ SdlApp::SdlApp(SDL_Window* window, SDL_GLContext gl, bool followLifecycle)
     screen_ = CurrentScreen();
     if (const char* log = std::getenv("VOLTARO_FRAME_LOG"); log && *log) {
         frameLog_ = std::fopen(log, "w");
-        if (!frameLog_) std::fprintf(stderr, "voltaro: cannot write the frame log %s: %s\n", log, std::strerror(errno));
+        if (!frameLog_)
+            std::fprintf(stderr, "voltaro: cannot write the frame log %s: %s\n", log, std::strerror(errno));
         logOpened_ = logSecondStart_ = SDL_GetPerformanceCounter();
     }
 }
@@ -316,7 +345,8 @@ void SdlApp::Detach(eng::Engine& engine) {
 void SdlApp::KeepScreenInStep(eng::Engine& engine) {
     screen_ = CurrentScreen();
     const eng::CanvasScaler& scaler = engine.canvasScaler();
-    if (scaler.screenW != static_cast<float>(screen_.drawableW) || scaler.screenH != static_cast<float>(screen_.drawableH) ||
+    if (scaler.screenW != static_cast<float>(screen_.drawableW) ||
+        scaler.screenH != static_cast<float>(screen_.drawableH) ||
         engine.device().screenWidth != screen_.drawableW || engine.device().screenHeight != screen_.drawableH)
         engine.SetScreenSize(screen_.drawableW, screen_.drawableH);
 }
@@ -328,7 +358,8 @@ void SdlApp::Draw(eng::Engine& engine) {
 
 double SdlApp::TakeFrameSeconds() {
     uint64_t now = SDL_GetPerformanceCounter();
-    double seconds = lastCounter_ ? static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency())
+    double seconds = lastCounter_ ? static_cast<double>(now - lastCounter_) /
+                                        static_cast<double>(SDL_GetPerformanceFrequency())
                                   : kTargetFrameSeconds;
     lastCounter_ = now;
     return std::clamp(seconds, 0.0, kMaxFrameSeconds);
@@ -377,7 +408,8 @@ bool SdlApp::Frame(headless::Session& session) {
     if (capture_) {
         // Game code's screenshots: the back buffer still holds the frame just drawn.
         capture_->Poll();
-        if (capture_->Pending()) capture_->Deliver(renderer_->ReadPixels(screen_.drawableW, screen_.drawableH));
+        if (capture_->Pending())
+            capture_->Deliver(renderer_->ReadPixels(screen_.drawableW, screen_.drawableH));
     }
     SDL_GL_SwapWindow(window_);
     if (frameLog_) LogFrame(frameStart);
@@ -396,12 +428,13 @@ void SdlApp::LogFrame(uint64_t frameStart) {
     long residentKiB = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
         long pages = 0, resident = 0;
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) == 2) residentKiB = resident * (sysconf(_SC_PAGESIZE) / 1024);
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) == 2)
+            residentKiB = resident * (sysconf(_SC_PAGESIZE) / 1024);
         std::fclose(statm);
     }
-    std::fprintf(frameLog_, "%.3f %d %.3f %.1f %ld\n", static_cast<double>(now - logOpened_) / freq, logFrames_,
-                 logBusyMs_, static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
-                 residentKiB);
+    std::fprintf(frameLog_, "%.3f %d %.3f %.1f %ld\n", static_cast<double>(now - logOpened_) / freq,
+                 logFrames_, logBusyMs_,
+                 static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6, residentKiB);
     std::fflush(frameLog_);
     logSecondStart_ = now;
     logFrames_ = 0;

@@ -37,7 +37,7 @@ headless::WindowSize FitWindow(int usableW, int usableH);
 // Turns SDL's events for the window into the engine's pointer and the app's lifecycle. Kept apart
 // from the window so it can be driven with hand-made events.
 class SdlEventRouter {
-public:
+  public:
     // The window in SDL's units (points, origin top-left) and its drawable in pixels.
     struct Screen {
         int windowW = 1, windowH = 1;
@@ -57,7 +57,7 @@ public:
 
     bool pointerHeld() const { return mouseHeld_ || finger_.has_value(); }
 
-private:
+  private:
     void HandleWindowEvent(const SDL_WindowEvent& w, headless::Session& session);
     void PointerDown(eng::Vec2 p, headless::Session& session);
     void PointerMove(eng::Vec2 p, headless::Session& session);
@@ -74,7 +74,7 @@ private:
 // ---- The app ---------------------------------------------------------------------------------
 
 class SdlApp : public headless::FrontEnd {
-public:
+  public:
     struct Opened {
         std::unique_ptr<SdlApp> app;  // null when there is no window to be had
         std::string error;            // why not
@@ -97,7 +97,7 @@ public:
     std::string Screenshot(headless::Session& session, const std::filesystem::path& path) override;
     void Detach(eng::Engine& engine) override;
 
-private:
+  private:
     SdlApp(SDL_Window* window, SDL_GLContext gl, bool followLifecycle);
     FrameCapture* capture_ = nullptr;  // game code's screenshots; owned by the engine
     SdlEventRouter::Screen CurrentScreen() const;

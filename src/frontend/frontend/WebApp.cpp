@@ -162,7 +162,8 @@ class WebApp::PageFrontEnd : public headless::FrontEnd {
     }
 
     bool Frame(headless::Session& session) override {
-        if (app_.autoplayer_ && !app_.autoplayer_->Done()) app_.autoplayer_->Tick(session.engine(), session.game());
+        if (app_.autoplayer_ && !app_.autoplayer_->Done())
+            app_.autoplayer_->Tick(session.engine(), session.game());
         session.engine().Frame(kFrameSeconds);
         return true;
     }
@@ -250,7 +251,8 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     app->options_.dumpPath.clear();
     app->options_.screenshotPath.clear();
     app->frontEnd_ = std::make_unique<PageFrontEnd>(*app);
-    app->runner_ = std::make_unique<headless::Runner>(app->program_, app->options_, app->script_, *app->frontEnd_);
+    app->runner_ =
+        std::make_unique<headless::Runner>(app->program_, app->options_, app->script_, *app->frontEnd_);
     app->runner_->Start();
     eng::Engine& engine = app->engine();
     if (options.autoplay) {
@@ -289,9 +291,13 @@ WebApp::~WebApp() {
     eng::SetAudioBackend(nullptr);
 }
 
-eng::Engine& WebApp::engine() { return runner_->session()->engine(); }
+eng::Engine& WebApp::engine() {
+    return runner_->session()->engine();
+}
 
-headless::Session& WebApp::session() { return *runner_->session(); }
+headless::Session& WebApp::session() {
+    return *runner_->session();
+}
 
 void WebApp::KeepScreenInStep() {
     double cssW = 0, cssH = 0;

@@ -5,9 +5,9 @@
 // Frame() and it returns, nothing here ever blocks.
 //
 // The game is the runner's run (headless::Runner), one step of it per fixed 1/60 s frame, as many
-// steps each animation frame as the real time since the last one covers (at most six, so a stall counts as a tenth of a second, as on the
-// desktop), and the picture is drawn once after them. Saves are mirrored to the browser's storage
-// after every flush of the store.
+// steps each animation frame as the real time since the last one covers (at most six, so a stall counts as a
+// tenth of a second, as on the desktop), and the picture is drawn once after them. Saves are mirrored to the
+// browser's storage after every flush of the store.
 //
 // Sections: screen mapping (PageScreen), the app (WebApp).
 

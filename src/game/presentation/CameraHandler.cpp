@@ -63,9 +63,12 @@ void TweenCamera(eng::VirtualCamera* vCam, C* component, float from, float to, f
     eng::GameObject* obj = vCam->gameObject();
     tweens.Cancel(obj);
     eng::Handle<C> h = component;
-    tweens.Value(obj, from, to, seconds, [h, write](float v) {
-        if (C* c = h.Get()) write(*c, v);
-    }).SetEase(ease);
+    tweens
+        .Value(obj, from, to, seconds,
+               [h, write](float v) {
+                   if (C* c = h.Get()) write(*c, v);
+               })
+        .SetEase(ease);
 }
 }  // namespace
 
@@ -89,7 +92,9 @@ void CameraHandler::SetVCameraDamping(eng::VirtualCamera* vCam, float damping, f
                 [](eng::CameraFraming& f, float v) { f.xDamping = f.yDamping = f.zDamping = v; });
 }
 
-void CameraHandler::OnEndGame(eng::GameObject*) { SetAllVCamFollow(EndCameraFollow.Get()); }
+void CameraHandler::OnEndGame(eng::GameObject*) {
+    SetAllVCamFollow(EndCameraFollow.Get());
+}
 
 void CameraHandler::OnResetGame(eng::GameObject*) {
     SetCameraGroupIndex(StartCameraIndex);

@@ -16,7 +16,9 @@
 #include "tech/ZulKey.h"
 
 namespace {
-eng::Tweens& Tw() { return eng::Engine::Current().tweens(); }
+eng::Tweens& Tw() {
+    return eng::Engine::Current().tweens();
+}
 
 void Show(const eng::Handle<eng::GameObject>& o, bool shown) {
     if (auto* obj = o.Get()) obj->SetActive(shown);
@@ -56,13 +58,20 @@ int GUIHandler::NowLevel() const {
 
 int GUIHandler::TutorialIndexForLevel(int level) {
     switch (level) {
-        case 1: return 0;
-        case 2: return 1;
-        case 4: return 2;
-        case 5: return 5;
-        case 9: return 3;
-        case 16: return 4;
-        default: return -1;
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 5:
+            return 5;
+        case 9:
+            return 3;
+        case 16:
+            return 4;
+        default:
+            return -1;
     }
 }
 
@@ -136,7 +145,8 @@ void GUIHandler::OnResetGame(eng::GameObject*) {
             eng::Vec3 p = cube->localPosition();
             cube->SetLocalPosition({p.x, 0, p.z});
         }
-        if (i < HomeLevelMidCubeImagesList.size()) SetColor(HomeLevelMidCubeImagesList[i], DisableLevelSlotColor);
+        if (i < HomeLevelMidCubeImagesList.size())
+            SetColor(HomeLevelMidCubeImagesList[i], DisableLevelSlotColor);
     }
 
     Show(GamingUnfinishImageObj, false);
@@ -167,9 +177,15 @@ void GUIHandler::OnGameReady(eng::GameObject*) {
     DoArrangeLevelSlots(NowLevel());
 }
 
-void GUIHandler::OnGameEnd(eng::GameObject*) { DoDisableAllTutorial(); }
-void GUIHandler::OnInputDown(eng::GameObject*) { Enable(FixedHandImage, true); }
-void GUIHandler::OnInputUp(eng::GameObject*) { Enable(FixedHandImage, false); }
+void GUIHandler::OnGameEnd(eng::GameObject*) {
+    DoDisableAllTutorial();
+}
+void GUIHandler::OnInputDown(eng::GameObject*) {
+    Enable(FixedHandImage, true);
+}
+void GUIHandler::OnInputUp(eng::GameObject*) {
+    Enable(FixedHandImage, false);
+}
 
 void GUIHandler::ClearRoundEffects() {
     // Flying gems and fever-icon ghosts clean up after themselves when their flight ends; a reset
@@ -177,10 +193,12 @@ void GUIHandler::ClearRoundEffects() {
     // The gem layer also holds the gem's template and the scoring text, which stay.
     eng::Scene& scene = eng::Engine::Current().scene();
     const eng::GameObject* kept[] = {ObjOf(GamingGemImageTemplate), ObjOf(GamingScoringText)};
-    for (eng::GameObject* layer : {GamingAnimationGemParentObj.Get(), GamingFeverTimeIconGhostParentObj.Get()})
+    for (eng::GameObject* layer :
+         {GamingAnimationGemParentObj.Get(), GamingFeverTimeIconGhostParentObj.Get()})
         if (layer)
             for (eng::GameObject* effect : layer->children())
-                if (std::find(std::begin(kept), std::end(kept), effect) == std::end(kept)) scene.Destroy(effect);
+                if (std::find(std::begin(kept), std::end(kept), effect) == std::end(kept))
+                    scene.Destroy(effect);
     // A fade or a stats-bar move still running would undo what the reset below puts back.
     for (eng::GameObject* o : {ObjOf(FixedBroadcastBackgroundImage), ObjOf(FixedBroadcastImage),
                                ObjOf(FixedBroadcastText), GamingLevelStatsBarObj.Get()})
@@ -400,11 +418,16 @@ void GUIHandler::DoRefreshGoalList() {
 
 void GUIHandler::DoGood() {
     const auto& texts = fixedBroadcastGoodTextsList;
-    DoBroadcastMessage(texts[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(texts.size())))], false);
+    DoBroadcastMessage(texts[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(texts.size())))],
+                       false);
 }
 
-void GUIHandler::DoNoSpace() { DoBroadcastMessage(fixedBroadcastNoSpaceText, true); }
-void GUIHandler::DoNoMoney() { DoBroadcastMessage(fixedBroadcastNoMoneyText, true); }
+void GUIHandler::DoNoSpace() {
+    DoBroadcastMessage(fixedBroadcastNoSpaceText, true);
+}
+void GUIHandler::DoNoMoney() {
+    DoBroadcastMessage(fixedBroadcastNoMoneyText, true);
+}
 
 void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed) {
     SetText(FixedBroadcastText, message);
@@ -425,7 +448,8 @@ void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed) {
             eng::GameObject* o = h.Get();
             if (!o) continue;
             Tw().Cancel(o);
-            Tw().Value(o, 1.0f, 0.0f, 0.5f, [h](float a) { SetAlpha(h.Get(), a); }).SetEase(eng::Ease::OutCubic);
+            Tw().Value(o, 1.0f, 0.0f, 0.5f, [h](float a) { SetAlpha(h.Get(), a); })
+                .SetEase(eng::Ease::OutCubic);
         }
     });
 }
@@ -530,7 +554,9 @@ void GUIHandler::SetProgressBarPercent(int nowAmount, int maxAmount) {
     SetProgressBarPercent(static_cast<float>(nowAmount) / static_cast<float>(maxAmount));
 }
 
-void GUIHandler::SetNowScoreText(int score) { SetText(GamingScoreText, std::to_string(score)); }
+void GUIHandler::SetNowScoreText(int score) {
+    SetText(GamingScoreText, std::to_string(score));
+}
 
 void GUIHandler::SetNowLevel(int beginStart, int nowAmount, int maxAmount) {
     std::string caption = "Level " + std::to_string(beginStart);

@@ -13,10 +13,18 @@ constexpr float kPi = std::numbers::pi_v<float>;
 struct V {
     float x, y;
 };
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
-V operator*(V a, float k) { return {a.x * k, a.y * k}; }
-float Dot(V a, V b) { return a.x * b.x + a.y * b.y; }
-float Length(V a) { return std::sqrt(Dot(a, a)); }
+V operator-(V a, V b) {
+    return {a.x - b.x, a.y - b.y};
+}
+V operator*(V a, float k) {
+    return {a.x * k, a.y * k};
+}
+float Dot(V a, V b) {
+    return a.x * b.x + a.y * b.y;
+}
+float Length(V a) {
+    return std::sqrt(Dot(a, a));
+}
 
 float Box(V p, V b) {
     V d{std::abs(p.x) - b.x, std::abs(p.y) - b.y};
@@ -48,8 +56,8 @@ float Star(V p, float r) {
 }
 // A lightning bolt: a six-cornered zigzag, point down.
 float Bolt(V p, float r) {
-    static constexpr V kCorners[6] = {{0.22f, 1.0f}, {-0.52f, -0.08f}, {-0.04f, -0.08f},
-                                      {-0.24f, -1.0f}, {0.54f, 0.16f}, {0.06f, 0.16f}};
+    static constexpr V kCorners[6] = {{0.22f, 1.0f},   {-0.52f, -0.08f}, {-0.04f, -0.08f},
+                                      {-0.24f, -1.0f}, {0.54f, 0.16f},   {0.06f, 0.16f}};
     float d = Dot(p - kCorners[0] * r, p - kCorners[0] * r);
     float s = 1;
     for (int i = 0, j = 5; i < 6; j = i, ++i) {
@@ -57,7 +65,7 @@ float Bolt(V p, float r) {
         V e = vj - vi, w = p - vi;
         V b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.0f, 1.0f);
         d = std::min(d, Dot(b, b));
-        bool c0 = p.y >= vi.y, c1 = p.y < vj.y, c2 = e.x * w.y > e.y * w.x;
+        bool c0 = p.y >= vi.y, c1 = p.y<vj.y, c2 = e.x * w.y> e.y * w.x;
         if ((c0 && c1 && c2) || (!c0 && !c1 && !c2)) s = -s;
     }
     return s * std::sqrt(d);
@@ -72,12 +80,16 @@ float Triangle(V p, float r) {
     return -Length(p) * (p.y > 0 ? 1.0f : p.y < 0 ? -1.0f : 0.0f);
 }
 // How much of a pixel a distance covers: one pixel of smoothing across the edge.
-float Cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
+float Cover(float d) {
+    return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
 
 struct Rgb {
     float r, g, b;
 };
-Rgb Scaled(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+Rgb Scaled(Rgb c, float k) {
+    return {c.r * k, c.g * k, c.b * k};
+}
 
 // The picture's colour and coverage at p (pixels from the centre, y up), R the half size.
 void Shade(int icon, V p, float R, Rgb& rgb, float& alpha) {
@@ -85,15 +97,19 @@ void Shade(int icon, V p, float R, Rgb& rgb, float& alpha) {
     float mark = 1e9f;  // the white print on the picture, if any
     if (icon <= 2) {
         // A battery upright, in its colour, printed with its colour's symbol.
-        static constexpr Rgb kColours[3] = {{0.90f, 0.22f, 0.20f}, {0.18f, 0.42f, 0.92f}, {0.30f, 0.82f, 0.36f}};
+        static constexpr Rgb kColours[3] = {
+            {0.90f, 0.22f, 0.20f}, {0.18f, 0.42f, 0.92f}, {0.30f, 0.82f, 0.36f}};
         rgb = kColours[icon];
         float body = RoundBox(p - V{0, -0.08f * R}, V{0.46f, 0.80f} * R, 0.16f * R);
         float cap = RoundBox(p - V{0, 0.80f * R}, V{0.20f, 0.10f} * R, 0.05f * R);
         shape = std::min(body, cap);
         V q = p - V{0, -0.08f * R};
-        if (icon == 0) mark = Bolt(q, 0.52f * R);
-        else if (icon == 1) mark = Length(q) - 0.26f * R;
-        else mark = Triangle(q - V{0, -0.06f * R}, 0.30f * R);
+        if (icon == 0)
+            mark = Bolt(q, 0.52f * R);
+        else if (icon == 1)
+            mark = Length(q) - 0.26f * R;
+        else
+            mark = Triangle(q - V{0, -0.06f * R}, 0.30f * R);
     } else if (icon == 3) {
         // A battery base: a grey cradle with its socket.
         rgb = {0.62f, 0.66f, 0.72f};
@@ -121,7 +137,9 @@ void Shade(int icon, V p, float R, Rgb& rgb, float& alpha) {
     alpha = Cover(shape);
 }
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+uint8_t Byte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 
 std::optional<int> IconOf(std::string_view name) {
     for (size_t i = 0; i < GoalArt::kPictures.size(); ++i)

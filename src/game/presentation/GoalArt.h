@@ -14,9 +14,9 @@
 
 struct GoalArt {
     static constexpr int kSize = 256;
-    static constexpr std::array<std::string_view, 6> kPictures{
-        "goal_battery_red", "goal_battery_blue", "goal_battery_green",
-        "goal_battery_base", "goal_wooden_box", "goal_golden_base"};
+    static constexpr std::array<std::string_view, 6> kPictures{"goal_battery_red",   "goal_battery_blue",
+                                                               "goal_battery_green", "goal_battery_base",
+                                                               "goal_wooden_box",    "goal_golden_base"};
 };
 
 // Paints the named goal picture afresh; empty when the name is none of them.

@@ -46,7 +46,7 @@ class IdleHint : public BaseGameScript {
 
     // Scene values. Off unless the game turns it on (never in test mode).
     bool IsHintEnabled = false;
-    Provider SuggestExchange;           // the exchange to show, asked when the wait is over
+    Provider SuggestExchange;  // the exchange to show, asked when the wait is over
     // Called every frame while the hint is on, so that whatever makes the suggestion can watch the
     // board as a player does (and remember a battery before a lid shuts over it).
     std::function<void()> WatchBoard;

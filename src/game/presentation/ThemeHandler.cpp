@@ -10,7 +10,8 @@
 #include "shell/GameSaver.h"
 
 namespace {
-ThemeHandler::MaterialRef CopyWithTexture(const ThemeHandler::MaterialRef& original, const std::string& texture) {
+ThemeHandler::MaterialRef CopyWithTexture(const ThemeHandler::MaterialRef& original,
+                                          const std::string& texture) {
     auto m = original ? std::make_shared<eng::Material>(*original) : std::make_shared<eng::Material>();
     m->texture = texture;
     return m;
@@ -23,7 +24,8 @@ ThemeHandler::MaterialRef At(const std::vector<ThemeHandler::MaterialRef>& list,
 
 void ThemeHandler::Init() {
     for (const BatteryTheme& look : BatteryThemesList) {
-        NowBatteryBodyThemeMaterialsList.push_back(CopyWithTexture(OriginalBatteryBodyMaterial, look.BatteryBodyTexture));
+        NowBatteryBodyThemeMaterialsList.push_back(
+            CopyWithTexture(OriginalBatteryBodyMaterial, look.BatteryBodyTexture));
         NowBatteryPlusCoverThemeMaterialsList.push_back(
             CopyWithTexture(OriginalBatteryPlusCoverMaterial, look.BatteryPlusCoverTexture));
     }

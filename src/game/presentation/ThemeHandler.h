@@ -17,7 +17,8 @@ class ThemeHandler : public BaseGameScript {
   public:
     using MaterialRef = std::shared_ptr<eng::Material>;
 
-    MaterialRef PlayerMaterial, FloorMaterial, ObstacleMaterial, SkyGradientMaterial, WaterMaterial, WallMaterial;
+    MaterialRef PlayerMaterial, FloorMaterial, ObstacleMaterial, SkyGradientMaterial, WaterMaterial,
+        WallMaterial;
     std::vector<ThemeStats> LevelsThemeStatsList;
     std::vector<BatteryTheme> BatteryThemesList;
     MaterialRef OriginalBatteryBodyMaterial;

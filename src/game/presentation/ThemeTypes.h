@@ -10,7 +10,7 @@ struct ThemeStats {
     eng::Rgba PlayerColor;
     eng::Rgba FloorColor;
     eng::Rgba WallColor;
-    eng::Rgba SkyColor;                // the main camera's background
+    eng::Rgba SkyColor;  // the main camera's background
     eng::Rgba ObstacleColor;
     eng::Rgba SkyGradientTopColor;     // the sky material's "_TopColor"
     eng::Rgba SkyGradientBottomColor;  // the sky material's "_BottomColor"

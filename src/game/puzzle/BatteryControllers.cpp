@@ -20,10 +20,10 @@
 
 namespace {
 
-using puzzle::Registry;
+using puzzle::Haptic;
 using puzzle::Levels;
 using puzzle::PlaySfx;
-using puzzle::Haptic;
+using puzzle::Registry;
 using puzzle::Tweens;
 
 void Show(const eng::Handle<eng::GameObject>& obj, bool on) {
@@ -143,7 +143,8 @@ void BatteryBaseController::DoSetNowConnectedBattery(BatteryController* battery)
     }
 }
 
-void BatteryBaseController::DoBowFlightAnimation(BatteryController* battery, const BatteryBaseController* from) {
+void BatteryBaseController::DoBowFlightAnimation(BatteryController* battery,
+                                                 const BatteryBaseController* from) {
     // The exchange flies both batteries along straight lines over the same stretch of board, in
     // opposite directions, so they would meet halfway. The one heading up the board (further
     // along z, or along x on the same row) bows up and the other dips; an arch over the flight's
@@ -157,14 +158,16 @@ void BatteryBaseController::DoBowFlightAnimation(BatteryController* battery, con
     eng::Handle<BatteryController> batteryH = battery;
     const eng::Vec3 rest = battery->MeshRestPosition();
     Tweens().Cancel(mesh);
-    Tweens().Value(mesh, 0.0f, 1.0f, PlayerManager::kExchangeFlightSeconds, [meshH, batteryH, rest, bow](float t) {
-        eng::GameObject* m = meshH.Get();
-        BatteryController* b = batteryH.Get();
-        if (!m || !b) return;
-        // Straight up in the world, whichever way the battery is turned.
-        const eng::Vec3 up = b->gameObject()->rotation().Inverse().Rotate({0, bow * std::sin(3.14159265f * t), 0});
-        m->SetLocalPosition(t >= 1 ? rest : rest + up);
-    });
+    Tweens().Value(
+        mesh, 0.0f, 1.0f, PlayerManager::kExchangeFlightSeconds, [meshH, batteryH, rest, bow](float t) {
+            eng::GameObject* m = meshH.Get();
+            BatteryController* b = batteryH.Get();
+            if (!m || !b) return;
+            // Straight up in the world, whichever way the battery is turned.
+            const eng::Vec3 up =
+                b->gameObject()->rotation().Inverse().Rotate({0, bow * std::sin(3.14159265f * t), 0});
+            m->SetLocalPosition(t >= 1 ? rest : rest + up);
+        });
 }
 
 void BatteryBaseController::DoChooseBattery() {
@@ -401,7 +404,8 @@ void BatteryBaseController::OnTriggerEnter(eng::Collider* other) {
 void BatteryBaseController::OnTriggerExit(eng::Collider* other) {
     // The pointer is hidden when the finger lifts, which ends its contact: a lift over a shut base
     // is a tap on it, and the base answers with a wobble rather than nothing at all.
-    if (IsMouse(other) && !other->gameObject()->activeInHierarchy() && CheckIsLocked()) DoShakeLockedAnimation();
+    if (IsMouse(other) && !other->gameObject()->activeInHierarchy() && CheckIsLocked())
+        DoShakeLockedAnimation();
     if (CheckIsLocked()) {
         // The finger leaving a shut base takes its ring away; a base whose battery is in flight
         // keeps its full ring until the battery lands (the pointer is hidden as the finger lifts,

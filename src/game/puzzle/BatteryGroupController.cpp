@@ -21,10 +21,10 @@
 
 namespace {
 
-using puzzle::Registry;
+using puzzle::Haptic;
 using puzzle::Levels;
 using puzzle::PlaySfx;
-using puzzle::Haptic;
+using puzzle::Registry;
 using puzzle::Tweens;
 
 bool IsGameEnd() {

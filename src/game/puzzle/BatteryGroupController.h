@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/Routine.h"
 #include "platform/Render.h"
+#include "platform/Routine.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
 #include "shell/BaseGameScript.h"

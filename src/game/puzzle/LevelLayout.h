@@ -17,17 +17,22 @@ constexpr float RowSpacing(int heightSize, int groupsSize) {
     return a;
 }
 
-constexpr float RowOffset(int groupsSize) { return groupsSize < 4 ? 0.0f : -2.0f; }
+constexpr float RowOffset(int groupsSize) {
+    return groupsSize < 4 ? 0.0f : -2.0f;
+}
 
 // The local position, in the zone, of the group at grid position (x, y).
 constexpr eng::Vec3 GroupPosition(int x, int y, int widthSize, int heightSize, int groupsSize) {
     float a = RowSpacing(heightSize, groupsSize);
-    return {16.0f * static_cast<float>(x) - 8.0f * static_cast<float>(widthSize - 1) - 5.0f, 0,
-            a * static_cast<float>(y) + RowOffset(groupsSize) - a * static_cast<float>(heightSize - 1) / 2.0f};
+    return {
+        16.0f * static_cast<float>(x) - 8.0f * static_cast<float>(widthSize - 1) - 5.0f, 0,
+        a * static_cast<float>(y) + RowOffset(groupsSize) - a * static_cast<float>(heightSize - 1) / 2.0f};
 }
 
 // The local position, in its group, of base `index`.
-constexpr eng::Vec3 BasePosition(int index) { return {0, 0, 3.0f * static_cast<float>(index)}; }
+constexpr eng::Vec3 BasePosition(int index) {
+    return {0, 0, 3.0f * static_cast<float>(index)};
+}
 
 // The floor's scale for a grid `widthSize` groups wide.
 constexpr eng::Vec3 FloorScale(int widthSize) {

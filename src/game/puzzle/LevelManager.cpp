@@ -53,7 +53,8 @@ void LevelManager::OnGameReset(eng::GameObject*) {
     // The level that comes next is built at the ready, half a second on; its theme goes on now,
     // or the frames in between show the last level's colours (or, at start-up, the first theme's).
     ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr;
-    if (ls && theme && ls->GetNowLevel() >= 1) theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(ls->GetNowLevel()));
+    if (ls && theme && ls->GetNowLevel() >= 1)
+        theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(ls->GetNowLevel()));
 }
 
 void LevelManager::DoLevelLeftProgress() {
@@ -102,7 +103,8 @@ void LevelManager::DoSpawnNewGroup(int positionX, int positionY, bool isEmpty) {
     if (!group) return;  // the scene has no group template
     LevelContent& c = ls->nowLevelContent;
     groupObj->SetParent(c.zoneObj.Get(), false);
-    groupObj->SetLocalPosition(level_layout::GroupPosition(positionX, positionY, c.widthSize, c.heightSize, c.groupsSize));
+    groupObj->SetLocalPosition(
+        level_layout::GroupPosition(positionX, positionY, c.widthSize, c.heightSize, c.groupsSize));
     group->PositionX = positionX;
     group->PositionY = positionY;
     group->HasCover = c.hasCover;
@@ -202,9 +204,12 @@ eng::Routine LevelManager::DoLevelEndingAnimation() {
     if (eng::Light* light = lightH.Get()) {
         light->intensity = 1;
         tweens.Cancel(light->gameObject());
-        tweens.Value(light->gameObject(), 1.0f, 0.25f, 0.5f, [lightH](float v) {
-            if (auto* l = lightH.Get()) l->intensity = v;
-        }).SetEase(eng::Ease::InOutSine);
+        tweens
+            .Value(light->gameObject(), 1.0f, 0.25f, 0.5f,
+                   [lightH](float v) {
+                       if (auto* l = lightH.Get()) l->intensity = v;
+                   })
+            .SetEase(eng::Ease::InOutSine);
     }
     if (eng::GameObject* off = ls->EndingOffLightBulbObj.Get()) off->SetActive(true);
     if (eng::GameObject* on = ls->EndingOnLightBulbObj.Get()) on->SetActive(false);
@@ -243,6 +248,7 @@ LevelType LevelManager::DoGetRandomLevelType(int level) {
     if (!ls) return LevelType::NONE;
     // Only a lookup: reseeding a stream here would deal the level being played differently.
     if (ls->IsLevelHasScheduleContent(level)) return ls->GetNowLevelScheduleTemplateContent(level).levelType;
-    if (ls->IsLevelHasSavedRandomTemplate(level)) return ls->GetNowLevelSavedRandomTemplateContent(level).levelType;
+    if (ls->IsLevelHasSavedRandomTemplate(level))
+        return ls->GetNowLevelSavedRandomTemplateContent(level).levelType;
     return LevelType::NONE;
 }

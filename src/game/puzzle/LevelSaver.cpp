@@ -12,8 +12,8 @@
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"
-#include "puzzle/LevelLayout.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/LevelLayout.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/PlayerSaver.h"
 #include "shell/GameHandler.h"
@@ -23,7 +23,6 @@
 #include "utilities/Vesk2Library.h"
 
 namespace {
-
 
 GameHandler* Game() {
     return GameHandler::Instance();
@@ -93,7 +92,8 @@ void LevelSaver::AddLevelStatuses() {
         if (type == LevelType::NONE) continue;
         const std::string name = Vesk2Library::GetEnumDescription(type);
         eng::GameObject* levelTemplate = scene.FindTemplate(name);
-        bool board = type == LevelType::BATTERY || type == LevelType::BATTERY_BASE || type == LevelType::BATTERY_GROUP;
+        bool board =
+            type == LevelType::BATTERY || type == LevelType::BATTERY_BASE || type == LevelType::BATTERY_GROUP;
         std::string& missing = board ? missingBoard : missingOther;
         if (!levelTemplate) missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
         levelStatusList[type] = LevelStatus{type, levelTemplate};
@@ -103,9 +103,11 @@ void LevelSaver::AddLevelStatuses() {
     if (!missingTemplatesReported_ && (!missingBoard.empty() || !missingOther.empty())) {
         missingTemplatesReported_ = true;
         if (!missingBoard.empty())
-            eng::Log::Warning("[LevelSaver] No level template named " + missingBoard + "; those kinds stay empty");
+            eng::Log::Warning("[LevelSaver] No level template named " + missingBoard +
+                              "; those kinds stay empty");
         if (!missingOther.empty())
-            eng::Log::Info("[LevelSaver] No level template named " + missingOther + "; those kinds stay empty");
+            eng::Log::Info("[LevelSaver] No level template named " + missingOther +
+                           "; those kinds stay empty");
     }
 }
 
@@ -380,7 +382,9 @@ LevelTemplateContent LevelSaver::GetFallbackLevelTemplate() const {
     return row;
 }
 
-LevelManager* LevelSaver::GetLevelManager() const { return levelManager.Get(); }
+LevelManager* LevelSaver::GetLevelManager() const {
+    return levelManager.Get();
+}
 
 BatteryGroupController* LevelSaver::GetNowBatteryGroup(int positionX, int positionY) const {
     for (const auto& h : NowTotalLevelGroupList)

@@ -65,13 +65,13 @@ class LevelSaver : public BaseGameSaver {
     eng::Handle<eng::GameObject> EditorObj;      // scene; not read by the game
     std::vector<eng::Handle<::BatteryGroupController>> NowTotalLevelGroupList;  // live groups
     // The finale: the light dimmed before the bulb comes on, the bulbs and the pump feeding it.
-    eng::Handle<eng::Light> EndingGlobalLight;           // scene
-    eng::Handle<eng::Component> EndingPipeHosePump;      // scene: enabled while it pumps
-    eng::Handle<eng::GameObject> EndingOffLightBulbObj;  // scene
-    eng::Handle<eng::GameObject> EndingOnLightBulbObj;   // scene
-    eng::Handle<eng::Text> LevelNowMoveStepsText;        // scene: the in-world moves counter
-    eng::Handle<eng::GameObject> LevelFloorCubeObj;      // scene: the floor, scaled to the grid
-    eng::Handle<eng::GameObject> UIBoxLockTemplate;      // scene: the wooden-box lock display
+    eng::Handle<eng::Light> EndingGlobalLight;              // scene
+    eng::Handle<eng::Component> EndingPipeHosePump;         // scene: enabled while it pumps
+    eng::Handle<eng::GameObject> EndingOffLightBulbObj;     // scene
+    eng::Handle<eng::GameObject> EndingOnLightBulbObj;      // scene
+    eng::Handle<eng::Text> LevelNowMoveStepsText;           // scene: the in-world moves counter
+    eng::Handle<eng::GameObject> LevelFloorCubeObj;         // scene: the floor, scaled to the grid
+    eng::Handle<eng::GameObject> UIBoxLockTemplate;         // scene: the wooden-box lock display
     std::shared_ptr<eng::Material> BaseWallMaterial;        // scene: ordinary base walls
     std::shared_ptr<eng::Material> BaseGoldenWallMaterial;  // scene: golden base walls
     // The rewarding rows, never drawn for a level beyond the schedule.

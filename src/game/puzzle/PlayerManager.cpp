@@ -59,7 +59,8 @@ void PlayerManager::Init() {
 bool PlayerManager::PlacesPointer() const {
     GameSaver* gs = Saver();
     if (!gs) return false;
-    return (gs->isGameReady && !gs->isGameStart) || (gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd);
+    return (gs->isGameReady && !gs->isGameStart) ||
+           (gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd);
 }
 
 void PlayerManager::UpdateThis() {

@@ -56,7 +56,8 @@ class PlayerManager : public BaseGameManager {
 
   private:
     GameSaver* Saver() const;
-    eng::Routine ExchangeRoutine(eng::Handle<BatteryBaseController> last, eng::Handle<BatteryBaseController> now);
+    eng::Routine ExchangeRoutine(eng::Handle<BatteryBaseController> last,
+                                 eng::Handle<BatteryBaseController> now);
     eng::Routine FeverSkillRoutine();
     eng::Routine CameraShakeRoutine();
     void StartCameraShake();

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
+#include "economy/ShopHandler.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "economy/ShopHandler.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
@@ -279,7 +279,8 @@ void PlayerSaver::InitThisLevel() {
     if (GameHandler* gh = GameHandler::Instance())
         if (GameSaver* gs = gh->GetGameSaver())
             if (ShopHandler* shop = gs->GetShopHandler())
-                if (auto* ds = TechHandler::DatastoreHandler()) shop->DoChooseShopItem(ds->GameDatabase().ShopNowChooseItemIndex);
+                if (auto* ds = TechHandler::DatastoreHandler())
+                    shop->DoChooseShopItem(ds->GameDatabase().ShopNowChooseItemIndex);
 }
 
 void PlayerSaver::ResetAllObjs() {

@@ -27,11 +27,16 @@ inline LevelSaver* Levels() {
 // One of the audio handler's clips as a sound effect at `volume`.
 inline void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
     GameSaver* gs = Registry();
-    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr) audio->PlaySfx(audio->*clip, {{"volume", volume}});
+    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
+        audio->PlaySfx(audio->*clip, {{"volume", volume}});
 }
 
-inline void Haptic(eng::HapticType type) { GameHandler::DoHaptic(type); }
+inline void Haptic(eng::HapticType type) {
+    GameHandler::DoHaptic(type);
+}
 
-inline eng::Tweens& Tweens() { return eng::Engine::Current().tweens(); }
+inline eng::Tweens& Tweens() {
+    return eng::Engine::Current().tweens();
+}
 
 }  // namespace puzzle

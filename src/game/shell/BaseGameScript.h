@@ -39,7 +39,7 @@ struct IBaseGameSaver {
 };
 
 class BaseGameScript : public eng::Component, public IBaseGameScript {
-public:
+  public:
     // Writes "Init <class> done" to the system-info log.
     void Init() override;
 
@@ -53,18 +53,18 @@ public:
         return eng::Engine::Current().routines().IsRunning(this, name);
     }
 
-protected:
+  protected:
     BaseGameScript() = default;
     BaseGameScript(const BaseGameScript&) = default;
 };
 
 class BaseUpdate : public BaseGameScript, public IBaseUpdate {
-public:
+  public:
     void UpdateThis() override = 0;
 };
 
 class BaseGameManager : public BaseUpdate, public IBaseGameManager {
-public:
+  public:
     // Slot order as the managers expect it.
     void OnGameEnd(eng::GameObject*) override {}
     void OnGameReady(eng::GameObject*) override {}
@@ -78,7 +78,7 @@ public:
 };
 
 class BaseGameSaver : public BaseGameScript, public IBaseGameSaver {
-public:
+  public:
     void ResetAllObjs() override = 0;
     void InitAllLevels() override = 0;
     void InitThisLevel() override = 0;

@@ -23,7 +23,8 @@ void EventHandler::Event<D>::Publish(const std::function<List(const List&)>& cha
     const List* seen = list_.load(std::memory_order_acquire);
     for (;;) {
         auto next = std::make_unique<const List>(change(seen ? *seen : empty));
-        if (list_.compare_exchange_weak(seen, next.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        if (list_.compare_exchange_weak(seen, next.get(), std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
             next.release();
             if (seen) {
                 auto* node = new Retired{seen, retired_.load(std::memory_order_relaxed)};
@@ -108,13 +109,34 @@ void Trace(eng::GameObject* sender, const char* text) {
 }
 }  // namespace
 
-void EventHandler::DoGameReadyEvent(eng::GameObject* s) { GameReadyEvent.Raise(s); Trace(s, " ready the game"); }
-void EventHandler::DoGameStartEvent(eng::GameObject* s) { GameStartEvent.Raise(s); Trace(s, " start the game"); }
-void EventHandler::DoGameEndEvent(eng::GameObject* s) { GameEndEvent.Raise(s); Trace(s, " end the game"); }
-void EventHandler::DoGameResetEvent(eng::GameObject* s) { GameResetEvent.Raise(s); Trace(s, " reset the game"); }
-void EventHandler::DoInputEvent(eng::GameObject* s) { InputEvent.Raise(s); Trace(s, " input"); }
-void EventHandler::DoInputDownEvent(eng::GameObject* s) { InputDownEvent.Raise(s); Trace(s, " input down"); }
-void EventHandler::DoInputUpEvent(eng::GameObject* s) { InputUpEvent.Raise(s); Trace(s, " input up"); }
+void EventHandler::DoGameReadyEvent(eng::GameObject* s) {
+    GameReadyEvent.Raise(s);
+    Trace(s, " ready the game");
+}
+void EventHandler::DoGameStartEvent(eng::GameObject* s) {
+    GameStartEvent.Raise(s);
+    Trace(s, " start the game");
+}
+void EventHandler::DoGameEndEvent(eng::GameObject* s) {
+    GameEndEvent.Raise(s);
+    Trace(s, " end the game");
+}
+void EventHandler::DoGameResetEvent(eng::GameObject* s) {
+    GameResetEvent.Raise(s);
+    Trace(s, " reset the game");
+}
+void EventHandler::DoInputEvent(eng::GameObject* s) {
+    InputEvent.Raise(s);
+    Trace(s, " input");
+}
+void EventHandler::DoInputDownEvent(eng::GameObject* s) {
+    InputDownEvent.Raise(s);
+    Trace(s, " input down");
+}
+void EventHandler::DoInputUpEvent(eng::GameObject* s) {
+    InputUpEvent.Raise(s);
+    Trace(s, " input up");
+}
 
 void EventHandler::ClearAll() {
     GameReadyEvent.Clear();

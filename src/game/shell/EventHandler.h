@@ -18,7 +18,7 @@ class GameObject;
 
 class EventHandler : public BaseGameScript {
     ENGINE_COMPONENT(EventHandler)
-public:
+  public:
     // The two handler types, identical in shape and kept apart.
     struct GameDelegate {
         std::function<void(eng::GameObject*)> fn;
@@ -31,7 +31,7 @@ public:
 
     template <class D>
     class Event {
-    public:
+      public:
         Event() = default;
         ~Event();
         // Adds the handler unless one with the same non-zero key is already there.
@@ -41,7 +41,7 @@ public:
         size_t Count() const;
         void Clear();
 
-    private:
+      private:
         using List = std::vector<D>;
         std::atomic<const List*> list_{nullptr};
         // Replaced lists stay readable while a raise may still walk them; freed at Clear().

@@ -2,7 +2,9 @@
 
 namespace GameAnalytics {
 
-eng::AnalyticsReport GameStarted(const std::string& level) { return {kGameStarted, {{"level", level}}}; }
+eng::AnalyticsReport GameStarted(const std::string& level) {
+    return {kGameStarted, {{"level", level}}};
+}
 
 eng::AnalyticsReport GameFinished(bool won, double score, const std::string& level) {
     return {kGameFinished, {{"level", level}, {"won", won}, {"score", score}}};

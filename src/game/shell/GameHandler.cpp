@@ -31,7 +31,9 @@ void GameHandler::SendSystemWarningInfo(std::string_view message) const {
     if (TestMode) eng::Log::Warning(std::string("System warning : ").append(message));
 }
 
-::GameSaver* GameHandler::GetGameSaver() const { return GameSaver.Get(); }
+::GameSaver* GameHandler::GetGameSaver() const {
+    return GameSaver.Get();
+}
 
 bool GameHandler::IsVibrationOn() {
     auto* ds = TechHandler::DatastoreHandler();
@@ -106,7 +108,8 @@ void GameHandler::_RegisterBackdoor() {
     std::u16string wide = tech::ToUtf16(model);
     std::string code = wide.size() > 6 ? std::to_string(static_cast<int>(wide[6])) : std::string("-");
     menu->DoAddButton(page, model + "_" + code);
-    menu->DoAddButton(page, "Reset all Game Data", BackdoorHandler::Bind(this, &GameHandler::_ResetAllGameData));
+    menu->DoAddButton(page, "Reset all Game Data",
+                      BackdoorHandler::Bind(this, &GameHandler::_ResetAllGameData));
     menu->DoAddButton(page, "Video Level", BackdoorHandler::Bind(this, &GameHandler::_VideoLevel));
     BaseGameScript::Init();
 }

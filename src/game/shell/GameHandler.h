@@ -13,7 +13,7 @@ class GameSaver;
 
 class GameHandler : public Singleton<GameHandler> {
     ENGINE_COMPONENT(GameHandler)
-public:
+  public:
     GameHandler() { WantCallbacks(eng::kCallbackStart); }
 
     // Set in the scene.
@@ -43,6 +43,6 @@ public:
     // The start-up sequence, run once from the engine's start callback.
     void Start() override;
 
-private:
+  private:
     bool started_ = false;
 };

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "economy/AdHandler.h"
-#include "presentation/Joystick.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
-#include "puzzle/UIGoalController.h"
+#include "presentation/Joystick.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/UIGoalController.h"
 #include "shell/EventHandler.h"
 #include "shell/GameAnalytics.h"
 #include "shell/GameSaver.h"
@@ -20,7 +20,9 @@
 
 // The joystick is not part of the scene yet: press and release only keep the drag flag.
 
-GameSaver* GameManager::Saver() const { return gameSaver.Get(); }
+GameSaver* GameManager::Saver() const {
+    return gameSaver.Get();
+}
 
 GUIHandler* GameManager::Gui() const {
     GameSaver* gs = Saver();
@@ -111,7 +113,8 @@ void GameManager::StartGame() {
     gs->isGameStartAnimating = true;
     if (GUIHandler* gui = Gui()) gui->DoReadyToStartGame();
 
-    RoundDelayedCall(kStartAnimationSeconds, [](GameSaver& s, GameManager&) { s.isGameStartBlocked = false; });
+    RoundDelayedCall(kStartAnimationSeconds,
+                     [](GameSaver& s, GameManager&) { s.isGameStartBlocked = false; });
     RoundDelayedCall(kStartAnimationSeconds, [](GameSaver& s, GameManager& gm) {
         s.isGameStartAnimating = false;
         if (GUIHandler* gui = s.GetGUIHandler())
@@ -196,7 +199,8 @@ void GameManager::RunWinSlowMotion() {
         eng::GameObject* o = h.Get();
         if (!o) return;
         eng::Engine::Current().tweens().DelayedCall(o, 0.2f, [h, setScale] {
-            if (eng::GameObject* o2 = h.Get()) eng::Engine::Current().tweens().Value(o2, 0.2f, 1.0f, 0.25f, setScale);
+            if (eng::GameObject* o2 = h.Get())
+                eng::Engine::Current().tweens().Value(o2, 0.2f, 1.0f, 0.25f, setScale);
         });
     });
 }
@@ -320,17 +324,26 @@ eng::Routine GameManager::HeartBeat() {
             tweens.Scale(ghost, eng::Vec3::One() * 2.0f, 1.0f).SetEase(eng::Ease::InCubic).SetOnComplete([h] {
                 if (eng::GameObject* g = h.Get()) g->scene().Destroy(g);
             });
-            tweens.Value(ghost, 1.0f, 0.0f, 1.0f, [h](float a) {
-                if (eng::GameObject* g = h.Get()) Vesk2Library::ChangeImageColor(g, a);
-            }).SetEase(eng::Ease::InCubic);
+            tweens
+                .Value(ghost, 1.0f, 0.0f, 1.0f,
+                       [h](float a) {
+                           if (eng::GameObject* g = h.Get()) Vesk2Library::ChangeImageColor(g, a);
+                       })
+                .SetEase(eng::Ease::InCubic);
         }
         co_await eng::WaitForSeconds(0.5f);
     }
 }
 
-void GameManager::DoInputEvent() { EventHandler::DoInputEvent(gameObject()); }
-void GameManager::DoInputDownEvent() { EventHandler::DoInputDownEvent(gameObject()); }
-void GameManager::DoInputUpEvent() { EventHandler::DoInputUpEvent(gameObject()); }
+void GameManager::DoInputEvent() {
+    EventHandler::DoInputEvent(gameObject());
+}
+void GameManager::DoInputDownEvent() {
+    EventHandler::DoInputDownEvent(gameObject());
+}
+void GameManager::DoInputUpEvent() {
+    EventHandler::DoInputUpEvent(gameObject());
+}
 
 void GameManager::OnInput(eng::GameObject*) {
     GameSaver* gs = Saver();

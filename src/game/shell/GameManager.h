@@ -14,7 +14,7 @@ class GUIHandler;
 
 class GameManager : public BaseGameManager {
     ENGINE_COMPONENT(GameManager)
-public:
+  public:
     static constexpr float kStartAnimationSeconds = 4.0f;
     static constexpr float kWinEndSeconds = 7.0f;
     static constexpr float kLossEndSeconds = 1.5f;
@@ -50,7 +50,7 @@ public:
     // play-through (the phase delays) checks it, so nothing of an abandoned round acts in the next.
     int nowRound() const { return nowRound_; }
 
-private:
+  private:
     GameSaver* Saver() const;
     GUIHandler* Gui() const;
     void SetFeverIconScale(float scale);

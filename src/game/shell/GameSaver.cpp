@@ -19,20 +19,48 @@
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
-::UpdateHandler* GameSaver::GetUpdateHandler() const { return UpdateHandler.Get(); }
-::GUIHandler* GameSaver::GetGUIHandler() const { return GUIHandler.Get(); }
-::CameraHandler* GameSaver::GetCameraHandler() const { return CameraHandler.Get(); }
-::ThemeHandler* GameSaver::GetThemeHandler() const { return ThemeHandler.Get(); }
-::BackdoorHandler* GameSaver::GetBackdoorHandler() const { return BackdoorHandler.Get(); }
-::GameManager* GameSaver::GetGameManager() const { return GameManager.Get(); }
-::AudiosHandler* GameSaver::GetAudiosHandler() const { return AudiosHandler.Get(); }
-::UpgradeHandler* GameSaver::GetUpgradeHandler() const { return UpgradeHandler.Get(); }
-::ShopHandler* GameSaver::GetShopHandler() const { return ShopHandler.Get(); }
-::AdHandler* GameSaver::GetAdHandler() const { return AdHandler.Get(); }
-::MergeHandler* GameSaver::GetMergeHandler() const { return MergeHandler.Get(); }
-::LevelSaver* GameSaver::GetLevelSaver() const { return LevelSaver.Get(); }
-::PlayerSaver* GameSaver::GetPlayerSaver() const { return PlayerSaver.Get(); }
-::TargetSaver* GameSaver::GetTargetSaver() const { return TargetSaver.Get(); }
+::UpdateHandler* GameSaver::GetUpdateHandler() const {
+    return UpdateHandler.Get();
+}
+::GUIHandler* GameSaver::GetGUIHandler() const {
+    return GUIHandler.Get();
+}
+::CameraHandler* GameSaver::GetCameraHandler() const {
+    return CameraHandler.Get();
+}
+::ThemeHandler* GameSaver::GetThemeHandler() const {
+    return ThemeHandler.Get();
+}
+::BackdoorHandler* GameSaver::GetBackdoorHandler() const {
+    return BackdoorHandler.Get();
+}
+::GameManager* GameSaver::GetGameManager() const {
+    return GameManager.Get();
+}
+::AudiosHandler* GameSaver::GetAudiosHandler() const {
+    return AudiosHandler.Get();
+}
+::UpgradeHandler* GameSaver::GetUpgradeHandler() const {
+    return UpgradeHandler.Get();
+}
+::ShopHandler* GameSaver::GetShopHandler() const {
+    return ShopHandler.Get();
+}
+::AdHandler* GameSaver::GetAdHandler() const {
+    return AdHandler.Get();
+}
+::MergeHandler* GameSaver::GetMergeHandler() const {
+    return MergeHandler.Get();
+}
+::LevelSaver* GameSaver::GetLevelSaver() const {
+    return LevelSaver.Get();
+}
+::PlayerSaver* GameSaver::GetPlayerSaver() const {
+    return PlayerSaver.Get();
+}
+::TargetSaver* GameSaver::GetTargetSaver() const {
+    return TargetSaver.Get();
+}
 
 void GameSaver::Init() {
     nowGamingScore = 0;
@@ -61,6 +89,12 @@ void GameSaver::Init() {
     BaseGameScript::Init();
 }
 
-void GameSaver::ResetAllObjs() { throw std::logic_error("GameSaver.ResetAllObjs is not implemented"); }
-void GameSaver::InitAllLevels() { throw std::logic_error("GameSaver.InitAllLevels is not implemented"); }
-void GameSaver::InitThisLevel() { throw std::logic_error("GameSaver.InitThisLevel is not implemented"); }
+void GameSaver::ResetAllObjs() {
+    throw std::logic_error("GameSaver.ResetAllObjs is not implemented");
+}
+void GameSaver::InitAllLevels() {
+    throw std::logic_error("GameSaver.InitAllLevels is not implemented");
+}
+void GameSaver::InitThisLevel() {
+    throw std::logic_error("GameSaver.InitThisLevel is not implemented");
+}

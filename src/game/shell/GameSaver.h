@@ -22,7 +22,7 @@ class TargetSaver;
 
 class GameSaver : public BaseGameSaver {
     ENGINE_COMPONENT(GameSaver)
-public:
+  public:
     int GameFixedRandomSeed = 1;
     int MaxFeverTimeNeededCount = 100;
     int MaxFinalReward = 100;
@@ -88,7 +88,7 @@ public:
     void InitAllLevels() override;
     void InitThisLevel() override;
 
-private:
+  private:
     int nowGamingScore = 0;
     int nowBestScore = 0;
     int nowFeverTimeNeededCount = 0;

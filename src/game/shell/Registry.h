@@ -1,8 +1,8 @@
 #pragma once
 // The little of the registry (GameHandler) that the script base classes, the event hub and a few
-// leaf components use: the system-info trace line and whether the game is in test mode. Declared apart from GameHandler.h, and defined with it, so the base
-// of every component does not include the registry and, through the registry's sources, every
-// other component.
+// leaf components use: the system-info trace line and whether the game is in test mode. Declared apart from
+// GameHandler.h, and defined with it, so the base of every component does not include the registry and,
+// through the registry's sources, every other component.
 
 #include <string_view>
 

@@ -10,7 +10,7 @@
 
 template <class T>
 class Singleton : public BaseGameScript {
-public:
+  public:
     // The single live T: the first one the scene search finds, or a new one on a new object
     // named "~" + the type name when there is none. Nothing once the singleton was destroyed.
     static T* Instance() {
@@ -45,11 +45,11 @@ public:
         applicationIsQuitting = true;
     }
 
-protected:
+  protected:
     Singleton() = default;
     Singleton(const Singleton&) = default;
 
-private:
+  private:
     // Each engine is one run of the program; a new one (in tests) starts with no instance.
     static void ResetIfNewEngine() {
         if (engineGeneration_ != eng::Engine::Generation()) {

@@ -4,7 +4,8 @@
 
 void UpdateHandler::Init() {
     scriptList.clear();
-    for (BaseUpdate* u : eng::Engine::Current().scene().FindObjectsOfType<BaseUpdate>()) scriptList.emplace_back(u);
+    for (BaseUpdate* u : eng::Engine::Current().scene().FindObjectsOfType<BaseUpdate>())
+        scriptList.emplace_back(u);
     BaseGameScript::Init();
 }
 

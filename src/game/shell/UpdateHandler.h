@@ -8,7 +8,7 @@
 
 class UpdateHandler : public BaseGameScript {
     ENGINE_COMPONENT(UpdateHandler)
-public:
+  public:
     UpdateHandler() { WantCallbacks(eng::kCallbackUpdate | eng::kCallbackFixedUpdate); }
 
     bool isFixedUpdate = true;
@@ -20,6 +20,6 @@ public:
     void Update() override;
     void FixedUpdate() override;
 
-private:
+  private:
     void Tick();
 };

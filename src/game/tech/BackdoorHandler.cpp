@@ -14,7 +14,8 @@ constexpr float kChosenPageListX = -650;
 constexpr size_t kMaxLogEntries = 100;
 }  // namespace
 
-eng::GameObject* BackdoorHandler::MakeRect(const std::string& name, eng::GameObject* parent, eng::Vec3 anchored) {
+eng::GameObject* BackdoorHandler::MakeRect(const std::string& name, eng::GameObject* parent,
+                                           eng::Vec3 anchored) {
     eng::GameObject* obj = eng::Engine::Current().scene().CreateObject(name, parent);
     auto* rt = obj->AddComponent<eng::RectTransform>();
     rt->sizeDelta = kItemSize;
@@ -78,7 +79,8 @@ eng::GameObject* BackdoorHandler::AddItem(eng::GameObject* pageObj, const std::s
     auto* pc = pageObj ? pageObj->GetComponent<BackdoorPageController>() : nullptr;
     if (!pc || !pc->ButtonsListObj) return nullptr;
     float y = pageButtonGap * static_cast<float>(pc->ButtonObjsList.size());
-    eng::GameObject* item = MakeRect(withButton ? text + " Button" : "", pc->ButtonsListObj.Get(), {kItemX, y, 0});
+    eng::GameObject* item =
+        MakeRect(withButton ? text + " Button" : "", pc->ButtonsListObj.Get(), {kItemX, y, 0});
     pc->ButtonObjsList.emplace_back(item);
     if (!withButton) return item;
     item->AddComponent<eng::Image>();
@@ -93,7 +95,8 @@ eng::GameObject* BackdoorHandler::AddItem(eng::GameObject* pageObj, const std::s
     return item;
 }
 
-void BackdoorHandler::DoAddButton(eng::GameObject* pageObj, const std::string& text, OnClickEvent onClickMethod) {
+void BackdoorHandler::DoAddButton(eng::GameObject* pageObj, const std::string& text,
+                                  OnClickEvent onClickMethod) {
     eng::GameObject* item = AddItem(pageObj, text, true, true);
     if (!item) return;
     eng::Handle<BackdoorHandler> self = this;
@@ -108,10 +111,13 @@ eng::Button* BackdoorHandler::DoAddButton(eng::GameObject* pageObj, const std::s
     return item ? item->GetComponent<eng::Button>() : nullptr;
 }
 
-void BackdoorHandler::DoAddSpacing(eng::GameObject* pageObj) { AddItem(pageObj, "", false, false); }
+void BackdoorHandler::DoAddSpacing(eng::GameObject* pageObj) {
+    AddItem(pageObj, "", false, false);
+}
 
 void BackdoorHandler::DoLogStatus(std::string_view logMessage) {
-    if (GameHandler* gh = GameHandler::Instance()) gh->SendSystemInfo(std::string("Backdoor Handler : ").append(logMessage));
+    if (GameHandler* gh = GameHandler::Instance())
+        gh->SendSystemInfo(std::string("Backdoor Handler : ").append(logMessage));
 }
 
 void BackdoorHandler::DoToggleMenu() {
@@ -120,11 +126,14 @@ void BackdoorHandler::DoToggleMenu() {
     if (button) tweens.Cancel(button);
     if (isMenuOut) {
         isMenuOut = false;
-        if (button) tweens.MoveLocalX(button, originalMenuButtonPositionX, kSlideSeconds).SetEase(eng::Ease::InOutCubic);
+        if (button)
+            tweens.MoveLocalX(button, originalMenuButtonPositionX, kSlideSeconds)
+                .SetEase(eng::Ease::InOutCubic);
         DoDefaultPage();
     } else {
         isMenuOut = true;
-        if (button) tweens.MoveLocalX(button, outMenuButtonPositionX, kSlideSeconds).SetEase(eng::Ease::InOutCubic);
+        if (button)
+            tweens.MoveLocalX(button, outMenuButtonPositionX, kSlideSeconds).SetEase(eng::Ease::InOutCubic);
     }
 }
 
@@ -190,15 +199,19 @@ void BackdoorHandler::_RegisterEvent() {
     }
 }
 
-void BackdoorHandler::OnResetGame(eng::GameObject*) { DoDefaultMenu(); }
+void BackdoorHandler::OnResetGame(eng::GameObject*) {
+    DoDefaultMenu();
+}
 
 void BackdoorHandler::OnInput(eng::GameObject*) {
     if (isMenuOut) DoToggleMenu();
 }
 
-void BackdoorHandler::OnLogReceived(const std::string& logString, const std::string& stackTrace, eng::LogType type) {
+void BackdoorHandler::OnLogReceived(const std::string& logString, const std::string& stackTrace,
+                                    eng::LogType type) {
     ++logCount;
-    myLogQueue.push_back("\n" + std::to_string(logCount) + ". [" + eng::LogTypeName(type) + "] : " + logString);
+    myLogQueue.push_back("\n" + std::to_string(logCount) + ". [" + eng::LogTypeName(type) +
+                         "] : " + logString);
     if (type == eng::LogType::Exception) myLogQueue.push_back("\n" + stackTrace);
     // Dropped after an exception's stack trace is in too, so the queue never grows past its size
     // however many exceptions come.

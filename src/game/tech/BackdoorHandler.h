@@ -14,7 +14,7 @@
 
 class BackdoorPageController : public BaseGameScript {
     ENGINE_COMPONENT(BackdoorPageController)
-public:
+  public:
     int PageIndex = 0;
     eng::Handle<eng::GameObject> PageButtonObj;
     eng::Handle<eng::GameObject> ButtonsListObj;
@@ -24,7 +24,7 @@ public:
 
 class BackdoorHandler : public BaseGameScript {
     ENGINE_COMPONENT(BackdoorHandler)
-public:
+  public:
     using OnClickEvent = std::function<void()>;
 
     // Set in the scene.
@@ -76,8 +76,9 @@ public:
     // The page objects whose title is `title`, if any (a re-initialisation refills it).
     BackdoorPageController* FindPage(std::string_view title) const;
 
-private:
-    eng::GameObject* AddItem(eng::GameObject* pageObj, const std::string& text, bool withButton, bool hasAction);
+  private:
+    eng::GameObject* AddItem(eng::GameObject* pageObj, const std::string& text, bool withButton,
+                             bool hasAction);
     eng::GameObject* MakeRect(const std::string& name, eng::GameObject* parent, eng::Vec3 anchored);
     void SlidePagesListTo(float x);
 

@@ -5,8 +5,12 @@
 #include "tech/BackdoorHandler.h"
 #include "tech/ZulKey.h"
 
-bool BasePlugin::LogEnabled() const { return ZulKey::EnableTechLogs; }
-void BasePlugin::SetLogEnabled(bool on) { ZulKey::EnableTechLogs = on; }
+bool BasePlugin::LogEnabled() const {
+    return ZulKey::EnableTechLogs;
+}
+void BasePlugin::SetLogEnabled(bool on) {
+    ZulKey::EnableTechLogs = on;
+}
 
 BackdoorHandler* BasePlugin::Backdoor() {
     GameHandler* gh = GameHandler::Instance();

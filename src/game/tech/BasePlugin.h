@@ -10,7 +10,7 @@
 class BackdoorHandler;
 
 class BasePlugin : public BaseGameScript {
-public:
+  public:
     bool IsCorePlugin = false;
 
     // One global switch for the whole framework's logging.
@@ -21,7 +21,7 @@ public:
     virtual void _OnApplicationPause(bool /*pauseStatus*/) {}
     virtual void _RegisterBackdoor() {}
 
-protected:
+  protected:
     // The game's debug menu, when the game and its registry are there.
     static BackdoorHandler* Backdoor();
     // Reports a debug action to the menu's status log.

@@ -291,7 +291,8 @@ void DatastoreHandler::OnCommitWritten(bool written) {
     // Every write the commit carried failed: each counts as a repeat of the failure.
     const std::string message = "[Datastore] SaveModelToDisk() :: Unable to write model [ " + name +
                                 " ] to disk, it is kept in memory: " + Store().LastFlushError();
-    for (int i = 0; i < std::max(1, awaiting); ++i) writeErrors_.Write(eng::LogType::Error, "commit", message);
+    for (int i = 0; i < std::max(1, awaiting); ++i)
+        writeErrors_.Write(eng::LogType::Error, "commit", message);
 }
 
 double DatastoreHandler::AppTimeInSeconds() const {
@@ -477,7 +478,9 @@ void DatastoreHandler::StopStopwatch(const Stopwatch& watch, const std::string& 
 // ---------------------------------------------------------------------------------------------
 // Debug menu
 
-void DatastoreHandler::_ToggleLogEnabled() { ToggleLogEnabled("Datastore"); }
+void DatastoreHandler::_ToggleLogEnabled() {
+    ToggleLogEnabled("Datastore");
+}
 
 void DatastoreHandler::_PrintAllData() {
     eng::Log::Info("[Datastore] All Data on disk:\n\n" + _ReadAllModelsFromDiskAsXmlString().value_or("") +

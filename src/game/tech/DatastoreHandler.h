@@ -281,9 +281,9 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     // The store writes its commits on its own thread, so whether a commit reached the disk is
     // known a little later (OnCommitWritten). Until then these say what rides on it.
     void OnCommitWritten(bool written);
-    std::string writingModelName_;     // the record being written now
-    std::string committedModelName_;   // the first record committed since the last outcome
-    int writesAwaitingTheDisk_ = 0;    // counted in m_writeToDiskCount, not yet known on disk
+    std::string writingModelName_;    // the record being written now
+    std::string committedModelName_;  // the first record committed since the last outcome
+    int writesAwaitingTheDisk_ = 0;   // counted in m_writeToDiskCount, not yet known on disk
     std::shared_ptr<DatastoreHandler*> self_ = std::make_shared<DatastoreHandler*>(this);
     // Records whose unreadable stored text has no copy yet: they are not written over it.
     std::vector<std::string> unkeptDamagedTexts_;

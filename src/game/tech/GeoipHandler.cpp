@@ -34,8 +34,8 @@ std::string Base64(std::string_view bytes) {
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                           static_cast<uint8_t>(bytes[i + 2]);
+        const uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) |
+                           (static_cast<uint8_t>(bytes[i + 1]) << 8) | static_cast<uint8_t>(bytes[i + 2]);
         for (int s : {18, 12, 6, 0}) out += kAlphabet[(n >> s) & 63];
     }
     if (i < bytes.size()) {
@@ -85,8 +85,9 @@ void GeoipHandler::DetectCountry(OnCountryDetect cb) {
     }
     if (ZulKey::GeoipUserID().empty() || ZulKey::GeoipLicenseKey().empty()) {
         // Asking without them could only be refused; say which settings are missing, not their values.
-        eng::Log::Warning("[Geoip] no request: the settings VOLTARO_GEOIP_USER_ID and VOLTARO_GEOIP_LICENSE_KEY "
-                          "must both be supplied");
+        eng::Log::Warning(
+            "[Geoip] no request: the settings VOLTARO_GEOIP_USER_ID and VOLTARO_GEOIP_LICENSE_KEY "
+            "must both be supplied");
         AnswerStored(cb, false);
         return;
     }
@@ -108,7 +109,8 @@ eng::Routine GeoipHandler::DetectCountryRoutine(OnCountryDetect cb) {
     request.totalTimeoutSeconds = kTotalTimeoutSeconds;
     request.maxBodyBytes = kMaxAnswerBytes;
     auto response = std::make_shared<std::optional<eng::WebResponse>>();
-    eng::Engine::Current().web().Get(std::move(request), [response](const eng::WebResponse& r) { *response = r; });
+    eng::Engine::Current().web().Get(std::move(request),
+                                     [response](const eng::WebResponse& r) { *response = r; });
     // A plain pointer in the wait: the frame keeps `response` alive, and a shared_ptr copied into
     // the condition was released once too often under g++ 12's coroutines (AddressSanitizer saw it).
     const std::optional<eng::WebResponse>* answered = response.get();
@@ -155,7 +157,9 @@ bool GeoipHandler::SaveToDisk(GeoipDatabase& db, const std::string& body, std::s
     return success;
 }
 
-void GeoipHandler::_ToggleLogEnabled() { ToggleLogEnabled("Geoip"); }
+void GeoipHandler::_ToggleLogEnabled() {
+    ToggleLogEnabled("Geoip");
+}
 
 void GeoipHandler::_PrintGeoipDb() {
     if (!ZulKey::EnableAllTech || !ZulKey::EnableGeoip) {
@@ -167,26 +171,29 @@ void GeoipHandler::_PrintGeoipDb() {
     const auto& n = db.country.names;
     eng::Log::Info(std::string("[Geoip] :: Print GeoipDb \n\n ==  isDetectSuccess ") +
                    (db.isDetectSuccess ? "True" : "False") + "\n ==  iso_code " + db.country.iso_code +
-                   "\n ==  geoname_id " + db.country.geoname_id + "\n ==  names.ja " + n.ja + "\n ==  names.es " +
-                   n.es + "\n ==  names.zh_CN " + n.zh_CN + "\n ==  names.en " + n.en + "\n ==  names.de " + n.de +
-                   "\n ==  names.fr " + n.fr + "\n ==  names.pt_BR " + n.pt_BR + "\n ==  names.ru " + n.ru + "\n\n");
+                   "\n ==  geoname_id " + db.country.geoname_id + "\n ==  names.ja " + n.ja +
+                   "\n ==  names.es " + n.es + "\n ==  names.zh_CN " + n.zh_CN + "\n ==  names.en " + n.en +
+                   "\n ==  names.de " + n.de + "\n ==  names.fr " + n.fr + "\n ==  names.pt_BR " + n.pt_BR +
+                   "\n ==  names.ru " + n.ru + "\n\n");
 }
 
 void GeoipHandler::_DetectCountry() {
     ReportStatus("Detect ...");
-    DetectCountry([](bool ok, const std::string& iso, const std::string& id, const GeoipDatabase::Names* names) {
-        ReportStatus("Detect Done");
-        eng::Log::Info(std::string("[Geoip] :: DetectCountry isDetectSuccess ") + (ok ? "True" : "False") +
-                       "\n\n ==  iso_code " + iso + "\n ==  geoname_id " + id + "\n ==  names.en " +
-                       (names ? names->en : std::string()) + "\n\n");
-    });
+    DetectCountry(
+        [](bool ok, const std::string& iso, const std::string& id, const GeoipDatabase::Names* names) {
+            ReportStatus("Detect Done");
+            eng::Log::Info(std::string("[Geoip] :: DetectCountry isDetectSuccess ") +
+                           (ok ? "True" : "False") + "\n\n ==  iso_code " + iso + "\n ==  geoname_id " + id +
+                           "\n ==  names.en " + (names ? names->en : std::string()) + "\n\n");
+        });
 }
 
 void GeoipHandler::_RegisterBackdoor() {
     BackdoorHandler* menu = Backdoor();
     if (!menu) return;
     eng::GameObject* page = menu->DoCreatePage("[ NvGeoip ]");
-    menu->DoAddButton(page, "Enable/Disable Logs", BackdoorHandler::Bind(this, &GeoipHandler::_ToggleLogEnabled));
+    menu->DoAddButton(page, "Enable/Disable Logs",
+                      BackdoorHandler::Bind(this, &GeoipHandler::_ToggleLogEnabled));
     menu->DoAddButton(page, "Print GeoipDb", BackdoorHandler::Bind(this, &GeoipHandler::_PrintGeoipDb));
     menu->DoAddButton(page, "Detect Country", BackdoorHandler::Bind(this, &GeoipHandler::_DetectCountry));
 }

@@ -14,15 +14,16 @@
 #include "tech/GeoipDatabase.h"
 
 struct IGeoipHandler {
-    using OnCountryDetect = std::function<void(bool isDetectSuccess, const std::string& iso_code,
-                                               const std::string& geoname_id, const GeoipDatabase::Names* names)>;
+    using OnCountryDetect =
+        std::function<void(bool isDetectSuccess, const std::string& iso_code, const std::string& geoname_id,
+                           const GeoipDatabase::Names* names)>;
     virtual ~IGeoipHandler() = default;
     virtual void DetectCountry(OnCountryDetect onCountryDetect) = 0;
 };
 
 class GeoipHandler : public BasePlugin, public IGeoipHandler {
     ENGINE_COMPONENT(GeoipHandler)
-public:
+  public:
     static constexpr const char* kRoutine = "DetectCountryRoutine";
     // The answer is a few hundred bytes; anything near this is not the service's.
     static constexpr size_t kMaxAnswerBytes = 64 * 1024;
@@ -41,7 +42,7 @@ public:
     void _ToggleLogEnabled();
     void _RegisterBackdoor() override;
 
-private:
+  private:
     eng::Routine DetectCountryRoutine(OnCountryDetect onCountryDetect);
     void AnswerStored(const OnCountryDetect& cb, bool success) const;
     GeoipDatabase& Db();

@@ -74,19 +74,21 @@ void NativeHelperHandler::ShowAlert(const std::string& title, const std::string&
 }
 
 void NativeHelperHandler::ShowAlert(const std::string& title, const std::string& message,
-                                    const std::string& negativeButtonTitle, const std::string& positiveButtonTitle,
-                                    OnAlertDismissedDelegate del) {
+                                    const std::string& negativeButtonTitle,
+                                    const std::string& positiveButtonTitle, OnAlertDismissedDelegate del) {
     ++alertIdx;
     Alerts.push_back({alertIdx, std::move(del), 0});
     eng::Log::Info("ShowAlert alertIdx " + std::to_string(alertIdx));
-    CallBridge("ShowAlert", {title, message, negativeButtonTitle, positiveButtonTitle, std::to_string(alertIdx)});
+    CallBridge("ShowAlert",
+               {title, message, negativeButtonTitle, positiveButtonTitle, std::to_string(alertIdx)});
 }
 
 void NativeHelperHandler::OnAlertDismissed(const std::string& callbackStr) {
     eng::Log::Info("OnAlertDismissed " + callbackStr);
     auto pair = ParseIndexPair(callbackStr);
     if (!pair) {
-        eng::Log::Warning("OnAlertDismissed: not a button index and an alert number: \"" + callbackStr + "\"");
+        eng::Log::Warning("OnAlertDismissed: not a button index and an alert number: \"" + callbackStr +
+                          "\"");
         return;
     }
     const int button = pair->first, number = pair->second;
@@ -97,7 +99,8 @@ void NativeHelperHandler::OnAlertDismissed(const std::string& callbackStr) {
         // The callback runs at the frame's end; it may show further alerts, so it is copied out of
         // the list it would grow.
         auto del = Alerts[i].del;
-        StartRoutine("OnAlertDismissed " + std::to_string(++routineCount_), AtFrameEnd([del, button] { del(button); }));
+        StartRoutine("OnAlertDismissed " + std::to_string(++routineCount_),
+                     AtFrameEnd([del, button] { del(button); }));
         return;
     }
     eng::Log::Warning("OnAlertDismissed: no alert number " + std::to_string(number));
@@ -106,8 +109,8 @@ void NativeHelperHandler::OnAlertDismissed(const std::string& callbackStr) {
 // ---- survey ----
 
 void NativeHelperHandler::ShowSurveyNow() {
-    CallBridge("ShowViralSurvey",
-               {"Quick Survey : Will you recommend to your friend?", "1 - Least likely", "2", "3", "4", "5 - Most likely"});
+    CallBridge("ShowViralSurvey", {"Quick Survey : Will you recommend to your friend?", "1 - Least likely",
+                                   "2", "3", "4", "5 - Most likely"});
 }
 
 void NativeHelperHandler::ShowViralSurvey() {
@@ -141,7 +144,8 @@ void NativeHelperHandler::OpenDeviceAppStore(const std::string&, const std::stri
 
 void NativeHelperHandler::OnAppStoreClose(const std::string&) {
     if (!isAppStoreOpened) return;
-    TechLog(std::string(kCallbackMark) + "[CALLBACK] NativeAppStoreHandler.OnInAppAppStoreClosed() called received");
+    TechLog(std::string(kCallbackMark) +
+            "[CALLBACK] NativeAppStoreHandler.OnInAppAppStoreClosed() called received");
     isAppStoreOpened = false;
     if (onAppStoreCloseDelegate) onAppStoreCloseDelegate();
 }
@@ -154,7 +158,8 @@ void NativeHelperHandler::_OnApplicationPause(bool pauseStatus) {
 
 bool NativeHelperHandler::DetectApp(const std::string& iOSDeepLink, const std::string& androidPackageName) {
     if (iOSDeepLink.empty() || androidPackageName.empty()) {
-        TechLog("[ DeepLink ] DetectApp() :: Unable to detect game. iOSDeepLink or androidPackageName is null.");
+        TechLog(
+            "[ DeepLink ] DetectApp() :: Unable to detect game. iOSDeepLink or androidPackageName is null.");
         return false;
     }
     return CallBridge("DetectGame", {androidPackageName}) == "true";
@@ -212,7 +217,8 @@ eng::Routine NativeHelperHandler::KeyboardWatch() {
         co_await eng::EndOfFrame();
         if (!m_keyboard || entry.state() != eng::TextEntry::State::Open) HideKeyboardField();
         if (!m_keyboard) co_return;
-        if (entry.state() == eng::TextEntry::State::Cancelled || entry.state() == eng::TextEntry::State::Closed) {
+        if (entry.state() == eng::TextEntry::State::Cancelled ||
+            entry.state() == eng::TextEntry::State::Closed) {
             // A cancelled field never reports done: forget it and its callback, and stop watching.
             m_keyboard = false;
             m_onKeyboardDoneEvent = nullptr;
@@ -242,7 +248,8 @@ eng::Routine NativeHelperHandler::ScreenshotThen(std::function<void(const std::s
     co_await eng::EndOfFrame();
     auto result = std::make_shared<std::optional<std::string>>();
     const std::string path = screenshotFilePath();
-    eng::Engine::Current().screenCapture().Capture(path, [result](const std::string& error) { *result = error; });
+    eng::Engine::Current().screenCapture().Capture(path,
+                                                   [result](const std::string& error) { *result = error; });
     // The wait holds a plain pointer: the frame keeps `result` alive, and a shared_ptr copied into
     // the condition was released once too often under g++ 12's coroutines (AddressSanitizer saw it).
     const std::optional<std::string>* written = result.get();
@@ -270,7 +277,8 @@ void NativeHelperHandler::ShareWithLastScreenshot(const std::string& message, co
 }
 
 void NativeHelperHandler::TakeScreenshotAndShare(const std::string& message, const std::string& link) {
-    TakeScreenshot([this, message, link](const std::string&) { ShareCustomImage(message, link, screenshotFilePath()); });
+    TakeScreenshot(
+        [this, message, link](const std::string&) { ShareCustomImage(message, link, screenshotFilePath()); });
 }
 
 bool NativeHelperHandler::ShareCustomImage(const std::string& message, const std::string& link,
@@ -290,7 +298,9 @@ bool NativeHelperHandler::ShareCustomImage(const std::string& message, const std
     return true;
 }
 
-std::string NativeHelperHandler::GetUniqueDeviceID() const { return eng::Engine::Current().device().deviceId; }
+std::string NativeHelperHandler::GetUniqueDeviceID() const {
+    return eng::Engine::Current().device().deviceId;
+}
 
 // ---- bridge messages ----
 
@@ -307,20 +317,28 @@ void NativeHelperHandler::OnBridgeMessage(const std::string& method, const std::
 
 // ---- debug page ----
 
-void NativeHelperHandler::_ToggleLogEnabled() { ToggleLogEnabled("NativeHelper"); }
+void NativeHelperHandler::_ToggleLogEnabled() {
+    ToggleLogEnabled("NativeHelper");
+}
 
 void NativeHelperHandler::_ShowAlert() {
     const std::string negative = "No, thanks", positive = "★Let's do it!★";
-    ShowAlert("Title", "This is a sample message ★", negative, positive, [this, negative, positive](int first) {
-        const std::string pressed = first != 0 ? positive : negative;
-        ShowAlert("Alert Callback 1", "You tap the [ " + pressed + " ] button", "No", "Yes", [this](int second) {
-            ShowAlert("Alert Callback 2", std::string("You tap the [ ") + (second != 0 ? "Yes" : "No") + " ] button",
-                      "OK", nullptr);
+    ShowAlert(
+        "Title", "This is a sample message ★", negative, positive, [this, negative, positive](int first) {
+            const std::string pressed = first != 0 ? positive : negative;
+            ShowAlert("Alert Callback 1", "You tap the [ " + pressed + " ] button", "No", "Yes",
+                      [this](int second) {
+                          ShowAlert(
+                              "Alert Callback 2",
+                              std::string("You tap the [ ") + (second != 0 ? "Yes" : "No") + " ] button",
+                              "OK", nullptr);
+                      });
         });
-    });
 }
 
-void NativeHelperHandler::__ShowViralSurvey() { ShowSurveyNow(); }
+void NativeHelperHandler::__ShowViralSurvey() {
+    ShowSurveyNow();
+}
 
 void NativeHelperHandler::_TakeScreenshot() {
     // Reported once the file is there, not when it has only been asked for.
@@ -329,7 +347,9 @@ void NativeHelperHandler::_TakeScreenshot() {
     });
 }
 
-void NativeHelperHandler::_Share() { ShareWithLastScreenshot(kSampleShareMessage, kSampleShareLink); }
+void NativeHelperHandler::_Share() {
+    ShareWithLastScreenshot(kSampleShareMessage, kSampleShareLink);
+}
 
 void NativeHelperHandler::_TakeScreenshotAndShare() {
     TakeScreenshot([this](const std::string& error) {
@@ -337,17 +357,20 @@ void NativeHelperHandler::_TakeScreenshotAndShare() {
             ReportStatus("Screenshot failed: " + error);
             return;
         }
-        ShareCustomImage(kSampleShareMessage, kSampleShareLink, screenshotFilePath(), "Screenshot Taken and Shared");
+        ShareCustomImage(kSampleShareMessage, kSampleShareLink, screenshotFilePath(),
+                         "Screenshot Taken and Shared");
     });
 }
 
 void NativeHelperHandler::_OpenDeviceAppStore() {
     // An app still at 1.0 has no store page of its own yet: show the sibling's.
-    OpenDeviceAppStore(ZulKey::IOSAppID, ZulKey::AppVersion == "1.0" ? kSiblingPackageName : ZulKey::BundleID);
+    OpenDeviceAppStore(ZulKey::IOSAppID,
+                       ZulKey::AppVersion == "1.0" ? kSiblingPackageName : ZulKey::BundleID);
 }
 
 void NativeHelperHandler::_DeepklinkTest() {
-    eng::Engine::Current().urls().Open(std::string(kDeepLinkTestPage) + "?deeplink=" + ZulKey::DeepLinkScheme);
+    eng::Engine::Current().urls().Open(std::string(kDeepLinkTestPage) +
+                                       "?deeplink=" + ZulKey::DeepLinkScheme);
 }
 
 void NativeHelperHandler::_DetectAppInstalled() {
@@ -355,16 +378,20 @@ void NativeHelperHandler::_DetectAppInstalled() {
     ReportStatus(std::string(kSiblingShortName) + " installed: [ " + (installed ? "Yes" : "No") + " ]");
 }
 
-void NativeHelperHandler::_OpenApp() { OpenApp(kSiblingUrlScheme, kSiblingPackageName); }
+void NativeHelperHandler::_OpenApp() {
+    OpenApp(kSiblingUrlScheme, kSiblingPackageName);
+}
 
 void NativeHelperHandler::_ShowKeyboard() {
     OpenKeyboard("Prefilled Text", [this](const std::string& text) {
-        TechLog(std::string(kCallbackMark) + "[CALLBACK] NativeHelperSample :: OnKeyboardDone callback received\nText=[" +
-                text + "]\n\n");
+        TechLog(std::string(kCallbackMark) +
+                "[CALLBACK] NativeHelperSample :: OnKeyboardDone callback received\nText=[" + text + "]\n\n");
     });
 }
 
-void NativeHelperHandler::_PrintUniqueDeviceID() { eng::Log::Info("Unique Device ID = " + GetUniqueDeviceID()); }
+void NativeHelperHandler::_PrintUniqueDeviceID() {
+    eng::Log::Info("Unique Device ID = " + GetUniqueDeviceID());
+}
 
 void NativeHelperHandler::_DetectURLSchemes0_99InIos() {
     if (!LogEnabled()) return;

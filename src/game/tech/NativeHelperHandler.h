@@ -14,7 +14,7 @@
 
 class NativeHelperHandler : public BasePlugin, public eng::BridgeReceiver {
     ENGINE_COMPONENT(NativeHelperHandler)
-public:
+  public:
     using OnAlertDismissedDelegate = std::function<void(int buttonIndex)>;
     using OnKeyboardDoneEvent = std::function<void(const std::string& text)>;
     struct Alert {
@@ -39,24 +39,26 @@ public:
 
     void Init() override {}  // nothing to set up; plug-ins write no start-up line
 
-    void ShowAlert(const std::string& title, const std::string& message, const std::string& positiveButtonTitle,
-                   OnAlertDismissedDelegate onAlertDismissedDelegate);
-    void ShowAlert(const std::string& title, const std::string& message, const std::string& negativeButtonTitle,
+    void ShowAlert(const std::string& title, const std::string& message,
                    const std::string& positiveButtonTitle, OnAlertDismissedDelegate onAlertDismissedDelegate);
+    void ShowAlert(const std::string& title, const std::string& message,
+                   const std::string& negativeButtonTitle, const std::string& positiveButtonTitle,
+                   OnAlertDismissedDelegate onAlertDismissedDelegate);
     void ShowViralSurvey();
     void OpenDeviceAppStore(const std::string& appleAppId, const std::string& androidPackageName);
     bool DetectApp(const std::string& iOSDeepLink, const std::string& androidPackageName);
     void OpenApp(const std::string& iOSDeepLink, const std::string& androidPackageName);
     bool ExcludeFilePathFromICloudBackup(const std::string&) { return false; }  // nothing to do here
-    void OpenKeyboard(const std::string& text, OnKeyboardDoneEvent onKeyboardDoneEvent, bool multiline = false);
+    void OpenKeyboard(const std::string& text, OnKeyboardDoneEvent onKeyboardDoneEvent,
+                      bool multiline = false);
     // `done` (may be empty) runs once the file is written, with an error text or "" on success.
     void TakeScreenshot(std::function<void(const std::string& error)> done = {});
     void ShareWithLastScreenshot(const std::string& message, const std::string& link);
     void TakeScreenshotAndShare(const std::string& message, const std::string& link);
     // False (and nothing shared) when the file is missing; the bridge is called at the frame's end.
     // `report` goes to the debug menu's status log once the bridge has been called.
-    bool ShareCustomImage(const std::string& message, const std::string& link, const std::string& imageFilePath,
-                          const std::string& report = "Shared");
+    bool ShareCustomImage(const std::string& message, const std::string& link,
+                          const std::string& imageFilePath, const std::string& report = "Shared");
     std::string GetUniqueDeviceID() const;
     std::string screenshotFilePath() const;
 
@@ -84,7 +86,7 @@ public:
 
     bool KeyboardWatchRunning() const { return IsRoutineRunning(kKeyboardRoutine); }
 
-private:
+  private:
     std::string CallBridge(const std::string& operation, std::vector<std::string> args);
     void ShowSurveyNow();
     eng::Routine AtFrameEnd(std::function<void()> work);

@@ -13,7 +13,9 @@ constexpr int kOverlaySortingOrder = 1000;
 constexpr float kMargin = 24;
 constexpr float kLineHeight = 1.25f;  // lines as the renderer spaces them, in ems
 
-std::string KbAsMb(const std::optional<int64_t>& kb) { return kb ? std::to_string(*kb / 1000) + " MB" : "n/a"; }
+std::string KbAsMb(const std::optional<int64_t>& kb) {
+    return kb ? std::to_string(*kb / 1000) + " MB" : "n/a";
+}
 
 }  // namespace
 
@@ -25,9 +27,13 @@ std::string FormatFixed(double value, int minWholeDigits, int decimals) {
     return buf;
 }
 
-StatsGUIHandler::StatsGUIHandler() { WantCallbacks(eng::kCallbackUpdate | eng::kCallbackLateUpdate); }
+StatsGUIHandler::StatsGUIHandler() {
+    WantCallbacks(eng::kCallbackUpdate | eng::kCallbackLateUpdate);
+}
 
-StatsHandler* StatsGUIHandler::Stats() const { return GetComponent<StatsHandler>(); }
+StatsHandler* StatsGUIHandler::Stats() const {
+    return GetComponent<StatsHandler>();
+}
 
 void StatsGUIHandler::BuildCanvas() {
     eng::Scene& scene = eng::Engine::Current().scene();
@@ -67,7 +73,9 @@ void StatsGUIHandler::SetShown(bool shown) {
     if (shown) LateUpdate();
 }
 
-void StatsGUIHandler::Refresh() { memory = eng::Engine::Current().memory().Read(); }
+void StatsGUIHandler::Refresh() {
+    memory = eng::Engine::Current().memory().Read();
+}
 
 std::string StatsGUIHandler::OverlayText() const {
     const StatsHandler* stats = Stats();
@@ -83,14 +91,19 @@ std::string StatsGUIHandler::OverlayText() const {
         out += "可用記憶體：" + KbAsMb(available) + "\n";
         // A zero or missing total has no share to show.
         const bool share = total && active && *total > 0;
-        out += "記憶體使用率：" +
-               (share ? FormatFixed(static_cast<double>(*active) / static_cast<double>(*total) * 100.0, 1, 1) + " %"
-                      : std::string("n/a")) +
-               "\n";
+        out +=
+            "記憶體使用率：" +
+            (share ? FormatFixed(static_cast<double>(*active) / static_cast<double>(*total) * 100.0, 1, 1) +
+                         " %"
+                   : std::string("n/a")) +
+            "\n";
         out += "\nMemory Usage :\n";
-        out += " - Heap : " + (memory.heapMb ? FormatFixed(*memory.heapMb, 1, 2) + " MB" : std::string("n/a")) + "\n";
+        out +=
+            " - Heap : " + (memory.heapMb ? FormatFixed(*memory.heapMb, 1, 2) + " MB" : std::string("n/a")) +
+            "\n";
         out += " - Resident : " +
-               (memory.residentMb ? FormatFixed(*memory.residentMb, 1, 2) + " MB" : std::string("n/a")) + "\n";
+               (memory.residentMb ? FormatFixed(*memory.residentMb, 1, 2) + " MB" : std::string("n/a")) +
+               "\n";
     }
     return out;
 }
@@ -118,7 +131,8 @@ void StatsGUIHandler::LateUpdate() {
     label->color = guiStyle.textColor;
     // The style's size is in screen pixels; the label's in canvas units.
     const float scale = engine.canvasScaler().Scale();
-    label->fontSize = std::max(1, static_cast<int>(std::lround(guiStyle.fontSize / (scale > 0 ? scale : 1.f))));
+    label->fontSize =
+        std::max(1, static_cast<int>(std::lround(guiStyle.fontSize / (scale > 0 ? scale : 1.f))));
     if (eng::Image* plate = backdrop_.Get()) {
         int lines = 0;
         for (char c : text) lines += c == '\n';

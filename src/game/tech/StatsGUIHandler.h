@@ -18,7 +18,7 @@ class StatsHandler;
 
 class StatsGUIHandler : public eng::Component {
     ENGINE_COMPONENT(StatsGUIHandler)
-public:
+  public:
     static constexpr const char* kCanvasName = "Stats Overlay Canvas";
 
     // The style every overlay label is drawn in.
@@ -49,7 +49,7 @@ public:
     eng::GameObject* Canvas() const { return canvas_.Get(); }
     eng::Text* Label() const { return label_.Get(); }
 
-private:
+  private:
     void BuildCanvas();
     StatsHandler* Stats() const;
 

@@ -136,8 +136,7 @@ void StatsHandler::_OnApplicationPause(bool pauseStatus) {
         sessionTimeInSeconds = 0;
         // Active days are calendar days (UTC) with some use: a resume on the day of the last
         // pause adds nothing, one on a later day adds one, and a clock set back adds nothing.
-        if (UtcDay(now) > UtcDay(database->dateTimeLastActive))
-            Increment(database->numOfDaysActive);
+        if (UtcDay(now) > UtcDay(database->dateTimeLastActive)) Increment(database->numOfDaysActive);
     }
 }
 
@@ -191,7 +190,9 @@ void StatsHandler::_PrintZulkey() {
     ReportStatus("Nv Constants printed on log. See log.");
 }
 
-void StatsHandler::_ToggleLogEnabled() { ToggleLogEnabled("Stats"); }
+void StatsHandler::_ToggleLogEnabled() {
+    ToggleLogEnabled("Stats");
+}
 
 void StatsHandler::_RegisterBackdoor() {
     BackdoorHandler* menu = Backdoor();
@@ -207,7 +208,9 @@ void StatsHandler::_RegisterBackdoor() {
     menu->DoAddButton(page, "Change Color", action(&StatsHandler::ChangeColor));
 }
 
-StatsGUIHandler* StatsHandler::Overlay() const { return GetComponent<StatsGUIHandler>(); }
+StatsGUIHandler* StatsHandler::Overlay() const {
+    return GetComponent<StatsGUIHandler>();
+}
 
 void StatsHandler::ShowOverlayWhenUsed() {
     StatsGUIHandler* overlay = Overlay();

@@ -19,15 +19,24 @@ eng::Handle<GeoipHandler> s_geoip;
 }  // namespace
 
 const std::vector<std::string>& TechHandler::EngineTestedVersions() {
-    static const std::vector<std::string> versions = {"2018.2.20f1", "2018.2.21f1", "2018.4.12f1", "2018.4.1f1",
-                                                      "2018.4.9f1",  "2019.1.14f1", "2019.2.11f1"};
+    static const std::vector<std::string> versions = {"2018.2.20f1", "2018.2.21f1", "2018.4.12f1",
+                                                      "2018.4.1f1",  "2018.4.9f1",  "2019.1.14f1",
+                                                      "2019.2.11f1"};
     return versions;
 }
 
-::DatastoreHandler* TechHandler::DatastoreHandler() { return s_datastore.Get(); }
-::StatsHandler* TechHandler::StatsHandler() { return s_stats.Get(); }
-::NativeHelperHandler* TechHandler::NativeHelperHandler() { return s_native.Get(); }
-::GeoipHandler* TechHandler::GeoipHandler() { return s_geoip.Get(); }
+::DatastoreHandler* TechHandler::DatastoreHandler() {
+    return s_datastore.Get();
+}
+::StatsHandler* TechHandler::StatsHandler() {
+    return s_stats.Get();
+}
+::NativeHelperHandler* TechHandler::NativeHelperHandler() {
+    return s_native.Get();
+}
+::GeoipHandler* TechHandler::GeoipHandler() {
+    return s_geoip.Get();
+}
 
 template <class T>
 T* TechHandler::DoAddPlugin(bool isCorePlugin) {

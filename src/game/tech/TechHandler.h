@@ -15,7 +15,7 @@ class GeoipHandler;
 
 class TechHandler : public Singleton<TechHandler> {
     ENGINE_COMPONENT(TechHandler)
-public:
+  public:
     static constexpr const char* EngineVersion = "10.9";
     static std::string EngineVersionString() { return std::string("ZulEngine-v") + EngineVersion; }
     static const std::vector<std::string>& EngineTestedVersions();
@@ -34,7 +34,7 @@ public:
 
     const std::vector<eng::Handle<BasePlugin>>& Plugins() const { return Plugins_; }
 
-private:
+  private:
     template <class T>
     T* DoAddPlugin(bool isCorePlugin = false);
     void DoInitPlugin(BasePlugin* plugin);

@@ -83,7 +83,7 @@ struct TechLibrary {
         static std::string CharLiteral(char c);
     };
 
-private:
+  private:
     template <class T>
     static std::string TypeNameOf() {
         if constexpr (requires { T::kTypeName; }) {

@@ -7,16 +7,16 @@
 #include <string>
 
 struct ZulKey {
-    static bool IsDevMode;                      // settable
-    static bool IsPortrait;                     // settable
+    static bool IsDevMode;   // settable
+    static bool IsPortrait;  // settable
     static const std::string Sku;
     static const std::string AppShortNameOnDevice;
     static const std::string IOSAppVersion;
     static const int IOSBuildNumber;
-    static bool IsDemo;                         // settable
+    static bool IsDemo;  // settable
     static const int GameFps;
     static const bool EnableAllTech;
-    static bool EnableTechLogs;                 // settable
+    static bool EnableTechLogs;  // settable
     static const std::string IOSBundleID;
     static const std::string AppleDeveloperTeamID;
     static const std::string ProjectVersionCode;
@@ -30,15 +30,15 @@ struct ZulKey {
     static const std::string NoInternetPositiveButton;
     static const bool DatastoreSaveAsXml;
     static const bool EnableDatastoreCountLog;
-    static bool EnableGeoip;                    // a build switch; settable so tests can flip it
+    static bool EnableGeoip;  // a build switch; settable so tests can flip it
     static const std::string GeoipUrl;
     // The geolocation service's account id and licence key: read from the environment settings
     // VOLTARO_GEOIP_USER_ID and VOLTARO_GEOIP_LICENSE_KEY; empty when not supplied. Never log them.
     static std::string GeoipUserID();
     static std::string GeoipLicenseKey();
     static const std::string AppStoreTitle;
-    static std::string AppVersion;              // settable; SetPlatformValues replaces it
-    static int BuildNumber;                     // settable; SetPlatformValues replaces it
+    static std::string AppVersion;  // settable; SetPlatformValues replaces it
+    static int BuildNumber;         // settable; SetPlatformValues replaces it
     static const std::string AndroidPackageName;
     static const std::string BundleID;
     static const std::string DeepLinkScheme;

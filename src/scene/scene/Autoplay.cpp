@@ -21,12 +21,14 @@
 namespace scene {
 
 namespace {
-constexpr int kHoldFrames = 4;     // the finger rests on a base before lifting
-constexpr int kSettleFrames = 8;   // after lifting, before the next touch
+constexpr int kHoldFrames = 4;        // the finger rests on a base before lifting
+constexpr int kSettleFrames = 8;      // after lifting, before the next touch
 constexpr int kSettleWaitLimit = 30;  // looks (10 frames apart) at a base still settling in
-constexpr int kUnknown = -1;       // a base whose battery the player has not seen
+constexpr int kUnknown = -1;          // a base whose battery the player has not seen
 
-uint64_t KeyOf(const BatteryBaseController& b) { return uint64_t{b.Slot()} << 32 | b.Generation(); }
+uint64_t KeyOf(const BatteryBaseController& b) {
+    return uint64_t{b.Slot()} << 32 | b.Generation();
+}
 
 }  // namespace
 
@@ -40,8 +42,8 @@ uint32_t Autoplayer::NextRandom(uint32_t& state) {
 }
 
 std::string Autoplayer::Describe(const AutoplayResult& r) {
-    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") + ", " + std::to_string(r.movesLeft) +
-           " moves left, score " + std::to_string(r.score);
+    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") + ", " +
+           std::to_string(r.movesLeft) + " moves left, score " + std::to_string(r.score);
 }
 
 eng::Vec2 Autoplayer::ScreenPointOf(const BatteryBaseController& base) const {
@@ -63,7 +65,9 @@ void Autoplayer::Remember(const puzzle::SceneBoard& scene) {
         }
 }
 
-void Autoplayer::Remember(GameHandler* game) { Remember(puzzle::ReadBoard(*game->GetGameSaver())); }
+void Autoplayer::Remember(GameHandler* game) {
+    Remember(puzzle::ReadBoard(*game->GetGameSaver()));
+}
 
 void Autoplayer::Watch(GameHandler* game) {
     GameSaver* gs = game ? game->GetGameSaver() : nullptr;
@@ -91,7 +95,6 @@ puzzle::Board Autoplayer::PlayersView(const puzzle::SceneBoard& scene) const {
         }
     return view;
 }
-
 
 bool Autoplayer::PlanMove(GameHandler* game) {
     const puzzle::SceneBoard scene = puzzle::ReadBoard(*game->GetGameSaver());
@@ -228,7 +231,8 @@ void Autoplayer::Tick(eng::Engine& engine, GameHandler* game) {
             PlayerSaver* ps = gs->GetPlayerSaver();
             if (step_ == 0) {
                 // Lifted? Then drop it on the second base; otherwise think again.
-                if (ps && ps->NowChooseBatteryBase.Get() && ps->NowChooseBatteryBase.Get() == move_.from.Get()) {
+                if (ps && ps->NowChooseBatteryBase.Get() &&
+                    ps->NowChooseBatteryBase.Get() == move_.from.Get()) {
                     step_ = 1;
                     phase_ = Phase::Pressing;
                 } else {

@@ -72,7 +72,8 @@ class Autoplayer {
 
     bool PlanMove(GameHandler* game);
     // The choice itself, rolling its tie-breaks on `rng`; nothing when there is no move.
-    std::optional<Move> Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view, uint32_t& rng) const;
+    std::optional<Move> Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view,
+                               uint32_t& rng) const;
     // The board as the player knows it: what it saw of each base, unknown where it saw nothing.
     puzzle::Board PlayersView(const puzzle::SceneBoard& scene) const;
     eng::Vec2 ScreenPointOf(const BatteryBaseController& base) const;
@@ -85,8 +86,8 @@ class Autoplayer {
     uint32_t rng_;  // its own generator: the game's random sequence is not touched
     static uint32_t NextRandom(uint32_t& state);
     Phase phase_ = Phase::Idle;
-    int wait_ = 0;        // frames to let pass before the next step
-    int step_ = 0;        // 0: lifting the first base, 1: dropping on the second
+    int wait_ = 0;  // frames to let pass before the next step
+    int step_ = 0;  // 0: lifting the first base, 1: dropping on the second
     Move move_;
     bool reported_ = false;
     mutable int settleWaits_ = 0;  // looks in a row at a board with a base still settling in

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/CameraRig.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"
-#include "platform/CameraRig.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "scene/SceneKit.h"
@@ -47,8 +47,10 @@ GameObject* BuildBattery(eng::Scene& s) {
     mesh->SetLocalEulerAngles({0, 0, -90});
     const float half = B::kBatteryLength / 2, d = B::kBatteryDiameter;
     auto metal = NewMaterial("Battery Metal", {0.78f, 0.8f, 0.84f, 1}, 0.85f);
-    GameObject* body = Mesh(s, mesh, "Battery Body", PrimitiveMesh::Cylinder, {0, -0.15f, 0}, {d, half - 0.3f, d}, nullptr);
-    GameObject* plus = Mesh(s, mesh, "Battery Plus Cover", PrimitiveMesh::Cylinder, {0, half - 0.3f, 0}, {d, 0.3f, d}, nullptr);
+    GameObject* body =
+        Mesh(s, mesh, "Battery Body", PrimitiveMesh::Cylinder, {0, -0.15f, 0}, {d, half - 0.3f, d}, nullptr);
+    GameObject* plus = Mesh(s, mesh, "Battery Plus Cover", PrimitiveMesh::Cylinder, {0, half - 0.3f, 0},
+                            {d, 0.3f, d}, nullptr);
     GameObject* button = Mesh(s, mesh, "Battery Plus Button", PrimitiveMesh::Cylinder, {0, half + 0.15f, 0},
                               {0.8f, 0.18f, 0.8f}, metal);
     GameObject* minus = Mesh(s, mesh, "Battery Minus Cover", PrimitiveMesh::Cylinder, {0, -half + 0.05f, 0},
@@ -68,7 +70,8 @@ GameObject* BuildLight(eng::Scene& s) {
                            NewMaterial("Lamp Off", {0.32f, 0.34f, 0.38f, 1}, 0.7f));
     auto lit = NewMaterial("Lamp On", {1.0f, 0.92f, 0.45f, 1}, 0.8f);
     lit->SetColor("_EmissionColor", {1.0f, 0.8f, 0.25f, 1});
-    GameObject* on = Mesh(s, root, "Light On", PrimitiveMesh::Sphere, {0, 0.4f, 0}, {1.15f, 1.15f, 1.15f}, lit);
+    GameObject* on =
+        Mesh(s, root, "Light On", PrimitiveMesh::Sphere, {0, 0.4f, 0}, {1.15f, 1.15f, 1.15f}, lit);
     GameObject* glow = s.CreateObject("Light Glow", on);
     auto* halo = glow->AddComponent<eng::SpriteRenderer>();
     halo->sprite = "circle";
@@ -99,7 +102,8 @@ GameObject* BuildBase(eng::Scene& s, const BoardMaterials& m, GameObject* lightT
     GameObject* meshObj = s.CreateObject("Battery Base Mesh", root);
     base->BatteryBaseMeshObj = meshObj;
     auto wall = [&](const char* name, Vec3 pos, Vec3 scale) {
-        return Mesh(s, meshObj, name, PrimitiveMesh::RoundedBox, pos, scale, m.wall)->GetComponent<eng::MeshRenderer>();
+        return Mesh(s, meshObj, name, PrimitiveMesh::RoundedBox, pos, scale, m.wall)
+            ->GetComponent<eng::MeshRenderer>();
     };
     base->WallBottomMesh = wall("Wall Bottom", {0, -1.75f, 0}, {w, 0.7f, dz});
     base->WallPlusMesh = wall("Wall Plus", {w / 2 - 0.3f, -0.7f, 0}, {0.6f, 2.4f, dz});
@@ -117,10 +121,14 @@ GameObject* BuildBase(eng::Scene& s, const BoardMaterials& m, GameObject* lightT
 
     // Sparks at the battery's two ends, good and failed.
     const float end = B::kBatteryLength / 2;
-    base->BatteryHeadParticle = Sparks(s, root, "Battery Head Particle", {end, 0.4f, 0}, {1, 0.95f, 0.5f, 1}, {0.4f, 0.8f, 1, 0}, 3);
-    base->BatteryBottomParticle = Sparks(s, root, "Battery Bottom Particle", {-end, 0.4f, 0}, {1, 0.95f, 0.5f, 1}, {0.4f, 0.8f, 1, 0}, 5);
-    base->BatteryHeadFailParticle = Sparks(s, root, "Battery Head Fail Particle", {end, 0.4f, 0}, {1, 0.35f, 0.2f, 1}, {0.4f, 0.1f, 0.1f, 0}, 7);
-    base->BatteryBottomFailParticle = Sparks(s, root, "Battery Bottom Fail Particle", {-end, 0.4f, 0}, {1, 0.35f, 0.2f, 1}, {0.4f, 0.1f, 0.1f, 0}, 9);
+    base->BatteryHeadParticle =
+        Sparks(s, root, "Battery Head Particle", {end, 0.4f, 0}, {1, 0.95f, 0.5f, 1}, {0.4f, 0.8f, 1, 0}, 3);
+    base->BatteryBottomParticle = Sparks(s, root, "Battery Bottom Particle", {-end, 0.4f, 0},
+                                         {1, 0.95f, 0.5f, 1}, {0.4f, 0.8f, 1, 0}, 5);
+    base->BatteryHeadFailParticle = Sparks(s, root, "Battery Head Fail Particle", {end, 0.4f, 0},
+                                           {1, 0.35f, 0.2f, 1}, {0.4f, 0.1f, 0.1f, 0}, 7);
+    base->BatteryBottomFailParticle = Sparks(s, root, "Battery Bottom Fail Particle", {-end, 0.4f, 0},
+                                             {1, 0.35f, 0.2f, 1}, {0.4f, 0.1f, 0.1f, 0}, 9);
     GameObject* arcObj = s.CreateObject("Electric Arc", root);
     arcObj->SetLocalPosition({0, 1.35f, 0});
     auto* arc = arcObj->AddComponent<ElectricArc>();
@@ -145,7 +153,8 @@ GameObject* BuildBase(eng::Scene& s, const BoardMaterials& m, GameObject* lightT
     lights->SetLocalPosition({-5, -1.1f, 0});
     base->LightBaseObj = lights;
     base->LightCubeMesh =
-        Mesh(s, lights, "Light Cube", PrimitiveMesh::RoundedBox, {5, 0, 2.5f}, {w, 0.6f, 1.3f}, m.wall)->GetComponent<eng::MeshRenderer>();
+        Mesh(s, lights, "Light Cube", PrimitiveMesh::RoundedBox, {5, 0, 2.5f}, {w, 0.6f, 1.3f}, m.wall)
+            ->GetComponent<eng::MeshRenderer>();
     base->LightTemplate = lightTemplate;
 
     // The cover: a lid hinged at the minus end, and the gear that turns as it swings.
@@ -154,23 +163,29 @@ GameObject* BuildBase(eng::Scene& s, const BoardMaterials& m, GameObject* lightT
     GameObject* lidNode = s.CreateObject("Cover Rotate Node", cover);
     lidNode->SetLocalPosition({-w / 2, 1.35f, 0});
     lidNode->SetLocalEulerAngles({0, 0, 80});  // open
-    GameObject* lid = Mesh(s, lidNode, "Cover Lid", PrimitiveMesh::RoundedBox, {w / 2, 0, 0}, {w, 0.35f, dz}, m.wall);
+    GameObject* lid =
+        Mesh(s, lidNode, "Cover Lid", PrimitiveMesh::RoundedBox, {w / 2, 0, 0}, {w, 0.35f, dz}, m.wall);
     GameObject* gearNode = s.CreateObject("Gear Rotate Node", cover);
     gearNode->SetLocalPosition({-w / 2 - 0.35f, 1.35f, 0});
-    GameObject* gear = Mesh(s, gearNode, "Cover Gear", PrimitiveMesh::Cylinder, {0, 0, 0}, {1.5f, 0.35f, 1.5f}, m.wall);
+    GameObject* gear =
+        Mesh(s, gearNode, "Cover Gear", PrimitiveMesh::Cylinder, {0, 0, 0}, {1.5f, 0.35f, 1.5f}, m.wall);
     gear->SetLocalEulerAngles({0, 0, 90});
     // Skirts hang from the lid's four edges down to the walls, so nothing of the battery shows
     // round a shut lid from any side (the first base's front, a middle base next to an open one).
     const float skirt = 1.6f, t = 0.12f;
-    GameObject* skirts[] = {
-        Mesh(s, lidNode, "Cover Skirt Front", PrimitiveMesh::Box, {w / 2, -skirt / 2, -dz / 2 + t / 2}, {w, skirt, t}, m.wall),
-        Mesh(s, lidNode, "Cover Skirt Back", PrimitiveMesh::Box, {w / 2, -skirt / 2, dz / 2 - t / 2}, {w, skirt, t}, m.wall),
-        Mesh(s, lidNode, "Cover Skirt Plus", PrimitiveMesh::Box, {w - t / 2, -skirt / 2, 0}, {t, skirt, dz}, m.wall),
-        Mesh(s, lidNode, "Cover Skirt Minus", PrimitiveMesh::Box, {t / 2, -skirt / 2, 0}, {t, skirt, dz}, m.wall)};
+    GameObject* skirts[] = {Mesh(s, lidNode, "Cover Skirt Front", PrimitiveMesh::Box,
+                                 {w / 2, -skirt / 2, -dz / 2 + t / 2}, {w, skirt, t}, m.wall),
+                            Mesh(s, lidNode, "Cover Skirt Back", PrimitiveMesh::Box,
+                                 {w / 2, -skirt / 2, dz / 2 - t / 2}, {w, skirt, t}, m.wall),
+                            Mesh(s, lidNode, "Cover Skirt Plus", PrimitiveMesh::Box,
+                                 {w - t / 2, -skirt / 2, 0}, {t, skirt, dz}, m.wall),
+                            Mesh(s, lidNode, "Cover Skirt Minus", PrimitiveMesh::Box, {t / 2, -skirt / 2, 0},
+                                 {t, skirt, dz}, m.wall)};
     // A dark plate with a padlock on the lid's top: a shut base reads as locked at a glance, never
     // as an empty tray in the wall colour.
     auto slate = NewMaterial("Cover Plate", {0.17f, 0.18f, 0.22f, 1}, 0.4f);
-    Mesh(s, lidNode, "Cover Plate", PrimitiveMesh::RoundedBox, {w / 2, 0.2f, 0}, {w - 1.2f, 0.08f, dz - 0.6f}, slate);
+    Mesh(s, lidNode, "Cover Plate", PrimitiveMesh::RoundedBox, {w / 2, 0.2f, 0}, {w - 1.2f, 0.08f, dz - 0.6f},
+         slate);
     GameObject* padlockObj = s.CreateObject("Cover Padlock", lidNode);
     padlockObj->SetLocalPosition({w / 2, 0.26f, 0});
     padlockObj->SetLocalEulerAngles({90, 0, 0});
@@ -189,10 +204,13 @@ GameObject* BuildBase(eng::Scene& s, const BoardMaterials& m, GameObject* lightT
     auto wood = NewMaterial("Wood", {0.74f, 0.5f, 0.27f, 1}, 0.15f);
     wood->texture = "stripes";
     auto darkWood = NewMaterial("Dark Wood", {0.5f, 0.32f, 0.16f, 1}, 0.15f);
-    GameObject* box = Mesh(s, root, "Wooden Box", PrimitiveMesh::Box, {0, -0.35f, 0}, {w + 0.4f, 3.6f, dz + 0.1f}, wood);
+    GameObject* box =
+        Mesh(s, root, "Wooden Box", PrimitiveMesh::Box, {0, -0.35f, 0}, {w + 0.4f, 3.6f, dz + 0.1f}, wood);
     Mesh(s, box, "Wooden Box Band", PrimitiveMesh::Box, {0, 0.45f, 0}, {1.01f, 0.12f, 1.01f}, darkWood);
-    GameObject* bottomCap = Mesh(s, box, "Wooden Wall Bottom", PrimitiveMesh::Box, {0, 0, -0.52f}, {1.02f, 1.04f, 0.06f}, darkWood);
-    GameObject* topCap = Mesh(s, box, "Wooden Wall Top", PrimitiveMesh::Box, {0, 0, 0.52f}, {1.02f, 1.04f, 0.06f}, darkWood);
+    GameObject* bottomCap = Mesh(s, box, "Wooden Wall Bottom", PrimitiveMesh::Box, {0, 0, -0.52f},
+                                 {1.02f, 1.04f, 0.06f}, darkWood);
+    GameObject* topCap =
+        Mesh(s, box, "Wooden Wall Top", PrimitiveMesh::Box, {0, 0, 0.52f}, {1.02f, 1.04f, 0.06f}, darkWood);
     bottomCap->SetActive(false);
     topCap->SetActive(false);
     box->SetActive(false);
@@ -225,7 +243,8 @@ GameObject* BuildBoxLock(eng::Scene& s) {
         r->sortingOrder = order;
         return r;
     };
-    sign->ForbiddenSprite = sprite("Forbidden Sprite", "circle", {0.9f, 0.2f, 0.18f, 0.92f}, 6.2f, {0, 0, 0}, 10);
+    sign->ForbiddenSprite =
+        sprite("Forbidden Sprite", "circle", {0.9f, 0.2f, 0.18f, 0.92f}, 6.2f, {0, 0, 0}, 10);
     sign->LockSprite = sprite("Lock Sprite", "padlock", {1, 1, 1, 1}, 3.2f, {0, 1.1f, 0}, 11);
     // The count of fitted neighbours still needed, under the lock, turned up towards the view.
     GameObject* textObj = s.CreateObject("Goal Amount Text", root);

@@ -29,7 +29,7 @@ struct BoardLayout {
 };
 
 struct BoardMaterials {
-    std::shared_ptr<eng::Material> wall;        // the themes recolour it
+    std::shared_ptr<eng::Material> wall;  // the themes recolour it
     std::shared_ptr<eng::Material> goldenWall;
 };
 

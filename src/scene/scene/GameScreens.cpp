@@ -44,8 +44,8 @@ constexpr Rgba kGearFace{0.13f, 0.14f, 0.20f, 0.88f};
 // 375 pt wide.
 constexpr int kMinTextSize = ScreenLayout::kMinTextSize;
 
-eng::ParticleSystem* Confetti(eng::Scene& s, GameObject* parent, const std::string& name, Vec3 pos, Rgba from, Rgba to,
-                              uint32_t seed) {
+eng::ParticleSystem* Confetti(eng::Scene& s, GameObject* parent, const std::string& name, Vec3 pos, Rgba from,
+                              Rgba to, uint32_t seed) {
     GameObject* o = s.CreateObject(name, parent);
     o->SetLocalPosition(pos);
     o->SetLocalEulerAngles({-90, 0, 0});  // emits upwards
@@ -79,20 +79,22 @@ void BuildFinale(eng::Scene& s, GameObject* env, ThemeHandler* theme, Screens& o
     using C = CameraLayout;
     GameObject* stand = s.CreateObject("Ending Light Bulb", env);
     stand->SetLocalPosition(C::kBulbPosition);
-    Mesh(s, stand, "Bulb Stand", eng::PrimitiveMesh::Cylinder, {0, 3, 0}, {2.4f, 3, 2.4f}, theme->WallMaterial);
+    Mesh(s, stand, "Bulb Stand", eng::PrimitiveMesh::Cylinder, {0, 3, 0}, {2.4f, 3, 2.4f},
+         theme->WallMaterial);
     Mesh(s, stand, "Bulb Socket", eng::PrimitiveMesh::Cylinder, {0, 7, 0}, {3.2f, 1.2f, 3.2f},
          NewMaterial("Bulb Socket", {0.55f, 0.57f, 0.6f, 1}, 0.8f));
-    GameObject* off = Mesh(s, stand, "Ending Off Light Bulb", eng::PrimitiveMesh::Sphere, {0, 11, 0}, {7, 8, 7},
-                           NewMaterial("Bulb Off", {0.78f, 0.8f, 0.84f, 1}, 0.9f));
+    GameObject* off = Mesh(s, stand, "Ending Off Light Bulb", eng::PrimitiveMesh::Sphere, {0, 11, 0},
+                           {7, 8, 7}, NewMaterial("Bulb Off", {0.78f, 0.8f, 0.84f, 1}, 0.9f));
     auto lit = NewMaterial("Bulb On", {1.0f, 0.92f, 0.55f, 1}, 0.9f);
     lit->SetColor("_EmissionColor", {1.0f, 0.85f, 0.35f, 1});
-    GameObject* on = Mesh(s, stand, "Ending On Light Bulb", eng::PrimitiveMesh::Sphere, {0, 11, 0}, {7.4f, 8.4f, 7.4f}, lit);
+    GameObject* on = Mesh(s, stand, "Ending On Light Bulb", eng::PrimitiveMesh::Sphere, {0, 11, 0},
+                          {7.4f, 8.4f, 7.4f}, lit);
     on->SetActive(false);
     auto cable = NewMaterial("Pump Cable", {0.3f, 0.9f, 1.0f, 1}, 0.6f);
     cable->SetColor("_EmissionColor", {0.2f, 0.7f, 1.0f, 1});
     GameObject* pump = Mesh(s, env, "Ending Pipe Hose Pump", eng::PrimitiveMesh::Box,
-                            {C::kBulbPosition.x, 0.3f, (C::kBulbPosition.z + 30) / 2}, {0.8f, 0.6f, C::kBulbPosition.z - 30},
-                            cable);
+                            {C::kBulbPosition.x, 0.3f, (C::kBulbPosition.z + 30) / 2},
+                            {0.8f, 0.6f, C::kBulbPosition.z - 30}, cable);
     auto* pumpRenderer = pump->GetComponent<eng::MeshRenderer>();
     pumpRenderer->SetEnabled(false);
     out.offBulb = off;
@@ -227,24 +229,32 @@ GameObject* SettingsButton(eng::Scene& s, GameObject* parent, const std::string&
 
 void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, SettingsPanel* panel,
                eng::Text*& moneyText) {
-    auto settingsButton = [&](GameObject* parent, const char* name) { SettingsButton(s, parent, name, panel); };
+    auto settingsButton = [&](GameObject* parent, const char* name) {
+        SettingsButton(s, parent, name, panel);
+    };
     GameObject* home = Layer(s, root, "Home UI Group");
     gui->HomeUIGroup = home;
     home->SetActive(false);
 
-    auto* band = Picture(s, home, "Home Header Background", {1125, 560}, {0, 938, 0}, {0.3f, 0.3f, 0.4f, 1}, "rect");
+    auto* band =
+        Picture(s, home, "Home Header Background", {1125, 560}, {0, 938, 0}, {0.3f, 0.3f, 0.4f, 1}, "rect");
     theme->HomeBackgroundImagesList.push_back(band);
-    auto* prompt = Picture(s, home, "Home Prompt Background", {640, 130}, {0, -800, 0}, {0.3f, 0.3f, 0.4f, 1});
+    auto* prompt =
+        Picture(s, home, "Home Prompt Background", {640, 130}, {0, -800, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->HomeBackgroundImagesList.push_back(prompt);
 
     gui->HomeTitleText = Label(s, home, "Home Title Text", {1000, 140}, {0, 1110, 0}, "Voltaro", 110, kWhite);
-    gui->HomeNowLevelAmountText = Label(s, home, "Home Now Level Amount Text", {800, 90}, {0, 985, 0}, "Level 1", 64, kWhite);
+    gui->HomeNowLevelAmountText =
+        Label(s, home, "Home Now Level Amount Text", {800, 90}, {0, 985, 0}, "Level 1", 64, kWhite);
     Picture(s, home, "Home Money Background", {250, 78}, {345, 1165, 0}, kShade);
-    Picture(s, home, "Home Money Gem", {64, 64}, {GUIHandler::kGemTarget.x, 1165, 0}, {0.35f, 0.85f, 1, 1}, "gem");
+    Picture(s, home, "Home Money Gem", {64, 64}, {GUIHandler::kGemTarget.x, 1165, 0}, {0.35f, 0.85f, 1, 1},
+            "gem");
     moneyText = Label(s, home, "Home Money Amount Text", {160, 60}, {310, 1165, 0}, "", 40, kWhite);
     settingsButton(home, "Home Settings Button");
-    gui->HomeTapToStartText = Label(s, home, "Home Tap To Start Text", {620, 110}, {0, -800, 0}, "Tap to Start", 66, kWhite);
-    gui->HomeLeftGoalAmountText = Label(s, home, "Home Left Goal Amount Text", {400, 60}, {0, 700, 0}, "", 40, kWhite);
+    gui->HomeTapToStartText =
+        Label(s, home, "Home Tap To Start Text", {620, 110}, {0, -800, 0}, "Tap to Start", 66, kWhite);
+    gui->HomeLeftGoalAmountText =
+        Label(s, home, "Home Left Goal Amount Text", {400, 60}, {0, 700, 0}, "", 40, kWhite);
     gui->HomeLeftGoalAmountText.Get()->gameObject()->SetActive(false);
 
     GameObject* row = Node(s, home, "Home Level Slots", {1000, 160}, {0, ScreenLayout::kSlotRowY, 0});
@@ -292,10 +302,11 @@ GameObject* BuildGoalCardTemplate(eng::Scene& s) {
     auto* rt = card->AddComponent<eng::RectTransform>();
     rt->sizeDelta = {150, 170};
     auto* widget = card->AddComponent<UIGoalController>();
-    widget->GoalsSpriteList = {"goal_battery_red", "goal_battery_blue", "goal_battery_green",
-                               "goal_battery_base", "goal_wooden_box", "goal_golden_base"};
+    widget->GoalsSpriteList = {"goal_battery_red",  "goal_battery_blue", "goal_battery_green",
+                               "goal_battery_base", "goal_wooden_box",   "goal_golden_base"};
     Picture(s, card, "Goal Card Background", {150, 170}, {0, 0, 0}, {0, 0, 0, 0.22f});
-    widget->GoalTypeImage = Picture(s, card, "Goal Type Image", {96, 96}, {0, 28, 0}, kWhite, "goal_battery_base");
+    widget->GoalTypeImage =
+        Picture(s, card, "Goal Type Image", {96, 96}, {0, 28, 0}, kWhite, "goal_battery_base");
     widget->GoalAmountText = Label(s, card, "Goal Amount Text", {150, 56}, {0, -55, 0}, "0", 46, kWhite);
     auto* tick = Picture(s, card, "Goal Tick Image", {56, 56}, {48, 58, 0}, {0.3f, 0.85f, 0.4f, 1}, "tick");
     tick->gameObject()->SetActive(false);
@@ -309,9 +320,11 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     gui->GamingUIGroup = gaming;
     gaming->SetActive(false);
 
-    auto* header = Picture(s, gaming, "Gaming Header Background", {1125, 390}, {0, 1023, 0}, {0.2f, 0.2f, 0.3f, 1}, "rect");
+    auto* header = Picture(s, gaming, "Gaming Header Background", {1125, 390}, {0, 1023, 0},
+                           {0.2f, 0.2f, 0.3f, 1}, "rect");
     theme->GamingDarkBackgroundImagesList.push_back(header);
-    auto* feverBack = Picture(s, gaming, "Gaming Fever Background", {1125, 230}, {0, -1103, 0}, {0.2f, 0.2f, 0.3f, 1}, "rect");
+    auto* feverBack = Picture(s, gaming, "Gaming Fever Background", {1125, 230}, {0, -1103, 0},
+                              {0.2f, 0.2f, 0.3f, 1}, "rect");
     theme->GamingDarkBackgroundImagesList.push_back(feverBack);
 
     // Top row: the settings gear, level, progress, money.
@@ -319,7 +332,8 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     gui->GamingNowLevelAmountText =
         Label(s, gaming, "Gaming Now Level Amount Text", {290, 80}, {-295, 1160, 0}, "Level 1", 50, kWhite);
     Picture(s, gaming, "Gaming Progress Bar Background", {320, 26}, {0, 1160, 0}, kShade, "rect");
-    auto* progressFill = Picture(s, gaming, "Gaming Progress Fill Bar", {320, 26}, {0, 1160, 0}, kGold, "rect");
+    auto* progressFill =
+        Picture(s, gaming, "Gaming Progress Fill Bar", {320, 26}, {0, 1160, 0}, kGold, "rect");
     progressFill->fillAmount = 0;
     gui->GamingProgressFillBarImagesList.push_back(progressFill);
     GameObject* unfinished = Node(s, gaming, "Gaming Unfinish Image Obj", {54, 54}, {180, 1160, 0});
@@ -330,19 +344,21 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     finished->GetComponent<eng::Image>()->sprite = "star";
     gui->GamingUnfinishImageObj = unfinished;
     gui->GamingFinishedImageObj = finished;
-    gui->GamingProgressText =
-        Label(s, gaming, "Gaming Progress Text", {320, 50}, {0, 1112, 0}, "0 / 1", kMinTextSize, kWhite, false);
+    gui->GamingProgressText = Label(s, gaming, "Gaming Progress Text", {320, 50}, {0, 1112, 0}, "0 / 1",
+                                    kMinTextSize, kWhite, false);
 
     auto* moneyBack = Picture(s, gaming, "Gaming Money Background Image", {250, 78}, {345, 1165, 0}, kShade);
     gui->GamingMoneyBackgroundImage = moneyBack;
     GameObject* money = Node(s, gaming, "Gaming Money Obj", {250, 78}, {345, 1165, 0});
-    Picture(s, money, "Gaming Money Gem", {64, 64}, {GUIHandler::kGemTarget.x - 345, 0, 0}, {0.35f, 0.85f, 1, 1}, "gem");
+    Picture(s, money, "Gaming Money Gem", {64, 64}, {GUIHandler::kGemTarget.x - 345, 0, 0},
+            {0.35f, 0.85f, 1, 1}, "gem");
     moneyText = Label(s, money, "Gaming Money Text", {160, 60}, {-35, 0, 0}, "", 40, kWhite);
     gui->GamingMoneyObj = money;
 
     // The stats bar: moves, the goal cards, score and stars. Cards sit at 175 × k from its origin,
     // so its holder puts that origin a card to the left of the middle.
-    GameObject* holder = Node(s, gaming, "Gaming Level Stats Holder", {0, 0}, {ScreenLayout::kStatsHolderX, 0, 0});
+    GameObject* holder =
+        Node(s, gaming, "Gaming Level Stats Holder", {0, 0}, {ScreenLayout::kStatsHolderX, 0, 0});
     GameObject* bar = Node(s, holder, "Gaming Level Stats Bar Obj", {0, 0}, {0, GUIHandler::kStatsBarY, 0});
     gui->GamingLevelStatsBarObj = bar;
     auto* goalsBack = Picture(s, bar, "Goals Background", {540, 190}, {175, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
@@ -350,12 +366,14 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     auto* movesBack = Picture(s, bar, "Moves Background", {190, 190}, {-255, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(movesBack);
     Label(s, bar, "Moves Caption", {190, 50}, {-255, -48, 0}, "MOVES", kMinTextSize, kWhite);
-    gui->GamingNowMoveStepsText = Label(s, bar, "Gaming Now Move Steps Text", {190, 100}, {-255, -130, 0}, "0", 76, kWhite);
+    gui->GamingNowMoveStepsText =
+        Label(s, bar, "Gaming Now Move Steps Text", {190, 100}, {-255, -130, 0}, "0", 76, kWhite);
     auto* scoreBack = Picture(s, bar, "Score Background", {190, 190}, {605, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(scoreBack);
     Label(s, bar, "Score Caption", {190, 50}, {605, -48, 0}, "SCORE", kMinTextSize, kWhite);
     gui->GamingScoreText = Label(s, bar, "Gaming Score Text", {190, 70}, {605, -112, 0}, "0", 54, kWhite);
-    eng::Handle<eng::Image>* stars[3] = {&gui->GamingStar001Image, &gui->GamingStar002Image, &gui->GamingStar003Image};
+    eng::Handle<eng::Image>* stars[3] = {&gui->GamingStar001Image, &gui->GamingStar002Image,
+                                         &gui->GamingStar003Image};
     for (int i = 0; i < 3; ++i)
         *stars[i] = Picture(s, bar, "Gaming Star 00" + std::to_string(i + 1) + " Image", {44, 44},
                             {605 + 50.0f * static_cast<float>(i - 1), -178, 0}, kGold, "star");
@@ -374,7 +392,8 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     gui->GamingFeverTimeImage = feverFill;
     gui->GamingFeverTimeText =
         Label(s, fever, "Gaming Fever Time Text", {400, 50}, {0, 60, 0}, "FEVER", kMinTextSize, kWhite);
-    gui->GamingFeverGradient.keys = {{0, {0.25f, 0.75f, 1.0f, 1}}, {0.5f, {1.0f, 0.85f, 0.2f, 1}}, {1, {1.0f, 0.3f, 0.25f, 1}}};
+    gui->GamingFeverGradient.keys = {
+        {0, {0.25f, 0.75f, 1.0f, 1}}, {0.5f, {1.0f, 0.85f, 0.2f, 1}}, {1, {1.0f, 0.3f, 0.25f, 1}}};
     GameObject* iconObj = Node(s, gaming, "Gaming Fever Time Icon", {120, 120}, {-420, -1060, 0});
     GameObject* ghosts = Node(s, gaming, "Gaming Fever Time Icon Ghost Parent", {0, 0}, {-420, -1060, 0});
     gui->GamingFeverTimeIconGhostParentObj = ghosts;
@@ -402,7 +421,8 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     feverImg->color = kStopButton;
     auto* button = feverButton->AddComponent<eng::Button>();
     button->interactable = false;
-    Label(s, feverButton, "Fever Button Text", ScreenLayout::kFeverButtonSize, {0, 0, 0}, "FEVER!", 54, kWhite);
+    Label(s, feverButton, "Fever Button Text", ScreenLayout::kFeverButtonSize, {0, 0, 0}, "FEVER!", 54,
+          kWhite);
     gui->GamingFeverTimeButtonObj = feverButton;
     gui->GamingFeverTimeButton = button;
 
@@ -424,7 +444,8 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
 // ---------------------------------------------------------------------------------------------
 // Result
 
-void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* manager, GameObject* mainCamera) {
+void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* manager,
+                 GameObject* mainCamera) {
     GameObject* result = Layer(s, root, "Result UI Group");
     gui->ResultUIGroup = result;
     result->SetActive(false);
@@ -441,16 +462,20 @@ void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* 
     gui->ResultSuccessLightObj = light;
 
     Picture(s, result, "Result Panel", {880, 860}, {0, 300, 0}, {1, 1, 1, 0.94f});
-    gui->ResultGameOverText = Label(s, result, "Result Game Over Text", {860, 110}, {0, 640, 0}, "", 74, kInk);
-    eng::Handle<eng::Image>* stars[3] = {&gui->ResultStar001Image, &gui->ResultStar002Image, &gui->ResultStar003Image};
+    gui->ResultGameOverText =
+        Label(s, result, "Result Game Over Text", {860, 110}, {0, 640, 0}, "", 74, kInk);
+    eng::Handle<eng::Image>* stars[3] = {&gui->ResultStar001Image, &gui->ResultStar002Image,
+                                         &gui->ResultStar003Image};
     const Vec3 starPos[3] = {{-190, 440, 0}, {0, 475, 0}, {190, 440, 0}};
     for (int i = 0; i < 3; ++i) {
         Picture(s, result, "Result Star Slot", {170, 170}, starPos[i], {0, 0, 0, 0.12f}, "star");
-        *stars[i] = Picture(s, result, "Result Star 00" + std::to_string(i + 1) + " Image", {160, 160}, starPos[i], kGold, "star");
+        *stars[i] = Picture(s, result, "Result Star 00" + std::to_string(i + 1) + " Image", {160, 160},
+                            starPos[i], kGold, "star");
     }
     Label(s, result, "Result Score Caption", {600, 50}, {0, 320, 0}, "SCORE", kMinTextSize, kMutedInk);
     gui->ResultScoreText = Label(s, result, "Result Score Text", {800, 150}, {0, 215, 0}, "0", 124, kInk);
-    gui->ResultBestText = Label(s, result, "Result Best Text", {800, 70}, {0, 90, 0}, "BEST: 0", 46, kMutedInk);
+    gui->ResultBestText =
+        Label(s, result, "Result Best Text", {800, 70}, {0, 90, 0}, "BEST: 0", 46, kMutedInk);
 
     GameObject* next = Node(s, result, "Result Next Level Button", ScreenLayout::kNextLevelButtonSize,
                             ScreenLayout::kNextLevelButton);
@@ -459,7 +484,8 @@ void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* 
     next->AddComponent<eng::Button>()->onClick = [gm] {
         if (GameManager* m = gm.Get()) m->DoFirstGame();
     };
-    Label(s, next, "Next Level Text", ScreenLayout::kNextLevelButtonSize, {0, 0, 0}, "Next Level", 62, kWhite);
+    Label(s, next, "Next Level Text", ScreenLayout::kNextLevelButtonSize, {0, 0, 0}, "Next Level", 62,
+          kWhite);
     gui->ResultNextLevelButtonObj = next;
     next->SetActive(false);
 
@@ -493,8 +519,10 @@ struct Hint {
 };
 // Hints 0..5, shown at the start of levels 1, 2, 4, 9, 16 and 5.
 constexpr Hint kHints[6] = {
-    {"Swap batteries", "Tap a battery to lift it, then tap\nanother base: they swap.\nFill a group with one colour!"},
-    {"Collect colours", "Some goals count batteries\nof a colour. Power up red and\nblue groups to reach them."},
+    {"Swap batteries",
+     "Tap a battery to lift it, then tap\nanother base: they swap.\nFill a group with one colour!"},
+    {"Collect colours",
+     "Some goals count batteries\nof a colour. Power up red and\nblue groups to reach them."},
     {"Wooden boxes", "A boxed group cannot be touched.\nPower up the groups around it\nto break it open."},
     {"Covers", "Matching batteries hide\nunder covers.\nRemember what is underneath!"},
     {"Golden groups", "Golden groups count for the\ngolden goal. Power them up\nbefore the moves run out."},
@@ -508,7 +536,8 @@ eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameO
 
     GameObject* safe = Layer(s, fixed, "Fixed XR Safe Area Obj");
     for (int i = 0; i < 2; ++i)
-        Picture(s, safe, "Safe Area Edge", {1125, 6}, {0, i == 0 ? 1100.0f : -1130.0f, 0}, {1, 0.3f, 0.3f, 0.5f}, "rect");
+        Picture(s, safe, "Safe Area Edge", {1125, 6}, {0, i == 0 ? 1100.0f : -1130.0f, 0},
+                {1, 0.3f, 0.3f, 0.5f}, "rect");
     gui->FixedXRSafeAreaObj = safe;
 
     GameObject* progress = Node(s, fixed, "Fixed Progress Bar Obj", {700, 120}, {0, 1000, 0});
@@ -521,10 +550,14 @@ eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameO
     fillImg->sprite = "rect";
     fillImg->color = kGold;
     gui->FixedProgressBarImage = fillImg;
-    gui->FixedLeftCircleImage = Picture(s, progress, "Fixed Left Circle Image", {110, 110}, {-300, 0, 0}, kGold, "circle");
-    gui->FixedRightCircleImage = Picture(s, progress, "Fixed Right Circle Image", {110, 110}, {300, 0, 0}, kWhite, "circle");
-    gui->FixedLeftLevelText = Label(s, progress, "Fixed Left Level Text", {110, 70}, {-300, 0, 0}, "1", 48, kInk);
-    gui->FixedRightLevelText = Label(s, progress, "Fixed Right Level Text", {110, 70}, {300, 0, 0}, "2", 48, kInk);
+    gui->FixedLeftCircleImage =
+        Picture(s, progress, "Fixed Left Circle Image", {110, 110}, {-300, 0, 0}, kGold, "circle");
+    gui->FixedRightCircleImage =
+        Picture(s, progress, "Fixed Right Circle Image", {110, 110}, {300, 0, 0}, kWhite, "circle");
+    gui->FixedLeftLevelText =
+        Label(s, progress, "Fixed Left Level Text", {110, 70}, {-300, 0, 0}, "1", 48, kInk);
+    gui->FixedRightLevelText =
+        Label(s, progress, "Fixed Right Level Text", {110, 70}, {300, 0, 0}, "2", 48, kInk);
 
     // Broadcast: a tilted backdrop carrying the message, in the band between the header and the
     // board, so praise never hides the groups the player is about to play (even the tallest board,
@@ -535,11 +568,13 @@ eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameO
     backImg->color = {0.12f, 0.12f, 0.18f, 0};
     gui->FixedBroadcastBackgroundImage = backImg;
     const eng::Vec2 inner = ScreenLayout::kBroadcastSize - eng::Vec2{24, 24};
-    gui->FixedBroadcastImage = Picture(s, back, "Fixed Broadcast Image", inner, {0, 0, 0}, {1.0f, 0.86f, 0.3f, 0});
+    gui->FixedBroadcastImage =
+        Picture(s, back, "Fixed Broadcast Image", inner, {0, 0, 0}, {1.0f, 0.86f, 0.3f, 0});
     gui->FixedBroadcastText = Label(s, back, "Fixed Broadcast Text", inner, {0, 0, 0}, "", 42, {0, 0, 0, 0});
 
     for (int i = 0; i < 6; ++i) {
-        GameObject* hint = Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 440}, {0, -700, 0});
+        GameObject* hint =
+            Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 440}, {0, -700, 0});
         Picture(s, hint, "Hint Panel", {1000, 440}, {0, 0, 0}, {1, 1, 1, 0.95f});
         Picture(s, hint, "Hint Icon", {110, 110}, {-400, 150, 0}, {1.0f, 0.8f, 0.22f, 1}, "bolt");
         Label(s, hint, "Hint Title", {760, 80}, {40, 160, 0}, kHints[i].title, 54, kInk);
@@ -562,10 +597,10 @@ eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameO
     hintHand->SetEnabled(false);
 
     // The win confetti rains from above the view.
-    gui->FixedGameSuccessParticle001 =
-        Confetti(s, mainCamera, "Fixed Game Success Particle 001", {-14, -12, 60}, {1, 0.8f, 0.2f, 1}, {1, 0.35f, 0.5f, 1}, 11);
-    gui->FixedGameSuccessParticle002 =
-        Confetti(s, mainCamera, "Fixed Game Success Particle 002", {14, -12, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
+    gui->FixedGameSuccessParticle001 = Confetti(s, mainCamera, "Fixed Game Success Particle 001",
+                                                {-14, -12, 60}, {1, 0.8f, 0.2f, 1}, {1, 0.35f, 0.5f, 1}, 11);
+    gui->FixedGameSuccessParticle002 = Confetti(s, mainCamera, "Fixed Game Success Particle 002",
+                                                {14, -12, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
     return hintHand;
 }
 // ---------------------------------------------------------------------------------------------
@@ -576,7 +611,8 @@ SettingsPanel::SwitchView SettingsSwitch(eng::Scene& s, GameObject* panel, const
                                          const std::string& title, float y, std::function<void()> onClick) {
     using L = ScreenLayout;
     const float left = -L::kSettingsPanelSize.x / 2 + 60;
-    auto* label = Label(s, panel, "Settings " + name + " Text", {480, 80}, {left + 240, y, 0}, title, 54, kInk);
+    auto* label =
+        Label(s, panel, "Settings " + name + " Text", {480, 80}, {left + 240, y, 0}, title, 54, kInk);
     label->alignment = eng::TextAnchor::MiddleLeft;
     GameObject* button = Node(s, panel, "Settings " + name + " Button", L::kSettingsSwitchSize,
                               {L::kSettingsPanelSize.x / 2 - 60 - L::kSettingsSwitchSize.x / 2, y, 0});
@@ -590,8 +626,8 @@ SettingsPanel::SwitchView SettingsSwitch(eng::Scene& s, GameObject* panel, const
     return view;
 }
 
-GameObject* WideButton(eng::Scene& s, GameObject* parent, const std::string& name, const std::string& text, float y,
-                       Rgba color, std::function<void()> onClick) {
+GameObject* WideButton(eng::Scene& s, GameObject* parent, const std::string& name, const std::string& text,
+                       float y, Rgba color, std::function<void()> onClick) {
     GameObject* o = Node(s, parent, name, ScreenLayout::kSettingsWideButtonSize, {0, y, 0});
     o->AddComponent<eng::Image>()->color = color;
     o->AddComponent<eng::Button>()->onClick = std::move(onClick);
@@ -623,17 +659,20 @@ void BuildSettings(eng::Scene& s, GameObject* root, SettingsPanel* settings) {
     // The panel itself takes presses too, so one between its rows does not close it.
     panel->AddComponent<eng::Image>()->color = {1, 1, 1, 0.97f};
     panel->AddComponent<eng::Button>();
-    Label(s, panel, "Settings Title Text", {800, 110}, {0, L::kSettingsPanelSize.y / 2 - 100, 0}, "Settings", 74, kInk);
+    Label(s, panel, "Settings Title Text", {800, 110}, {0, L::kSettingsPanelSize.y / 2 - 100, 0}, "Settings",
+          74, kInk);
 
     float y = L::kSettingsFirstRowY;
-    settings->SoundEffectsSwitch = SettingsSwitch(s, panel, "Sound Effects", "Sound effects", y, act(&SettingsPanel::DoToggleSoundEffects));
+    settings->SoundEffectsSwitch = SettingsSwitch(s, panel, "Sound Effects", "Sound effects", y,
+                                                  act(&SettingsPanel::DoToggleSoundEffects));
     y -= L::kSettingsRowGap;
     settings->MusicSwitch = SettingsSwitch(s, panel, "Music", "Music", y, act(&SettingsPanel::DoToggleMusic));
     y -= L::kSettingsRowGap;
-    settings->VibrationSwitch = SettingsSwitch(s, panel, "Vibration", "Vibration", y, act(&SettingsPanel::DoToggleVibration));
+    settings->VibrationSwitch =
+        SettingsSwitch(s, panel, "Vibration", "Vibration", y, act(&SettingsPanel::DoToggleVibration));
     y -= L::kSettingsRowGap;
-    settings->RestartLevelButtonObj = WideButton(s, panel, "Settings Restart Level Button", "Restart level", y,
-                                                 kStopButton, act(&SettingsPanel::DoRestartLevel));
+    settings->RestartLevelButtonObj = WideButton(s, panel, "Settings Restart Level Button", "Restart level",
+                                                 y, kStopButton, act(&SettingsPanel::DoRestartLevel));
     WideButton(s, panel, "Settings Close Button", "Close", -L::kSettingsPanelSize.y / 2 + 110, kInk,
                act(&SettingsPanel::DoClosePanel));
     settings->SwitchOnColor = kGoButton;

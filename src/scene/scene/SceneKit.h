@@ -9,7 +9,8 @@
 
 namespace scene {
 
-inline std::shared_ptr<eng::Material> NewMaterial(const std::string& name, eng::Rgba color, float gloss = 0.3f) {
+inline std::shared_ptr<eng::Material> NewMaterial(const std::string& name, eng::Rgba color,
+                                                  float gloss = 0.3f) {
     auto m = std::make_shared<eng::Material>();
     m->name = name;
     m->color = color;
@@ -17,8 +18,9 @@ inline std::shared_ptr<eng::Material> NewMaterial(const std::string& name, eng::
     return m;
 }
 
-inline eng::GameObject* Mesh(eng::Scene& s, eng::GameObject* parent, const std::string& name, eng::PrimitiveMesh shape,
-                             eng::Vec3 pos, eng::Vec3 scale, std::shared_ptr<eng::Material> material) {
+inline eng::GameObject* Mesh(eng::Scene& s, eng::GameObject* parent, const std::string& name,
+                             eng::PrimitiveMesh shape, eng::Vec3 pos, eng::Vec3 scale,
+                             std::shared_ptr<eng::Material> material) {
     eng::GameObject* o = s.CreateObject(name, parent);
     o->SetLocalPosition(pos);
     o->SetLocalScale(scale);

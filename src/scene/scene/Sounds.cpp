@@ -35,7 +35,9 @@ constexpr double kRate = SoundFormat::kSampleRate;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTau = 2 * kPi;
 
-int ToSamples(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
+int ToSamples(double seconds) {
+    return static_cast<int>(std::lround(seconds * kRate));
+}
 
 // Smooth 0 -> 1 over x in 0..1 (zero slope at both ends, so ramps add no click of their own).
 double SmoothStep(double x) {
@@ -310,7 +312,9 @@ void AddBell(Signal& out, double start, double length, double freq, double amp,
     }
 }
 
-double MidiToHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double MidiToHz(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // Scales the signal so its loudest sample is kPeak, and gives a one-shot a last, very short
 // fade at both ends so its first and last samples are exactly silent whatever the layers did.
@@ -322,7 +326,8 @@ eng::AudioClipRef Finish(std::string_view name, float length, Signal& sig) {
         for (int i = 0; i < fadeIn; ++i)
             sig.s[static_cast<size_t>(i)] *= static_cast<float>(SmoothStep(static_cast<double>(i) / fadeIn));
         for (int i = 0; i < fadeOut; ++i)
-            sig.s[static_cast<size_t>(n - 1 - i)] *= static_cast<float>(SmoothStep(static_cast<double>(i) / fadeOut));
+            sig.s[static_cast<size_t>(n - 1 - i)] *=
+                static_cast<float>(SmoothStep(static_cast<double>(i) / fadeOut));
     }
     double peak = 0;
     for (float v : sig.s) peak = std::max(peak, static_cast<double>(std::fabs(v)));
@@ -349,7 +354,8 @@ Signal FitBattery(double len) {
     AddTone(sig, {0, 0.03, 3200, 0.25, 0, {0.0004, 0.004, 0.01}});
     const Envelope body{0.002, 0.05, 0.04};
     AddSweep(sig, 0.012, len - 0.02, 1.0, body, [](double t) { return 75 + 120 * std::exp(-t / 0.025); });
-    AddSweep(sig, 0.012, len - 0.02, 0.3, body, [](double t) { return 2 * (75 + 120 * std::exp(-t / 0.025)); });
+    AddSweep(sig, 0.012, len - 0.02, 0.3, body,
+             [](double t) { return 2 * (75 + 120 * std::exp(-t / 0.025)); });
     AddNoiseBurst(sig, noise, 0.012, 0.08, 0.35, {0.001, 0.02, 0.03}, 350, 0.8);
     return sig;
 }
@@ -379,7 +385,8 @@ Signal FitSuccessElectricity(double len) {
     }
     Lfo flutter(30);
     for (float& v : sig.s) v = static_cast<float>(v * (0.7 + 0.3 * flutter.Next()));
-    AddSweep(sig, 0, 0.14, 0.6, {0.001, 0.05, 0.03}, [](double t) { return 300 + 2100 * std::exp(-t / 0.03); });
+    AddSweep(sig, 0, 0.14, 0.6, {0.001, 0.05, 0.03},
+             [](double t) { return 300 + 2100 * std::exp(-t / 0.03); });
     // Crackle: noise gated by a random on/off pattern, the gate smoothed so it does not click.
     BandPass hiss(3200, 1.4);
     OnePoleLowPass gateSmooth(400);
@@ -434,10 +441,15 @@ Signal FullyFitElectricity(double len) {
         AddBell(sig, start, len - start, MidiToHz(notes[k]), 0.55 - 0.05 * k,
                 {{1, 1.0, 0.18}, {2, 0.3, 0.08}, {2.76, 0.12, 0.05}, {3, 0.1, 0.04}});
     }
-    AddSweep(sig, 0, 0.3, 0.18, {0.02, 0.12, 0.08}, [](double t) { return 520 * std::pow(2.0, std::min(t / 0.2, 1.0)); });
+    AddSweep(sig, 0, 0.3, 0.18, {0.02, 0.12, 0.08},
+             [](double t) { return 520 * std::pow(2.0, std::min(t / 0.2, 1.0)); });
     for (int k = 0; k < 16; ++k) {
         const double start = noise.Range(0.12, len - 0.12);
-        AddTone(sig, {start, 0.07, noise.Range(4200, 8200), noise.Range(0.05, 0.12), noise.Range(0, kTau),
+        AddTone(sig, {start,
+                      0.07,
+                      noise.Range(4200, 8200),
+                      noise.Range(0.05, 0.12),
+                      noise.Range(0, kTau),
                       {0.001, 0.014, 0.02}});
     }
     return sig;
@@ -456,7 +468,8 @@ Signal CoverSlide(double len, bool opening) {
     Lfo grainLfo(60);
     sig.Add(ToSamples(slideStart), count, [&](int i) {
         const double x = static_cast<double>(i) / count;
-        if (i % kControlBlock == 0) scrape.Set(opening ? lo * std::pow(hi / lo, x) : hi * std::pow(lo / hi, x), 3);
+        if (i % kControlBlock == 0)
+            scrape.Set(opening ? lo * std::pow(hi / lo, x) : hi * std::pow(lo / hi, x), 3);
         const double shape = SmoothStep(x / 0.1) * SmoothStep((1 - x) / 0.15);
         const double grain = 0.7 + 0.3 * grainLfo.Next();
         return 0.9 * shape * grain * scrape.Run(noise.Next());
@@ -489,7 +502,8 @@ Signal BoxBreak(double len) {
     for (int k = 0; k < 10 && t < len - 0.1; ++k) {
         const double amp = 1.2 * (1 - 0.075 * k);
         const double burst = noise.Range(0.02, 0.05);
-        AddNoiseBurst(sig, noise, t, burst, amp, {0.0005, burst / 4, 0.01}, noise.Range(400, 2000), noise.Range(5, 9));
+        AddNoiseBurst(sig, noise, t, burst, amp, {0.0005, burst / 4, 0.01}, noise.Range(400, 2000),
+                      noise.Range(5, 9));
         t += noise.Range(0.015, 0.045);
     }
     for (int k = 0; k < 60; ++k) {
@@ -514,8 +528,7 @@ Signal GoldenBaseRemoved(double len) {
     }
     const double bedStart = 0.1, bedLen = len - bedStart;
     Signal glitter(bedLen, false);
-    for (double f : {3520.0, 4186.0})
-        AddTone(glitter, {0, bedLen, f, 0.05, f / 1000, {0.08, 0.2, 0.15}});
+    for (double f : {3520.0, 4186.0}) AddTone(glitter, {0, bedLen, f, 0.05, f / 1000, {0.08, 0.2, 0.15}});
     Lfo tremolo(12);
     sig.Add(ToSamples(bedStart), glitter.size(),
             [&](int i) { return glitter.s[static_cast<size_t>(i)] * (0.6 + 0.4 * tremolo.Next()); });
@@ -553,14 +566,14 @@ Signal Bgm(double len) {
         int midi;
     };
     const Note melody[] = {
-        {0, 1, 76},  {1, 1, 79},  {2, 1, 84},           // C:  E G C
-        {3, 2, 81},  {5, 1, 76},                        // Am: A . E
-        {6, 1, 77},  {7, 1, 81},  {8, 1, 84},           // F:  F A C
-        {9, 1, 83},  {10, 1, 81}, {11, 1, 79},          // G:  B A G
-        {12, 1, 76}, {13, 1, 79}, {14, 1, 84},          // C:  E G C
-        {15, 1, 86}, {16, 1, 84}, {17, 1, 81},          // Am: D C A
-        {18, 1, 77}, {19, 1, 81}, {20, 1, 79},          // F:  F A G
-        {21, 3, 74},                                    // G:  D (leads back to E)
+        {0, 1, 76},  {1, 1, 79},  {2, 1, 84},   // C:  E G C
+        {3, 2, 81},  {5, 1, 76},                // Am: A . E
+        {6, 1, 77},  {7, 1, 81},  {8, 1, 84},   // F:  F A C
+        {9, 1, 83},  {10, 1, 81}, {11, 1, 79},  // G:  B A G
+        {12, 1, 76}, {13, 1, 79}, {14, 1, 84},  // C:  E G C
+        {15, 1, 86}, {16, 1, 84}, {17, 1, 81},  // Am: D C A
+        {18, 1, 77}, {19, 1, 81}, {20, 1, 79},  // F:  F A G
+        {21, 3, 74},                            // G:  D (leads back to E)
     };
     const int roots[] = {48, 45, 41, 43, 48, 45, 41, 43};
     const std::array<int, 3> triads[] = {{60, 64, 67}, {57, 60, 64}, {57, 60, 65}, {59, 62, 67}};

@@ -5,26 +5,26 @@
 
 #include "economy/AdHandler.h"
 #include "economy/MergeHandler.h"
-#include "scene/JoystickScene.h"
 #include "economy/ShopHandler.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Audio.h"
 #include "platform/Ui.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/BatteryArt.h"
-#include "presentation/GoalArt.h"
-#include "puzzle/LevelManager.h"
-#include "puzzle/PlayerManager.h"
-#include "puzzle/PlayerSaver.h"
-#include "puzzle/LevelSaver.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/GoalArt.h"
 #include "presentation/IdleHint.h"
 #include "presentation/ThemeHandler.h"
+#include "puzzle/LevelManager.h"
+#include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerManager.h"
+#include "puzzle/PlayerSaver.h"
 #include "scene/Autoplay.h"
 #include "scene/BoardTemplates.h"
 #include "scene/EconomyScreens.h"
 #include "scene/GameScreens.h"
+#include "scene/JoystickScene.h"
 #include "scene/SceneKit.h"
 #include "scene/Sounds.h"
 #include "shell/EventHandler.h"
@@ -169,7 +169,9 @@ void BuildBoard(eng::Scene& s, GameSaver* saver, const Screens& screens) {
 
 // The game's sound clips, synthesised, so that every front end (headless too) carries the same
 // samples.
-void AssignClips(AudiosHandler* audio) { AssignSynthesisedClips(audio); }
+void AssignClips(AudiosHandler* audio) {
+    AssignSynthesisedClips(audio);
+}
 
 // The hint shows what the built-in player would do: a player of its own, which watches the board
 // every frame (so it knows what went under a cover, as a player would) and rolls its own
@@ -241,9 +243,15 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     surfaceRect->anchorMax = {1, 1};
     auto* touch = surface->AddComponent<eng::PlaySurface>();
     eng::Handle<GameManager> gm = manager;
-    touch->onClick = [gm] { if (auto* m = gm.Get()) m->DoInputEvent(); };
-    touch->onDown = [gm] { if (auto* m = gm.Get()) m->DoInputDownEvent(); };
-    touch->onUp = [gm] { if (auto* m = gm.Get()) m->DoInputUpEvent(); };
+    touch->onClick = [gm] {
+        if (auto* m = gm.Get()) m->DoInputEvent();
+    };
+    touch->onDown = [gm] {
+        if (auto* m = gm.Get()) m->DoInputDownEvent();
+    };
+    touch->onUp = [gm] {
+        if (auto* m = gm.Get()) m->DoInputUpEvent();
+    };
 
     Screens screens = BuildGameScreens(s, canvas, manager);
     GiveIdleHintItsPlayer(screens.idleHint, game, options);

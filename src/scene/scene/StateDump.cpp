@@ -4,6 +4,7 @@
 
 #include "economy/AdHandler.h"
 #include "platform/Audio.h"
+#include "platform/CameraRig.h"
 #include "platform/Engine.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/CameraHandler.h"
@@ -14,13 +15,12 @@
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
+#include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/DormantDump.h"
 #include "scene/EconomyDump.h"
 #include "scene/TechDump.h"
-#include "platform/CameraRig.h"
-#include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
@@ -53,7 +53,9 @@ json Flags(const GameSaver& s) {
     return f;
 }
 
-const char* GoalName(LevelGoalType t) { return EnumDescription(t); }
+const char* GoalName(LevelGoalType t) {
+    return EnumDescription(t);
+}
 
 json Level(const LevelSaver& ls) {
     json l = json::object();
@@ -82,7 +84,8 @@ json Audio(const AudiosHandler& a) {
         j["pan"] = src->panStereo();
         sources.push_back(std::move(j));
     }
-    return json{{"sfxEnabled", a.isSfxEnabled()}, {"bgmEnabled", a.isBgmEnabled()}, {"sources", std::move(sources)}};
+    return json{
+        {"sfxEnabled", a.isSfxEnabled()}, {"bgmEnabled", a.isBgmEnabled()}, {"sources", std::move(sources)}};
 }
 
 json Menu(const BackdoorHandler& m) {
@@ -184,9 +187,10 @@ json Screens(const GUIHandler& g) {
     json cards = json::array();
     for (auto& [type, w] : g.NowUIGoalControllersList)
         if (auto* widget = w.Get())
-            cards.push_back(json{{"type", GoalName(type)},
-                                 {"amount", widget->GoalAmountText.Get() ? widget->GoalAmountText.Get()->text : ""},
-                                 {"done", widget->IsGoalDone()}});
+            cards.push_back(
+                json{{"type", GoalName(type)},
+                     {"amount", widget->GoalAmountText.Get() ? widget->GoalAmountText.Get()->text : ""},
+                     {"done", widget->IsGoalDone()}});
     sc["goalCards"] = std::move(cards);
     const eng::Text* broadcast = g.FixedBroadcastText.Get();
     sc["broadcast"] = broadcast && broadcast->color.a > 0 ? broadcast->text : "";
@@ -195,9 +199,10 @@ json Screens(const GUIHandler& g) {
         if (Shown(g.FixedTutorialObjsList[i])) hint = static_cast<int>(i);
     sc["tutorialHint"] = hint;
     sc["resultTitle"] = TextOf(g.ResultGameOverText);
-    sc["resultPrompt"] = g.ResultTapToRetryText.Get() && g.ResultTapToRetryText.Get()->gameObject()->activeSelf()
-                             ? TextOf(g.ResultTapToRetryText)
-                             : "";
+    sc["resultPrompt"] =
+        g.ResultTapToRetryText.Get() && g.ResultTapToRetryText.Get()->gameObject()->activeSelf()
+            ? TextOf(g.ResultTapToRetryText)
+            : "";
     sc["resultScore"] = TextOf(g.ResultScoreText);
     sc["resultBest"] = TextOf(g.ResultBestText);
     sc["nextLevelButton"] = Shown(g.ResultNextLevelButtonObj);
@@ -211,7 +216,8 @@ json BaseName(const BatteryBaseController* base) {
     if (!g) return "?";
     for (size_t i = 0; i < g->batteryBaseControllersList.size(); ++i)
         if (g->batteryBaseControllersList[i].Get() == base)
-            return std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" + std::to_string(i);
+            return std::to_string(g->PositionX) + "," + std::to_string(g->PositionY) + "#" +
+                   std::to_string(i);
     return "?";
 }
 
@@ -327,7 +333,8 @@ json BuildStateDump(const GameHandler* game) {
     if (json fighters = FightersDump(); !fighters.is_null()) d["fighters"] = std::move(fighters);
     if (json bars = HealthBarsDump(); !bars.is_null()) d["healthBars"] = std::move(bars);
     d["haptics"] = Haptics(engine.haptics());
-    if (auto* settings = engine.scene().FindObjectOfType<SettingsPanel>()) d["settings"] = Settings(*settings);
+    if (auto* settings = engine.scene().FindObjectOfType<SettingsPanel>())
+        d["settings"] = Settings(*settings);
     if (auto* ds = TechHandler::DatastoreHandler())
         d["GameDatabase"] = json::parse(tech::SerializeJson(ds->GameDatabase()));
     if (saver)
@@ -337,6 +344,8 @@ json BuildStateDump(const GameHandler* game) {
     return d;
 }
 
-std::string StateDumpText(const GameHandler* game) { return BuildStateDump(game).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n"; }
+std::string StateDumpText(const GameHandler* game) {
+    return BuildStateDump(game).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
 
 }  // namespace scene

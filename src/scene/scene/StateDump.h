@@ -2,9 +2,8 @@
 // The JSON state dump of a running game: what tests, bots and people look at to see where the
 // game stands. Names follow the game's own field names.
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/Math.h"
 

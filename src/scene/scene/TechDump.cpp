@@ -32,8 +32,11 @@ json NativeHelperDump(const NativeHelperHandler& helper) {
     json calls = json::array();
     if (auto* bridge = dynamic_cast<eng::DialogBridge*>(&engine.bridge())) {
         for (const auto* d : bridge->OpenDialogs())
-            dialogs.push_back({{"kind", d->kind}, {"number", d->number}, {"title", d->title},
-                               {"message", d->message}, {"buttons", d->buttons}});
+            dialogs.push_back({{"kind", d->kind},
+                               {"number", d->number},
+                               {"title", d->title},
+                               {"message", d->message},
+                               {"buttons", d->buttons}});
     }
     if (auto* rec = dynamic_cast<eng::RecordingBridge*>(&engine.bridge()))
         for (const auto& c : rec->calls) calls.push_back({{"operation", c.operation}, {"args", c.args}});

@@ -66,8 +66,8 @@ std::vector<BatteryTheme> BatteryThemes() {
     std::vector<BatteryTheme> themes;
     for (int i = 0; i < BatteryArt::kColorCount; ++i) {
         auto at = static_cast<size_t>(i);
-        themes.push_back({std::string(BatteryArt::kBodyTextures[at]),
-                          std::string(BatteryArt::kPlusCoverTextures[at])});
+        themes.push_back(
+            {std::string(BatteryArt::kBodyTextures[at]), std::string(BatteryArt::kPlusCoverTextures[at])});
     }
     return themes;
 }

@@ -46,7 +46,8 @@ inline eng::Image* Picture(eng::Scene& s, eng::GameObject* parent, const std::st
 
 // A centred label, bold unless asked otherwise.
 inline eng::Text* Label(eng::Scene& s, eng::GameObject* parent, const std::string& name, eng::Vec2 size,
-                        eng::Vec3 pos, const std::string& text, int fontSize, eng::Rgba color, bool bold = true) {
+                        eng::Vec3 pos, const std::string& text, int fontSize, eng::Rgba color,
+                        bool bold = true) {
     auto* t = Node(s, parent, name, size, pos)->AddComponent<eng::Text>();
     t->text = text;
     t->fontSize = fontSize;

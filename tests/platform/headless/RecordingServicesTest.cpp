@@ -95,7 +95,8 @@ TEST(RecordingServicesTest, HapticsAndAnalyticsCountEverythingAndKeepTheLatest) 
     for (size_t i = 0; i < kCalls; ++i) {
         haptics.Play(i % 3 ? HapticType::LightImpact : HapticType::Success);
         analytics.Report(GameAnalytics::GameStarted(std::to_string(i)));
-        analytics.Report(GameAnalytics::GameFinished(i % 2 == 0, static_cast<double>(i), std::to_string(i + 1)));
+        analytics.Report(
+            GameAnalytics::GameFinished(i % 2 == 0, static_cast<double>(i), std::to_string(i + 1)));
     }
     EXPECT_LE(haptics.played.size(), 2 * kRecentRequests);
     EXPECT_GE(haptics.played.size(), kRecentRequests);

@@ -7,12 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
 #include "frontend/Runner.h"
@@ -51,9 +50,10 @@ Parsed Parse(const Program& program, std::vector<std::string> args) {
 }
 
 TEST(RunnerOptionsTest, EveryOptionLandsInItsField) {
-    Parsed p = Parse(MakeProgram(true), {"--data-dir", "/x/y", "--test-mode", "--frames", "12", "--seed", "-7",
-                                         "--script", "s.txt", "--dump", "-", "--screenshot", "a.png",
-                                         "--window-size", "400x866", "--debug-menu", "--levels", "5", "--autoplay"});
+    Parsed p =
+        Parse(MakeProgram(true), {"--data-dir", "/x/y", "--test-mode", "--frames", "12", "--seed", "-7",
+                                  "--script", "s.txt", "--dump", "-", "--screenshot", "a.png",
+                                  "--window-size", "400x866", "--debug-menu", "--levels", "5", "--autoplay"});
     ASSERT_TRUE(p.result.options) << p.err;
     const Options& o = *p.result.options;
     EXPECT_EQ(o.dataDir, "/x/y");
@@ -128,14 +128,22 @@ TEST(RunnerOptionsTest, BadOptionsAreNamedAndGiveStatusTwo) {
         {false, {"--seed", "x"}, "--seed needs a whole number"},
         {false, {"--frames", "2", "--seconds", "1"}, "give --seconds or --frames, not both"},
         // An option where a value belongs is a forgotten value, never a file named like an option.
-        {false, {"--data-dir", "--autoplay"},
-         "--data-dir needs a folder; '--autoplay' is an option, not a value (for a name that starts with '--', "
+        {false,
+         {"--data-dir", "--autoplay"},
+         "--data-dir needs a folder; '--autoplay' is an option, not a value (for a name that starts with "
+         "'--', "
          "write ./--autoplay)\n"},
-        {false, {"--dump", "--seconds", "1"}, "--dump needs a file or '-'; '--seconds' is an option, not a value ("},
+        {false,
+         {"--dump", "--seconds", "1"},
+         "--dump needs a file or '-'; '--seconds' is an option, not a value ("},
         {false, {"--script", "--test-mode"}, "--script needs a file; '--test-mode' is an option"},
         {false, {"--screenshot", "--dump", "-"}, "--screenshot needs a file; '--dump' is an option"},
-        {false, {"--seconds", "--frames", "3"}, "--seconds needs a number of seconds from 0 to 1000000; '--frames' is an option, not a value\n"},
-        {false, {"--levels", "--autoplay"}, "--levels needs a whole number from 1 to 100000; '--autoplay' is an option"},
+        {false,
+         {"--seconds", "--frames", "3"},
+         "--seconds needs a number of seconds from 0 to 1000000; '--frames' is an option, not a value\n"},
+        {false,
+         {"--levels", "--autoplay"},
+         "--levels needs a whole number from 1 to 100000; '--autoplay' is an option"},
         // --levels means nothing without the player it counts for.
         {false, {"--levels", "3"}, "--levels counts the levels --autoplay plays; give --autoplay too"},
         {false, {"--levels", "3", "--frames", "9"}, "--levels counts the levels --autoplay plays"},
@@ -160,7 +168,8 @@ TEST(RunnerOptionsTest, HelpListsWhatTheProgramTakes) {
     EXPECT_NE(window.out.find("--window-size"), std::string::npos);
     EXPECT_NE(window.out.find("--screenshot FILE"), std::string::npos);
     EXPECT_NE(window.out.find("until the window is closed"), std::string::npos);
-    EXPECT_NE(window.out.find("  --debug-menu       show the tester's debug menu button (always shown in test mode)\n"),
+    EXPECT_NE(window.out.find(
+                  "  --debug-menu       show the tester's debug menu button (always shown in test mode)\n"),
               std::string::npos);
     Parsed plain = Parse(MakeProgram(), {"-h"});
     EXPECT_EQ(plain.out.find("--window-size"), std::string::npos);
@@ -176,7 +185,8 @@ TEST(RunnerScriptTest, ScreenshotLinesNeedAFrontEndThatDraws) {
     EXPECT_EQ(err.line, 2);
     EXPECT_EQ(err.message, "line 2: screenshot needs a front end that draws; this one does not");
 
-    auto parsed = headless::ParseScript("wait 1\nscreenshot out/a.png # the menu\n", &err, {.screenshots = true});
+    auto parsed =
+        headless::ParseScript("wait 1\nscreenshot out/a.png # the menu\n", &err, {.screenshots = true});
     ASSERT_TRUE(parsed) << err.message;
     ASSERT_EQ(parsed->size(), 2u);
     EXPECT_EQ((*parsed)[1].kind, Command::Kind::Screenshot);
@@ -194,7 +204,7 @@ TEST(RunnerScriptTest, ScreenshotLinesNeedAFrontEndThatDraws) {
 // Writes down when the app went away and came back, as the frame it happened at.
 class PauseRecorder : public eng::Component {
     ENGINE_COMPONENT(PauseRecorder)
-public:
+  public:
     std::vector<std::string>* log = nullptr;
     void OnApplicationPause(bool paused) override {
         log->push_back((paused ? "pause@" : "resume@") +
@@ -204,7 +214,7 @@ public:
 
 // Simulated frames; records screenshots and can fail one or quit after a number of frames.
 class RecordingFrontEnd : public headless::SimulatedClockFrontEnd {
-public:
+  public:
     std::vector<std::string> log;
     std::string failShot;  // this path's screenshot fails
     long quitAfter = -1;   // the user quits once this many frames have run
@@ -221,18 +231,22 @@ public:
         onDiskAtDetach = eng::SettingsStore(engine.settings().folder()).Entries();
         inMemoryAtDetach = engine.settings().Entries();
     }
-    eng::DeviceInfo device;       // the screen the engine is made for
+    eng::DeviceInfo device;  // the screen the engine is made for
     eng::DeviceInfo Device() const override { return device; }
     // Where the pointer was, in screen pixels, after each frame that held it down.
     std::vector<eng::Vec2> heldAt;
     double realFrameSeconds = 0;  // above 0: frames take this long, as a slow window's would
     bool RealTime() const override { return realFrameSeconds > 0; }
     bool Frame(headless::Session& session) override {
-        if (quitAfter >= 0 && static_cast<long>(session.engine().time().frameCount) >= quitAfter) return false;
+        if (quitAfter >= 0 && static_cast<long>(session.engine().time().frameCount) >= quitAfter)
+            return false;
         bool more = true;
-        if (realFrameSeconds > 0) session.engine().Frame(realFrameSeconds);
-        else more = SimulatedClockFrontEnd::Frame(session);
-        if (session.engine().input().pointerHeld()) heldAt.push_back(session.engine().input().pointerPosition());
+        if (realFrameSeconds > 0)
+            session.engine().Frame(realFrameSeconds);
+        else
+            more = SimulatedClockFrontEnd::Frame(session);
+        if (session.engine().input().pointerHeld())
+            heldAt.push_back(session.engine().input().pointerPosition());
         return more;
     }
     std::string Screenshot(headless::Session& session, const std::filesystem::path& path) override {
@@ -242,7 +256,7 @@ public:
 };
 
 class RunnerSessionTest : public ::testing::Test {
-protected:
+  protected:
     int Run(const std::string& scriptText, Options options, const Program& program = MakeProgram()) {
         if (options.dataDir.empty()) options.dataDir = dir_.path() / "data";
         headless::Script script;
@@ -291,7 +305,8 @@ TEST_F(RunnerSessionTest, FailedScreenshotNamesItsLineAndEndsTheRunButStillSaves
     o.frames = 40;
     frontEnd_.failShot = "b.png";
     EXPECT_EQ(Run("frames 3\nscreenshot a.png\nwait 0.5\nscreenshot b.png\nframes 2\n", o), 1);
-    EXPECT_NE(err_.find("prog: s.txt: line 4: cannot take screenshot 'b.png': disk full"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("prog: s.txt: line 4: cannot take screenshot 'b.png': disk full"), std::string::npos)
+        << err_;
     std::vector<std::string> expected = {"shot a.png@3", "shot b.png@33", "pause@33"};
     EXPECT_EQ(frontEnd_.log, expected);
     EXPECT_TRUE(Saved());
@@ -449,7 +464,8 @@ TEST_F(RunnerSessionTest, ScriptPointsAndPressPointsAreCanvasPointsOnAnyScreen) 
         ASSERT_EQ(Run(script, o), 0) << err_;
         nlohmann::json after = read(dumpAt("after.json"));
         ASSERT_TRUE(after.is_object());
-        EXPECT_EQ(after["board"]["groups"], board["groups"]) << "press points differ from the full-size screen's";
+        EXPECT_EQ(after["board"]["groups"], board["groups"])
+            << "press points differ from the full-size screen's";
         EXPECT_EQ(after["board"]["chosenBase"].dump(), "\"0,0#1\"");
         // The finger was where the canvas point lies on this screen.
         ASSERT_FALSE(frontEnd_.heldAt.empty());

@@ -14,7 +14,9 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-long Millis(double seconds) { return static_cast<long>(std::max(1.0, seconds * 1000.0)); }
+long Millis(double seconds) {
+    return static_cast<long>(std::max(1.0, seconds * 1000.0));
+}
 
 }  // namespace
 
@@ -64,7 +66,8 @@ void CurlWebClient::Get(eng::WebRequest request, eng::WebDone done) {
     t->done = std::move(done);
     t->easy = curl_easy_init();
     if (!t->easy || !multi_) {
-        ready_.push_back({std::move(t->done), eng::WebResponse{false, 0, {}, "the web layer could not start"}});
+        ready_.push_back(
+            {std::move(t->done), eng::WebResponse{false, 0, {}, "the web layer could not start"}});
         return;
     }
     CURL* e = t->easy;
@@ -122,7 +125,8 @@ void CurlWebClient::Poll() {
             curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
             const int code = m->data.result;
             curl_multi_remove_handle(static_cast<CURLM*>(multi_), m->easy_handle);
-            auto it = std::find_if(transfers_.begin(), transfers_.end(), [t](auto& p) { return p.get() == t; });
+            auto it =
+                std::find_if(transfers_.begin(), transfers_.end(), [t](auto& p) { return p.get() == t; });
             if (it == transfers_.end()) continue;
             Finish(**it, code);
             transfers_.erase(it);

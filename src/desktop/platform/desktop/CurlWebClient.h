@@ -13,7 +13,7 @@
 namespace desktop {
 
 class CurlWebClient : public eng::WebClient {
-public:
+  public:
     // `caBundle`: a PEM file of the authorities to trust instead of the system's (tests).
     explicit CurlWebClient(std::string caBundle = {});
     ~CurlWebClient() override;
@@ -24,7 +24,7 @@ public:
     void Poll() override;
     size_t Pending() const override { return transfers_.size(); }
 
-private:
+  private:
     struct Transfer;
     void Finish(Transfer& t, int curlCode);
 

@@ -12,7 +12,8 @@ namespace desktop {
 
 void SdlClipboard::SetText(const std::string& text) {
     RecordingClipboard::SetText(text);
-    if (SDL_SetClipboardText(text.c_str()) != 0) eng::Log::Warning(std::string("clipboard: ") + SDL_GetError());
+    if (SDL_SetClipboardText(text.c_str()) != 0)
+        eng::Log::Warning(std::string("clipboard: ") + SDL_GetError());
 }
 
 std::string SdlClipboard::GetText() {
@@ -24,7 +25,8 @@ std::string SdlClipboard::GetText() {
 
 std::string SdlUrlOpener::BrowserUrl(const std::string& url) {
     const std::string market = "market://details?id=";
-    if (url.rfind(market, 0) == 0) return "https://play.google.com/store/apps/details?id=" + url.substr(market.size());
+    if (url.rfind(market, 0) == 0)
+        return "https://play.google.com/store/apps/details?id=" + url.substr(market.size());
     if (url.rfind("https://", 0) == 0) return url;
     return {};
 }

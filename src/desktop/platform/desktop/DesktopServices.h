@@ -9,7 +9,7 @@
 namespace desktop {
 
 class SdlClipboard : public eng::RecordingClipboard {
-public:
+  public:
     void SetText(const std::string& text) override;
     std::string GetText() override;
 };
@@ -17,7 +17,7 @@ public:
 // Opens web pages in the system browser. A store link ("market://details?id=…") opens the store's
 // web page; any other scheme than https is recorded but not opened.
 class SdlUrlOpener : public eng::RecordingUrlOpener {
-public:
+  public:
     void Open(const std::string& url) override;
     // What the desktop opens for `url`, or "" for nothing.
     static std::string BrowserUrl(const std::string& url);

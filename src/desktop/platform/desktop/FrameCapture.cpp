@@ -19,8 +19,9 @@ void FrameCapture::Deliver(const eng::FrameImage& image) {
     auto shared = std::make_shared<const eng::FrameImage>(image);
     for (auto& r : waiting_) {
         std::filesystem::path path = r.path;
-        writing_.push_back({std::async(std::launch::async, [shared, path] { return eng::WritePng(path, *shared); }),
-                            std::move(r.done)});
+        writing_.push_back(
+            {std::async(std::launch::async, [shared, path] { return eng::WritePng(path, *shared); }),
+             std::move(r.done)});
     }
     waiting_.clear();
 }

@@ -14,7 +14,7 @@
 namespace desktop {
 
 class FrameCapture : public eng::ScreenCapture {
-public:
+  public:
     ~FrameCapture() override;
     void Capture(const std::filesystem::path& path, Done done) override;
     // Runs the callbacks of the writes that have finished.
@@ -29,7 +29,7 @@ public:
     // Waits for every write and runs its callback (the end of the run).
     void Finish();
 
-private:
+  private:
     struct Request {
         std::filesystem::path path;
         Done done;

@@ -42,7 +42,8 @@ bool HasExtension(const char* list, const char* name) {
 
 std::string EglErrorText(const char* what) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04X)", what, static_cast<unsigned>(eglGetError()));
+    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04X)", what,
+                  static_cast<unsigned>(eglGetError()));
     return buf;
 }
 
@@ -80,9 +81,18 @@ Attempt MakeContext(EGLDisplay display, bool pbuffer) {
         return fail("display lacks EGL_KHR_surfaceless_context");
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail(EglErrorText("eglBindAPI"));
 
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, pbuffer ? EGL_PBUFFER_BIT : 0,
-                                    EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    pbuffer ? EGL_PBUFFER_BIT : 0,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_ES3_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_ALPHA_SIZE,
+                                    8,
                                     EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
@@ -97,7 +107,8 @@ Attempt MakeContext(EGLDisplay display, bool pbuffer) {
         a.surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
         if (a.surface == EGL_NO_SURFACE) return fail(EglErrorText("eglCreatePbufferSurface"));
     }
-    if (!eglMakeCurrent(display, a.surface, a.surface, a.context)) return fail(EglErrorText("eglMakeCurrent"));
+    if (!eglMakeCurrent(display, a.surface, a.surface, a.context))
+        return fail(EglErrorText("eglMakeCurrent"));
     return a;
 }
 
@@ -118,7 +129,8 @@ GlContext::Result GlContext::CreateOffscreen(int width, int height) {
     Attempt a;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-        a = MakeContext(eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr), false);
+        a = MakeContext(eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr),
+                        false);
         if (a.context == EGL_NO_CONTEXT) why = "surfaceless: " + a.error;
     } else {
         why = "surfaceless: EGL_MESA_platform_surfaceless not offered";
@@ -145,8 +157,9 @@ GlContext::Result GlContext::CreateOffscreen(int width, int height) {
         result.error = "context is not OpenGL ES 3 (" + GlString(GL_VERSION) + ")";
         return result;  // ctx's destructor releases what was made
     }
-    ctx->description_ = std::string(platform == "surfaceless" ? "EGL surfaceless (Mesa)" : "EGL default display, pbuffer") +
-                        ", " + GlString(GL_VERSION) + ", " + GlString(GL_RENDERER);
+    ctx->description_ =
+        std::string(platform == "surfaceless" ? "EGL surfaceless (Mesa)" : "EGL default display, pbuffer") +
+        ", " + GlString(GL_VERSION) + ", " + GlString(GL_RENDERER);
     std::string fbError;
     if (!ctx->CreateFramebuffer(width, height, fbError)) {
         result.error = fbError;
@@ -176,8 +189,8 @@ bool GlContext::CreateFramebuffer(int width, int height, std::string& error) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     if (width > maxSize || height > maxSize) {
-        error = "offscreen size " + std::to_string(width) + "x" + std::to_string(height) + " exceeds the GL limit " +
-                std::to_string(maxSize);
+        error = "offscreen size " + std::to_string(width) + "x" + std::to_string(height) +
+                " exceeds the GL limit " + std::to_string(maxSize);
         return false;
     }
     glGenFramebuffers(1, &fbo_);
@@ -224,7 +237,8 @@ bool GlContext::Resize(int width, int height) {
 
 bool GlContext::MakeCurrent() {
     auto surface = static_cast<EGLSurface>(surface_);
-    if (!eglMakeCurrent(static_cast<EGLDisplay>(display_), surface, surface, static_cast<EGLContext>(context_)))
+    if (!eglMakeCurrent(static_cast<EGLDisplay>(display_), surface, surface,
+                        static_cast<EGLContext>(context_)))
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, width_, height_);

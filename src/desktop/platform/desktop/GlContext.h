@@ -15,7 +15,7 @@
 namespace eng {
 
 class GlContext {
-public:
+  public:
     struct Result {
         std::unique_ptr<GlContext> context;  // null when none could be made
         std::string error;                   // why, when context is null
@@ -44,7 +44,7 @@ public:
     bool MakeCurrent();
     unsigned Framebuffer() const { return fbo_; }
 
-private:
+  private:
     GlContext() = default;
     bool CreateFramebuffer(int width, int height, std::string& error);
     void DestroyFramebuffer();

@@ -11,12 +11,12 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
-#include <limits>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -185,8 +185,20 @@ void main() {
 
 // Picture kinds, shared by the C++ side and the UI shader.
 enum PictureKind : int {
-    kPlain = 0, kRoundRect, kCircle, kRing, kStar, kGem, kGearButton, kGlyph, kSoftSpot,
-    kBolt, kTick, kBurst, kHand, kPadlock,
+    kPlain = 0,
+    kRoundRect,
+    kCircle,
+    kRing,
+    kStar,
+    kGem,
+    kGearButton,
+    kGlyph,
+    kSoftSpot,
+    kBolt,
+    kTick,
+    kBurst,
+    kHand,
+    kPadlock,
     // A picture one of the scene's texture painters painted, in its own colours (times the image's).
     kPainted,
 };
@@ -584,9 +596,11 @@ struct GpuMesh {
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(3 * sizeof(float)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(6 * sizeof(float)));
         glBindVertexArray(0);
         indexCount = static_cast<GLsizei>(data.indices.size());
     }
@@ -629,13 +643,13 @@ struct MeshDraw {
     Rgba color;
     Vec3 emission;
     float gloss;
-    float depth;  // view-space distance of the object's origin, for sorting transparent ones
+    float depth;    // view-space distance of the object's origin, for sorting transparent ones
     int layer = 0;  // its DrawLayer
 };
 
 struct WorldVertex {
-    float x, y, z;         // world units
-    float lx, ly;          // from the picture's centre, world units
+    float x, y, z;  // world units
+    float lx, ly;   // from the picture's centre, world units
     float r, g, b, a;
     float kind, hw, hh, radius;
     float u, v;
@@ -647,8 +661,8 @@ struct BlendedDraw {
     int sortingOrder;
     bool isMesh;
     bool additive;
-    uint32_t first, count;  // a mesh: its index in transparent_; quads: the first and how many
-    int layer = 0;          // its DrawLayer
+    uint32_t first, count;     // a mesh: its index in transparent_; quads: the first and how many
+    int layer = 0;             // its DrawLayer
     bool fullPicture = false;  // quads with a picture only the full picture shader draws
 };
 
@@ -666,8 +680,8 @@ struct UiRun {
 };
 
 struct UiVertex {
-    float x, y;            // framebuffer pixels
-    float lx, ly;          // from the picture's centre, pixels
+    float x, y;    // framebuffer pixels
+    float lx, ly;  // from the picture's centre, pixels
     float r, g, b, a;
     float kind, hw, hh, radius;
     float u, v;
@@ -680,13 +694,15 @@ constexpr float kButtonCornerRadius = 24;  // canvas units, at most 30% of the s
 
 // Adds the time from its making to its end to a frame's count of the renderer's own work.
 class OwnWork {
-public:
+  public:
     explicit OwnWork(double& ms) : ms_(ms), start_(std::chrono::steady_clock::now()) {}
-    ~OwnWork() { ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count(); }
+    ~OwnWork() {
+        ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    }
     OwnWork(const OwnWork&) = delete;
     OwnWork& operator=(const OwnWork&) = delete;
 
-private:
+  private:
     double& ms_;
     std::chrono::steady_clock::time_point start_;
 };
@@ -717,8 +733,10 @@ void StableSort(std::vector<T>& items, std::vector<T>& scratch, Less less) {
     for (size_t width = kRun; width < n; width *= 2) {
         for (size_t b = 0; b < n; b += 2 * width) {
             const size_t m = std::min(n, b + width), e = std::min(n, b + 2 * width);
-            std::merge(from->begin() + static_cast<std::ptrdiff_t>(b), from->begin() + static_cast<std::ptrdiff_t>(m),
-                       from->begin() + static_cast<std::ptrdiff_t>(m), from->begin() + static_cast<std::ptrdiff_t>(e),
+            std::merge(from->begin() + static_cast<std::ptrdiff_t>(b),
+                       from->begin() + static_cast<std::ptrdiff_t>(m),
+                       from->begin() + static_cast<std::ptrdiff_t>(m),
+                       from->begin() + static_cast<std::ptrdiff_t>(e),
                        to->begin() + static_cast<std::ptrdiff_t>(b), less);
         }
         std::swap(from, to);
@@ -730,7 +748,7 @@ void StableSort(std::vector<T>& items, std::vector<T>& scratch, Less less) {
 // [frame]
 
 class GlRenderer final : public Renderer {
-public:
+  public:
     bool Init(std::string& error);
     ~GlRenderer() override;
 
@@ -738,7 +756,7 @@ public:
     FrameImage ReadPixels(int width, int height) override;
     RenderStats LastFrameStats() const override { return stats_; }
 
-private:
+  private:
     struct Viewport {
         int x, y, w, h;
     };
@@ -763,8 +781,10 @@ private:
     void UploadAtlas();
 
     bool EnsurePostTargets(int w, int h);
-    void ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp, GLuint screenFbo);
-    void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne);
+    void ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp,
+                      GLuint screenFbo);
+    void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj,
+                      float pixelsPerUnitAtOne);
     void PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0 = 0,
                        float v0 = 0, float u1 = 0, float v1 = 0);
     void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer,
@@ -807,7 +827,8 @@ private:
     bool warnedWorldFull_ = false;
     struct MeshUniforms {
         GLuint program;
-        GLint mvp, model, normalMatrix, color, emission, gloss, toLight, lightColor, ambient, eye, texture, cutoff;
+        GLint mvp, model, normalMatrix, color, emission, gloss, toLight, lightColor, ambient, eye, texture,
+            cutoff;
     };
     std::array<MeshUniforms, 2> meshPrograms_{};  // plain, textured
     MeshUniforms mu_{};                           // the one in use
@@ -818,7 +839,7 @@ private:
     };
     const MaterialTexture& TextureFor(const std::string& name);
     std::map<std::string, MaterialTexture, std::less<>> textures_;
-    const TexturePainters* painters_ = nullptr;  // the scene's, while Render runs
+    const TexturePainters* painters_ = nullptr;                   // the scene's, while Render runs
     std::map<std::string, GLuint, std::less<>> paintedPictures_;  // 0: no painter knows the name
     MaterialTexture white_;
     GLint uiScreen_ = -1, uiAtlas_ = -1, uiPicture_ = -1;
@@ -893,36 +914,38 @@ bool GlRenderer::Init(std::string& error) {
         std::string head = textured ? "#version 300 es\n#define TEXTURED 1\n" : "#version 300 es\n";
         GLuint p = Link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
         if (!p) return false;
-        meshPrograms_[static_cast<size_t>(textured)] = {
-            p,
-            glGetUniformLocation(p, "u_mvp"),
-            glGetUniformLocation(p, "u_model"),
-            glGetUniformLocation(p, "u_normalMatrix"),
-            glGetUniformLocation(p, "u_color"),
-            glGetUniformLocation(p, "u_emission"),
-            glGetUniformLocation(p, "u_gloss"),
-            glGetUniformLocation(p, "u_toLight"),
-            glGetUniformLocation(p, "u_lightColor"),
-            glGetUniformLocation(p, "u_ambient"),
-            glGetUniformLocation(p, "u_eye"),
-            glGetUniformLocation(p, "u_texture"),
-            glGetUniformLocation(p, "u_cutoff")};
+        meshPrograms_[static_cast<size_t>(textured)] = {p,
+                                                        glGetUniformLocation(p, "u_mvp"),
+                                                        glGetUniformLocation(p, "u_model"),
+                                                        glGetUniformLocation(p, "u_normalMatrix"),
+                                                        glGetUniformLocation(p, "u_color"),
+                                                        glGetUniformLocation(p, "u_emission"),
+                                                        glGetUniformLocation(p, "u_gloss"),
+                                                        glGetUniformLocation(p, "u_toLight"),
+                                                        glGetUniformLocation(p, "u_lightColor"),
+                                                        glGetUniformLocation(p, "u_ambient"),
+                                                        glGetUniformLocation(p, "u_eye"),
+                                                        glGetUniformLocation(p, "u_texture"),
+                                                        glGetUniformLocation(p, "u_cutoff")};
     }
     uiProgram_ = Link(kUiVertex, (std::string("#version 300 es\n") + kPictureFragment).c_str(), error);
     if (!uiProgram_) return false;
-    worldProgram_ =
-        Link(kWorldVertex, (std::string("#version 300 es\n#define WORLD 1\n") + kPictureFragment).c_str(), error);
+    worldProgram_ = Link(
+        kWorldVertex, (std::string("#version 300 es\n#define WORLD 1\n") + kPictureFragment).c_str(), error);
     if (!worldProgram_) return false;
     worldViewProj_ = glGetUniformLocation(worldProgram_, "u_viewProj");
-    GLuint uiSimple = Link(kUiVertex, (std::string("#version 300 es\n") + kSimplePictureFragment).c_str(), error);
+    GLuint uiSimple =
+        Link(kUiVertex, (std::string("#version 300 es\n") + kSimplePictureFragment).c_str(), error);
     if (!uiSimple) return false;
     GLuint worldSimple =
-        Link(kWorldVertex, (std::string("#version 300 es\n#define WORLD 1\n") + kSimplePictureFragment).c_str(), error);
+        Link(kWorldVertex,
+             (std::string("#version 300 es\n#define WORLD 1\n") + kSimplePictureFragment).c_str(), error);
     if (!worldSimple) {
         glDeleteProgram(uiSimple);
         return false;
     }
-    uiPictures_[0] = {uiSimple, glGetUniformLocation(uiSimple, "u_screen"), glGetUniformLocation(uiSimple, "u_atlas")};
+    uiPictures_[0] = {uiSimple, glGetUniformLocation(uiSimple, "u_screen"),
+                      glGetUniformLocation(uiSimple, "u_atlas")};
     worldPictures_[0] = {worldSimple, glGetUniformLocation(worldSimple, "u_viewProj"),
                          glGetUniformLocation(worldSimple, "u_atlas")};
     blurProgram_ = Link(kPostVertex, kBlurFragment, error);
@@ -935,9 +958,10 @@ bool GlRenderer::Init(std::string& error) {
     skyBottom_ = glGetUniformLocation(skyProgram_, "u_bottom");
     bu_ = {glGetUniformLocation(blurProgram_, "u_image"), glGetUniformLocation(blurProgram_, "u_step"),
            glGetUniformLocation(blurProgram_, "u_taps"), glGetUniformLocation(blurProgram_, "u_sigma")};
-    au_ = {glGetUniformLocation(adjustProgram_, "u_image"), glGetUniformLocation(adjustProgram_, "u_brightness"),
-           glGetUniformLocation(adjustProgram_, "u_contrast"), glGetUniformLocation(adjustProgram_, "u_saturation"),
-           glGetUniformLocation(adjustProgram_, "u_tint")};
+    au_ = {
+        glGetUniformLocation(adjustProgram_, "u_image"), glGetUniformLocation(adjustProgram_, "u_brightness"),
+        glGetUniformLocation(adjustProgram_, "u_contrast"),
+        glGetUniformLocation(adjustProgram_, "u_saturation"), glGetUniformLocation(adjustProgram_, "u_tint")};
     glGenVertexArrays(1, &postVao_);
     // Meshes without a texture sample this one white texel, so one shader serves both.
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -1007,7 +1031,8 @@ bool GlRenderer::Init(std::string& error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Storage only: the rows are sent as glyphs land in them (UploadAtlas), so the first frame
     // does not wait for megabytes of empty atlas to be copied.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 nullptr);
     // Glyphs are drawn at exactly the size they were rasterised for, pixel on pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1147,14 +1172,16 @@ const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& nam
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, t.id);
     std::optional<PaintedTexture> painted;
-    if (painters_ && !name.empty() && name != "checker" && name != "stripes") painted = painters_->Paint(name);
+    if (painters_ && !name.empty() && name != "checker" && name != "stripes")
+        painted = painters_->Paint(name);
     if (painted && !painted->pixels.Empty()) {
         const TexturePixels& art = painted->pixels;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, art.width, art.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      art.rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, painted->repeatsAcross ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                        painted->repeatsAcross ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     } else if (name == "checker" || name == "stripes") {
         std::vector<uint8_t> texels(kPattern * kPattern * 4);
@@ -1165,7 +1192,8 @@ const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& nam
                 px[0] = px[1] = px[2] = light ? kLight : kDark;
                 px[3] = 255;
             }
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPattern, kPattern, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPattern, kPattern, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -1177,7 +1205,8 @@ const GlRenderer::MaterialTexture& GlRenderer::TextureFor(const std::string& nam
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         // Drawn mid-frame: keep the frame's target, viewport and scissor as they were.
-        GLint fbo = 0, viewport[4] = {}, scissorOn = glIsEnabled(GL_SCISSOR_TEST), blendOn = glIsEnabled(GL_BLEND);
+        GLint fbo = 0, viewport[4] = {}, scissorOn = glIsEnabled(GL_SCISSOR_TEST),
+              blendOn = glIsEnabled(GL_BLEND);
         GLfloat clear[4] = {};
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -1257,7 +1286,8 @@ bool GlRenderer::EnsurePostTargets(int w, int h) {
         glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[i]);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, post_.tex[i], 0);
         if (i == 0)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, post_.depth);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      post_.depth);
         complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -1438,8 +1468,9 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             scale = std::max(scale, Length(Vec3{model.at(0, c), model.at(1, c), model.at(2, c)}));
         const float nearest = depth - 1.2f * scale;
         if (!(nearest > zNear)) return kFinestPrimitiveDetail;
-        const float curve =
-            filter.primitive == PrimitiveMesh::RoundedBox ? std::clamp(filter.cornerRadius, 0.0f, 0.5f) : 0.5f;
+        const float curve = filter.primitive == PrimitiveMesh::RoundedBox
+                                ? std::clamp(filter.cornerRadius, 0.0f, 0.5f)
+                                : 0.5f;
         return PrimitiveDetailFor(filter.primitive, curve * scale * pixelsPerUnitAtOne / nearest);
     };
 
@@ -1462,12 +1493,19 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         Rgba e = m.GetColor("_EmissionColor", {0, 0, 0, 0});
         const MaterialTexture& tex = m.texture.empty() ? white_ : TextureFor(m.texture);
         const bool opaque = m.color.a >= 0.999f;
-        MeshDraw d{mesh,    model, tex.id, opaque && tex.cutout ? 0.5f : -1.0f, m.color, {e.r, e.g, e.b},
-                   std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f), 0};
+        MeshDraw d{mesh,
+                   model,
+                   tex.id,
+                   opaque && tex.cutout ? 0.5f : -1.0f,
+                   m.color,
+                   {e.r, e.g, e.b},
+                   std::clamp(m.GetFloat("_Glossiness", 0.3f), 0.0f, 1.0f),
+                   0};
         d.depth = depthOf(d.model.Translation());
         d.layer = LayerOf(o);
         if (!opaque) {
-            blended_.push_back({d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1, d.layer});
+            blended_.push_back(
+                {d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1, d.layer});
             transparent_.push_back(d);
         } else {
             opaque_.push_back(d);
@@ -1556,7 +1594,8 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             boundTexture = 0;
             if (!SameVertices(worldVertices_, worldUploaded_)) {
                 glBindBuffer(GL_ARRAY_BUFFER, worldVbo_);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(WorldVertex)),
+                glBufferData(GL_ARRAY_BUFFER,
+                             static_cast<GLsizeiptr>(worldVertices_.size() * sizeof(WorldVertex)),
                              worldVertices_.data(), GL_STREAM_DRAW);
                 worldUploaded_.assign(worldVertices_.begin(), worldVertices_.end());
                 ++stats_.streamUploads;
@@ -1598,8 +1637,9 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
             else
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<size_t>(b.first) * 6 * sizeof(uint16_t)));
+            glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_SHORT,
+                reinterpret_cast<const void*>(static_cast<size_t>(b.first) * 6 * sizeof(uint16_t)));
             CountDraw(static_cast<int64_t>(b.count) * 6);
         }
         glDepthMask(GL_TRUE);
@@ -1612,16 +1652,16 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     glFrontFace(GL_CCW);
 }
 
-void GlRenderer::PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0,
-                               float v0, float u1, float v1) {
+void GlRenderer::PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c,
+                               float u0, float v0, float u1, float v1) {
     auto kindF = static_cast<float>(kind);
     // Corners in the order bottom-left, bottom-right, top-left, top-right, as the index buffer
     // stitches them.
     const float lx[4] = {-half.x, half.x, -half.x, half.x}, ly[4] = {-half.y, -half.y, half.y, half.y};
     const float us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
     for (int i = 0; i < 4; ++i)
-        worldVertices_.push_back({corners[i].x, corners[i].y, corners[i].z, lx[i], ly[i], c.r, c.g, c.b, c.a, kindF,
-                                  half.x, half.y, radius, us[i], vs[i]});
+        worldVertices_.push_back({corners[i].x, corners[i].y, corners[i].z, lx[i], ly[i], c.r, c.g, c.b, c.a,
+                                  kindF, half.x, half.y, radius, us[i], vs[i]});
 }
 
 void GlRenderer::CollectDrawLayers(const Scene& scene) {
@@ -1659,7 +1699,8 @@ void GlRenderer::UseDepthSlice(int layer) {
     if (layer == depthSliceLayer_) return;
     depthSliceLayer_ = layer;
     const auto n = static_cast<float>(layersInUse_.size());
-    auto rank = static_cast<float>(std::lower_bound(layersInUse_.begin(), layersInUse_.end(), layer) - layersInUse_.begin());
+    auto rank = static_cast<float>(std::lower_bound(layersInUse_.begin(), layersInUse_.end(), layer) -
+                                   layersInUse_.begin());
     glDepthRangef((n - 1 - rank) / n, (n - rank) / n);
 }
 
@@ -1667,16 +1708,19 @@ void GlRenderer::AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, 
                              bool fullPicture) {
     auto end = static_cast<uint32_t>(worldVertices_.size() / 4);
     if (end > firstQuad)
-        blended_.push_back({depth, sortingOrder, false, additive, firstQuad, end - firstQuad, layer, fullPicture});
+        blended_.push_back(
+            {depth, sortingOrder, false, additive, firstQuad, end - firstQuad, layer, fullPicture});
 }
 
-void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj, float pixelsPerUnitAtOne) {
+void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj,
+                              float pixelsPerUnitAtOne) {
     worldVertices_.clear();
     auto depthOf = [&view](Vec3 t) {
         return view.at(2, 0) * t.x + view.at(2, 1) * t.y + view.at(2, 2) * t.z + view.at(2, 3);
     };
     auto point = [](const Mat4& m, float x, float y) {
-        return Vec3{m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 3), m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 3),
+        return Vec3{m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 3),
+                    m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 3),
                     m.at(2, 0) * x + m.at(2, 1) * y + m.at(2, 3)};
     };
     const Quat camRot = camObj.rotation();
@@ -1686,7 +1730,8 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         if (worldVertices_.size() / 4 + quads <= static_cast<size_t>(kMaxQuadsPerBatch)) return true;
         if (!warnedWorldFull_) {
             warnedWorldFull_ = true;
-            Log::Warning("Renderer: too many sprites, letters and particles in one frame; some are not drawn");
+            Log::Warning(
+                "Renderer: too many sprites, letters and particles in one frame; some are not drawn");
         }
         return false;
     };
@@ -1710,7 +1755,8 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         if (s->faceCamera) {
             Vec3 c = m.Translation(), rx = camRight * half.x, uy = camUp * half.y;
             Vec3 right = c - rx + rx * (2 * fill);
-            corners[0] = c - rx - uy, corners[1] = right - uy, corners[2] = c - rx + uy, corners[3] = right + uy;
+            corners[0] = c - rx - uy, corners[1] = right - uy, corners[2] = c - rx + uy,
+            corners[3] = right + uy;
         } else {
             const float x1 = -0.5f + fill;
             corners[0] = point(m, -0.5f, -0.5f), corners[1] = point(m, x1, -0.5f);
@@ -1721,12 +1767,14 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         float radius = 0.15f * 2 * std::min(half.x, half.y);
         const PictureKind kind = PictureFor(s->sprite);
         PushWorldQuad(corners, half, kind, radius, s->color);
-        AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false, LayerOf(o), !IsSimplePicture(kind));
+        AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false, LayerOf(o),
+                    !IsSimplePicture(kind));
     }
 
     scene.FindObjectsOfType(textMeshes_);
     for (TextMesh* t : textMeshes_) {
-        if (!t->enabled() || t->text.empty() || t->color.a <= 0 || t->fontSize <= 0 || t->characterSize <= 0) continue;
+        if (!t->enabled() || t->text.empty() || t->color.a <= 0 || t->fontSize <= 0 || t->characterSize <= 0)
+            continue;
         const GameObject& o = *t->gameObject();
         Mat4 m = WorldMatrix(o);
         float depth = depthOf(m.Translation());
@@ -1738,7 +1786,11 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         float shown = em * scaleY * pixelsPerUnitAtOne / depth;
         float raster = std::clamp(std::round(shown * 0.5f) * 2, 8.0f, 160.0f);
         constexpr float kHalfBox = 50000;
-        TextBox box{t->text, t->font, raster, {-kHalfBox, -kHalfBox, 2 * kHalfBox, 2 * kHalfBox}, TextAnchor::MiddleCenter};
+        TextBox box{t->text,
+                    t->font,
+                    raster,
+                    {-kHalfBox, -kHalfBox, 2 * kHalfBox, 2 * kHalfBox},
+                    TextAnchor::MiddleCenter};
         const std::vector<GlyphQuad>* glyphs = nullptr;
         if (!LayOut(box, glyphs)) {
             // The atlas is full: start it afresh (words already queued this frame may show wrong
@@ -1750,8 +1802,8 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         float k = em / raster;  // pixels of the layout to object units
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
         for (const GlyphQuad& g : *glyphs) {
-            Vec3 corners[4] = {point(m, g.x0 * k, g.y0 * k), point(m, g.x1 * k, g.y0 * k), point(m, g.x0 * k, g.y1 * k),
-                               point(m, g.x1 * k, g.y1 * k)};
+            Vec3 corners[4] = {point(m, g.x0 * k, g.y0 * k), point(m, g.x1 * k, g.y0 * k),
+                               point(m, g.x0 * k, g.y1 * k), point(m, g.x1 * k, g.y1 * k)};
             PushWorldQuad(corners, {0, 0}, kGlyph, 0, t->color, g.u0, g.v0, g.u1, g.v1);
         }
         AddWorldRun(first, depth, t->sortingOrder, false, LayerOf(o));
@@ -1815,10 +1867,12 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
             Rgba c = ps->ColorOf(p);
             if (half <= 0 || c.a <= 0) continue;
             Vec3 rx = camRight * half, uy = camUp * half;
-            Vec3 corners[4] = {p.position - rx - uy, p.position + rx - uy, p.position - rx + uy, p.position + rx + uy};
+            Vec3 corners[4] = {p.position - rx - uy, p.position + rx - uy, p.position - rx + uy,
+                               p.position + rx + uy};
             PushWorldQuad(corners, {half, half}, kSoftSpot, 0, c);
         }
-        AddWorldRun(first, depthOf(ps->gameObject()->position()), 0, ps->additive, LayerOf(*ps->gameObject()));
+        AddWorldRun(first, depthOf(ps->gameObject()->position()), 0, ps->additive,
+                    LayerOf(*ps->gameObject()));
     }
 }
 
@@ -1835,8 +1889,8 @@ FrameImage GlRenderer::ReadPixels(int width, int height) {
     // the framebuffer's alpha.
     const size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(&img.rgba[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(height - 1 - y) * stride],
-                    stride);
+        std::memcpy(&img.rgba[static_cast<size_t>(y) * stride],
+                    &rows[static_cast<size_t>(height - 1 - y) * stride], stride);
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
 }
@@ -1915,7 +1969,8 @@ GLuint GlRenderer::PaintedPicture(const std::string& sprite) {
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, art.width, art.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, art.rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, art.width, art.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     art.rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -1929,17 +1984,9 @@ GLuint GlRenderer::PaintedPicture(const std::string& sprite) {
 PictureKind GlRenderer::PictureFor(const std::string& sprite) {
     if (sprite.empty()) return kRoundRect;
     static const std::pair<const char*, PictureKind> kNames[] = {
-        {"circle", kCircle},
-        {"ring", kRing},
-        {"star", kStar},
-        {"gem", kGem},
-        {"icon_gear", kGearButton},
-        {"rect", kPlain},
-        {"bolt", kBolt},
-        {"tick", kTick},
-        {"burst", kBurst},
-        {"hand", kHand},
-        {"padlock", kPadlock}};
+        {"circle", kCircle},        {"ring", kRing},  {"star", kStar},      {"gem", kGem},
+        {"icon_gear", kGearButton}, {"rect", kPlain}, {"bolt", kBolt},      {"tick", kTick},
+        {"burst", kBurst},          {"hand", kHand},  {"padlock", kPadlock}};
     for (auto& [name, kind] : kNames)
         if (sprite == name) return kind;
     if (warnedSprites_.insert(sprite).second)
@@ -1951,8 +1998,8 @@ void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const Ca
     float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
     Rgba color = image.color;
     if (const Button* b = image.GetComponent<Button>(); b && !b->interactable)
-        color = {color.r * kDisabledButtonTint.r, color.g * kDisabledButtonTint.g, color.b * kDisabledButtonTint.b,
-                 color.a * kDisabledButtonTint.a};
+        color = {color.r * kDisabledButtonTint.r, color.g * kDisabledButtonTint.g,
+                 color.b * kDisabledButtonTint.b, color.a * kDisabledButtonTint.a};
     if (fill <= 0 || color.a <= 0) return;
     Rect r = rt.CanvasRect();
     Vec2 lo = scaler.CanvasToScreen({std::min(r.x, r.x + r.w), std::min(r.y, r.y + r.h)});
@@ -1964,8 +2011,8 @@ void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const Ca
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, picture);
         Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
-        PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half, kPainted, 0, color,
-                 0, 0, fill, 1);
+        PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half,
+                 kPainted, 0, color, 0, 0, fill, 1);
         FlushUi();
         glActiveTexture(GL_TEXTURE0);
         return;
@@ -1974,7 +2021,8 @@ void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const Ca
     Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
     float radius = std::min(kButtonCornerRadius * canvasScale_, 0.3f * 2 * std::min(half.x, half.y));
     // A partly filled image cuts the picture off, it does not squeeze it.
-    PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half, kind, radius, color);
+    PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half, kind,
+             radius, color);
 }
 
 void GlRenderer::DrawText(const Text& text, const RectTransform& rt, const CanvasScaler& scaler) {
@@ -1985,8 +2033,11 @@ void GlRenderer::DrawText(const Text& text, const RectTransform& rt, const Canva
     }
     Rect r = rt.CanvasRect();
     Vec2 lo = scaler.CanvasToScreen({r.x, r.y});
-    TextBox box{text.text, text.font, static_cast<float>(text.fontSize) * canvasScale_,
-                {lo.x, lo.y, r.w * canvasScale_, r.h * canvasScale_}, text.alignment};
+    TextBox box{text.text,
+                text.font,
+                static_cast<float>(text.fontSize) * canvasScale_,
+                {lo.x, lo.y, r.w * canvasScale_, r.h * canvasScale_},
+                text.alignment};
     const std::vector<GlyphQuad>* glyphs = nullptr;
     if (!LayOut(box, glyphs)) {
         // The atlas is full: draw what is queued with the glyphs it has, then start it afresh.
@@ -1998,8 +2049,8 @@ void GlRenderer::DrawText(const Text& text, const RectTransform& rt, const Canva
         PushQuad(g.x0, g.y0, g.x1, g.y1, {0, 0}, {0, 0}, kGlyph, 0, text.color, g.u0, g.v0, g.u1, g.v1);
 }
 
-void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, Vec2 halfSize, PictureKind kind,
-                          float radius, Rgba c, float u0, float v0, float u1, float v1) {
+void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, Vec2 halfSize,
+                          PictureKind kind, float radius, Rgba c, float u0, float v0, float u1, float v1) {
     if (uiVertices_.size() >= static_cast<size_t>(kMaxQuadsPerBatch) * 4) FlushUi();
     const bool full = !IsSimplePicture(kind);
     if (uiRuns_.empty() || uiRuns_.back().fullPicture != full)
@@ -2015,7 +2066,8 @@ void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, V
             x = t->pivot.x + dx * t->cos - dy * t->sin;
             y = t->pivot.y + dx * t->sin + dy * t->cos;
         }
-        uiVertices_.push_back({x, y, lx, ly, c.r, c.g, c.b, c.a, kindF, halfSize.x, halfSize.y, radius, u, v});
+        uiVertices_.push_back(
+            {x, y, lx, ly, c.r, c.g, c.b, c.a, kindF, halfSize.x, halfSize.y, radius, u, v});
     };
     vertex(x0, y0, u0, v0);
     vertex(x1, y0, u1, v0);
@@ -2030,7 +2082,8 @@ void GlRenderer::UploadAtlas() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // A row more on each side: the empty rows between glyphs are sent too, so a glyph's edge
     // never samples texels that were never written.
-    const int begin = std::max(0, fonts_.dirtyBegin() - 1), end = std::min(FontAtlas::kSize, fonts_.dirtyEnd() + 1);
+    const int begin = std::max(0, fonts_.dirtyBegin() - 1),
+              end = std::min(FontAtlas::kSize, fonts_.dirtyEnd() + 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, FontAtlas::kSize, end - begin, GL_RED, GL_UNSIGNED_BYTE,
                     &fonts_.pixels()[static_cast<size_t>(begin) * FontAtlas::kSize]);
     fonts_.ClearDirty();
@@ -2060,8 +2113,9 @@ void GlRenderer::FlushUi() {
             glUniform1i(pp.atlas, 0);
             picture = want;
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(static_cast<size_t>(run.firstQuad) * 6 * sizeof(uint16_t)));
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_SHORT,
+            reinterpret_cast<const void*>(static_cast<size_t>(run.firstQuad) * 6 * sizeof(uint16_t)));
         CountDraw(static_cast<int64_t>(run.count) * 6);
     }
     uiVertices_.clear();

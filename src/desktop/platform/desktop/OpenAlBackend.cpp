@@ -2,7 +2,6 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,8 +22,12 @@ constexpr float kMinPitch = 1.0f / 1024;
 constexpr float kSeekTolerance = 0.1f;
 constexpr float kHalfPi = 1.57079632679489662f;
 
-ALCdevice* AsDevice(void* p) { return static_cast<ALCdevice*>(p); }
-ALCcontext* AsContext(void* p) { return static_cast<ALCcontext*>(p); }
+ALCdevice* AsDevice(void* p) {
+    return static_cast<ALCdevice*>(p);
+}
+ALCcontext* AsContext(void* p) {
+    return static_cast<ALCcontext*>(p);
+}
 
 // The length of the samples the clip sounds with (a deferred clip's, made by now: only a clip
 // that has a buffer is ever asked about).
@@ -284,7 +287,9 @@ void OpenAlBackend::DropExpiredBuffers() {
     }
 }
 
-std::unique_ptr<AudioBackend> CreateOpenAlBackend() { return std::make_unique<OpenAlBackend>(); }
+std::unique_ptr<AudioBackend> CreateOpenAlBackend() {
+    return std::make_unique<OpenAlBackend>();
+}
 
 std::unique_ptr<AudioBackend> CreateOpenAlBackend(const char* deviceName) {
     return std::make_unique<OpenAlBackend>(deviceName);

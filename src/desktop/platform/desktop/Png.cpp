@@ -28,7 +28,8 @@ std::string WritePng(const std::filesystem::path& path, const FrameImage& image)
         return "picture has no pixels or the wrong number of them";
     // Encode into memory first, so a failed write never leaves half a file behind.
     std::string bytes;
-    if (!stbi_write_png_to_func(AppendBytes, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4))
+    if (!stbi_write_png_to_func(AppendBytes, &bytes, image.width, image.height, 4, image.rgba.data(),
+                                image.width * 4))
         return "PNG encoding failed";
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);

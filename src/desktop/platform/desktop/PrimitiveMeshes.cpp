@@ -17,15 +17,19 @@ struct Cuts {
 };
 constexpr Cuts kCuts[kPrimitiveDetailLevels] = {{1, 8}, {2, 12}, {4, 24}, {6, 32}};
 
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Vec3 Normalized(Vec3 v) {
     float len = Length(v);
     return len > 1e-12f ? v * (1 / len) : Vec3{0, 0, 0};
 }
 
 class Builder {
-public:
+  public:
     explicit Builder(MeshData& out) : out_(out) {}
 
     uint32_t Vertex(Vec3 p, Vec3 n, float u, float uvV) {
@@ -65,7 +69,7 @@ public:
             }
     }
 
-private:
+  private:
     MeshData& out_;
 };
 
@@ -74,8 +78,9 @@ struct CubeFace {
     Vec3 n, u, v;
 };
 constexpr CubeFace kCubeFaces[6] = {
-    {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+    {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
 };
 
 // A box with rounded edges: every point of a grid on the cube's faces is pushed out from the
@@ -87,8 +92,10 @@ void RoundedBox(Builder& b, float radius, int edgeSteps) {
     std::vector<float> ts;  // grid coordinates along one face axis
     const int band = radius > 0 ? edgeSteps : 1;
     // The band of each edge runs from the face's rim in to the flat part, ending exactly on it.
-    for (int i = 0; i <= band; ++i) ts.push_back(-0.5f + radius * static_cast<float>(i) / static_cast<float>(band));
-    for (int i = band; i >= 0; --i) ts.push_back(0.5f - radius * static_cast<float>(i) / static_cast<float>(band));
+    for (int i = 0; i <= band; ++i)
+        ts.push_back(-0.5f + radius * static_cast<float>(i) / static_cast<float>(band));
+    for (int i = band; i >= 0; --i)
+        ts.push_back(0.5f - radius * static_cast<float>(i) / static_cast<float>(band));
     if (radius <= 0) ts = {-0.5f, 0.5f};
     const int n = static_cast<int>(ts.size());
     for (const CubeFace& f : kCubeFaces) {
@@ -96,7 +103,8 @@ void RoundedBox(Builder& b, float radius, int edgeSteps) {
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) {
                 Vec3 p = f.n * 0.5f + f.u * ts[c] + f.v * ts[r];
-                Vec3 core{std::clamp(p.x, -inner, inner), std::clamp(p.y, -inner, inner), std::clamp(p.z, -inner, inner)};
+                Vec3 core{std::clamp(p.x, -inner, inner), std::clamp(p.y, -inner, inner),
+                          std::clamp(p.z, -inner, inner)};
                 Vec3 normal = radius > 0 ? Normalized(p - core) : f.n;
                 if (Length(normal) == 0) normal = f.n;
                 // Seen from outside, u runs along the face axis that points right (a face
@@ -151,7 +159,8 @@ void Cylinder(Builder& b, int segments) {
             float c = std::cos(phi), sn = std::sin(phi);
             b.Vertex({c * radius, side * half, sn * radius}, n, 0.5f + 0.5f * c, 0.5f + 0.5f * sn);
         }
-        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) b.Triangle(centre, centre + 1 + s, centre + 2 + s);
+        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s)
+            b.Triangle(centre, centre + 1 + s, centre + 2 + s);
     }
 }
 
@@ -171,20 +180,33 @@ MeshData MakePrimitiveMesh(PrimitiveMesh kind, float cornerRadius, int detail) {
     Builder b(out);
     const Cuts cuts = kCuts[std::clamp(detail, 0, kFinestPrimitiveDetail)];
     switch (kind) {
-        case PrimitiveMesh::None: break;
-        case PrimitiveMesh::Box: RoundedBox(b, 0, 1); break;
-        case PrimitiveMesh::RoundedBox: RoundedBox(b, cornerRadius, cuts.edgeSteps); break;
-        case PrimitiveMesh::Sphere: Sphere(b, 0.5f, 0, cuts.segments); break;
-        case PrimitiveMesh::Capsule: Sphere(b, 0.5f, 0.5f, cuts.segments); break;
-        case PrimitiveMesh::Cylinder: Cylinder(b, cuts.segments); break;
-        case PrimitiveMesh::Quad: Quad(b); break;
+        case PrimitiveMesh::None:
+            break;
+        case PrimitiveMesh::Box:
+            RoundedBox(b, 0, 1);
+            break;
+        case PrimitiveMesh::RoundedBox:
+            RoundedBox(b, cornerRadius, cuts.edgeSteps);
+            break;
+        case PrimitiveMesh::Sphere:
+            Sphere(b, 0.5f, 0, cuts.segments);
+            break;
+        case PrimitiveMesh::Capsule:
+            Sphere(b, 0.5f, 0.5f, cuts.segments);
+            break;
+        case PrimitiveMesh::Cylinder:
+            Cylinder(b, cuts.segments);
+            break;
+        case PrimitiveMesh::Quad:
+            Quad(b);
+            break;
     }
     return out;
 }
 
 int PrimitiveDetailFor(PrimitiveMesh kind, float curvePixels) {
     if (kind == PrimitiveMesh::None || kind == PrimitiveMesh::Box || kind == PrimitiveMesh::Quad)
-        return kFinestPrimitiveDetail;  // nothing curved: every level is the same mesh
+        return kFinestPrimitiveDetail;                       // nothing curved: every level is the same mesh
     if (!(curvePixels >= 0)) return kFinestPrimitiveDetail;  // NaN: take no chances
     for (int level = 0; level < kFinestPrimitiveDetail; ++level) {
         // A chord spanning an angle a of a circle of radius r stands r (1 - cos(a / 2)) inside
@@ -192,8 +214,9 @@ int PrimitiveDetailFor(PrimitiveMesh kind, float curvePixels) {
         // met by the grids of its two faces, each reaching 45 degrees round it in steps equal
         // along the face, so the widest is the first, atan(1 / steps).
         const Cuts c = kCuts[level];
-        const float widest = kind == PrimitiveMesh::RoundedBox ? std::atan(1.0f / static_cast<float>(c.edgeSteps))
-                                                               : 2 * kPi / static_cast<float>(c.segments);
+        const float widest = kind == PrimitiveMesh::RoundedBox
+                                 ? std::atan(1.0f / static_cast<float>(c.edgeSteps))
+                                 : 2 * kPi / static_cast<float>(c.segments);
         if (curvePixels * (1 - std::cos(widest / 2)) <= kPrimitiveDetailTolerancePixels) return level;
     }
     return kFinestPrimitiveDetail;

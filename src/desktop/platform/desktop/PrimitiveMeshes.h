@@ -32,7 +32,8 @@ constexpr int kFinestPrimitiveDetail = kPrimitiveDetailLevels - 1;
 constexpr float kPrimitiveDetailTolerancePixels = 0.5f;
 
 // An empty mesh for PrimitiveMesh::None.
-MeshData MakePrimitiveMesh(PrimitiveMesh kind, float cornerRadius = 0.1f, int detail = kFinestPrimitiveDetail);
+MeshData MakePrimitiveMesh(PrimitiveMesh kind, float cornerRadius = 0.1f,
+                           int detail = kFinestPrimitiveDetail);
 
 // The coarsest level whose curves stand within the tolerance of the true shape when the shape's
 // curve radius (a rounded box's corner, a sphere's or cylinder's radius) shows `curvePixels`

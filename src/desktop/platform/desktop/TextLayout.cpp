@@ -109,7 +109,8 @@ int FontAtlas::FaceIndex(std::string_view name) {
     if (it != faceByName_.end()) return it->second;
     int index = -1;
     // A name is a file stem, never a path: labels must not make us read arbitrary files.
-    if (!name.empty() && name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos)
+    if (!name.empty() && name.find('/') == std::string_view::npos &&
+        name.find("..") == std::string_view::npos)
         for (const std::string& folder : folders_) {
             for (const char* ext : {".ttf", ".ttc", ".otf"}) {
                 std::string file = folder + "/" + std::string(name) + ext;
@@ -122,7 +123,9 @@ int FontAtlas::FaceIndex(std::string_view name) {
     return index;
 }
 
-bool FontAtlas::HasAnyFace() { return FaceIndex(kLatinFallback) >= 0 || FaceIndex(kCjkFallback) >= 0; }
+bool FontAtlas::HasAnyFace() {
+    return FaceIndex(kLatinFallback) >= 0 || FaceIndex(kCjkFallback) >= 0;
+}
 
 void FontAtlas::Reset() {
     glyphs_.clear();
@@ -174,7 +177,8 @@ void FontAtlas::Shape(std::string_view text, int face, float pixelSize) {
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(&info, g, &advance, &bearing);
         if (!shaped_.empty() && shaped_.back().face == f)
-            shaped_.back().advance += static_cast<float>(stbtt_GetGlyphKernAdvance(&info, shaped_.back().glyph, g)) * scale;
+            shaped_.back().advance +=
+                static_cast<float>(stbtt_GetGlyphKernAdvance(&info, shaped_.back().glyph, g)) * scale;
         shaped_.push_back({cp, f, g, static_cast<float>(advance) * scale});
     }
 }
@@ -241,7 +245,8 @@ const FontAtlas::Glyph* FontAtlas::RasterGlyph(int face, int glyph, int pixelSiz
         shelfHeight_ = 0;
     }
     if (shelfY_ + h + 1 > kSize) return nullptr;  // full: the caller resets and tries again
-    stbtt_MakeGlyphBitmap(&info, &pixels_[static_cast<size_t>(shelfY_) * kSize + static_cast<size_t>(shelfX_)], w, h,
+    stbtt_MakeGlyphBitmap(&info,
+                          &pixels_[static_cast<size_t>(shelfY_) * kSize + static_cast<size_t>(shelfX_)], w, h,
                           kSize, scale, scale, glyph);
     g.u0 = static_cast<float>(shelfX_) / kSize;
     g.v0 = static_cast<float>(shelfY_) / kSize;
@@ -295,12 +300,24 @@ bool FontAtlas::Layout(const TextBox& box, std::vector<GlyphQuad>& out) {
     float top = 0;
     bool left = false;
     switch (box.alignment) {
-        case TextAnchor::UpperLeft: left = true; [[fallthrough]];
-        case TextAnchor::UpperCenter: top = r.y + r.h; break;
-        case TextAnchor::MiddleLeft: left = true; [[fallthrough]];
-        case TextAnchor::MiddleCenter: top = r.y + (r.h + blockHeight) * 0.5f; break;
-        case TextAnchor::LowerLeft: left = true; [[fallthrough]];
-        case TextAnchor::LowerCenter: top = r.y + blockHeight; break;
+        case TextAnchor::UpperLeft:
+            left = true;
+            [[fallthrough]];
+        case TextAnchor::UpperCenter:
+            top = r.y + r.h;
+            break;
+        case TextAnchor::MiddleLeft:
+            left = true;
+            [[fallthrough]];
+        case TextAnchor::MiddleCenter:
+            top = r.y + (r.h + blockHeight) * 0.5f;
+            break;
+        case TextAnchor::LowerLeft:
+            left = true;
+            [[fallthrough]];
+        case TextAnchor::LowerCenter:
+            top = r.y + blockHeight;
+            break;
     }
     // Whole-pixel baselines and pen positions keep every glyph on the pixel grid it was
     // rasterised for: that is what makes small text sharp.
@@ -317,8 +334,8 @@ bool FontAtlas::Layout(const TextBox& box, std::vector<GlyphQuad>& out) {
                 } else if (g->placed) {
                     float x = std::round(pen);
                     out.push_back({x + static_cast<float>(g->x0), baseline - static_cast<float>(g->y1),
-                                   x + static_cast<float>(g->x1), baseline - static_cast<float>(g->y0), g->u0, g->v1,
-                                   g->u1, g->v0});
+                                   x + static_cast<float>(g->x1), baseline - static_cast<float>(g->y0), g->u0,
+                                   g->v1, g->u1, g->v0});
                 }
             }
             pen += c.advance;

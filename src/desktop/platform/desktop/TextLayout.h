@@ -33,13 +33,13 @@ struct GlyphQuad {
 struct TextBox {
     std::string_view text;
     std::string_view font;
-    float pixelSize = 24;          // the em size on screen
-    Rect rect;                     // in framebuffer pixels, y up
+    float pixelSize = 24;  // the em size on screen
+    Rect rect;             // in framebuffer pixels, y up
     TextAnchor alignment = TextAnchor::UpperLeft;
 };
 
 class FontAtlas {
-public:
+  public:
     static constexpr int kSize = 2048;
 
     // The font folders searched, in order; tests point this elsewhere to see a missing font.
@@ -67,7 +67,7 @@ public:
     void ClearDirty() { dirtyBegin_ = dirtyEnd_ = 0; }
     uint64_t generation() const { return generation_; }  // bumped by Reset
 
-private:
+  private:
     struct Face;
     struct Glyph {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bitmap box from the pen on the baseline, y down

@@ -129,7 +129,9 @@ bool ScriptParser::AddLine(std::string_view raw) {
         c.kind = Command::Kind::Release;
         if (!want(0)) return Fail("release takes no arguments");
     } else if (op == "button" || op == "type" || op == "bridge") {
-        c.kind = op == "button" ? Command::Kind::Button : op == "type" ? Command::Kind::Type : Command::Kind::Bridge;
+        c.kind = op == "button" ? Command::Kind::Button
+                 : op == "type" ? Command::Kind::Type
+                                : Command::Kind::Bridge;
         if (w.count < 2)
             return Fail(op == "button" ? "button takes the name of a scene object"
                         : op == "type" ? "type takes the text to type"

@@ -49,9 +49,9 @@ struct Command {
         Dump,
         Screenshot,
         Autoplay,
-        Type,    // text: typed into the open text field
-        Key,     // frames: 0 enter, 1 escape, 2 backspace
-        Bridge   // text: "METHOD ARGUMENT", a native message to the native helpers' object
+        Type,   // text: typed into the open text field
+        Key,    // frames: 0 enter, 1 escape, 2 backspace
+        Bridge  // text: "METHOD ARGUMENT", a native message to the native helpers' object
     };
     struct Point {
         float x, y;
