@@ -119,6 +119,14 @@ double Score(const Board& b) {
     return -1000.0 * left + EvaluateBoard(b);
 }
 
+// The goals still wanted, as "type:count" (the level table's goal type numbers).
+std::string GoalText(const Board& b) {
+    std::string out;
+    for (const auto& e : b.goals)
+        out += (out.empty() ? "" : " ") + std::to_string(static_cast<int>(e.first)) + ":" + std::to_string(e.second);
+    return out;
+}
+
 int GoalsLeft(const Board& b) {
     int left = 0;
     for (const auto& e : b.goals) left += e.second;
@@ -221,7 +229,7 @@ void Search(const Options& o) {
     std::vector<State> beam{s.Now()};
     const int moves = beam[0].board.movesLeft;
     std::cout << "level " << o.level << " seed " << o.seed << ": " << moves << " moves, goals left "
-              << GoalsLeft(beam[0].board) << ", beam " << o.beam << "\n";
+              << GoalsLeft(beam[0].board) << " (" << GoalText(beam[0].board) << "), beam " << o.beam << "\n";
     long long searched = 0;
     int bestLeft = GoalsLeft(beam[0].board);
     for (int ply = 0; ply < moves && !beam.empty(); ++ply) {
@@ -270,7 +278,7 @@ void Search(const Options& o) {
     }
     std::cout << "NO WIN found: " << searched << " states searched, fewest goals left " << bestLeft << "\n";
     if (!beam.empty()) {
-        std::cout << "the best line:\n";
+        std::cout << "the best line, ending with goals left " << GoalText(beam.front().board) << ":\n";
         PrintLine(beam.front().line);
     }
 }
