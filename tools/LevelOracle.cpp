@@ -127,6 +127,19 @@ std::string GoalText(const Board& b) {
     return out;
 }
 
+// Every group on one line each: its place, then each base's colour ("." empty, "?" unknown), a
+// "*" after a shut one; "box" for a boxed group.
+void PrintBoard(const Board& b) {
+    for (const BoardGroup& g : b.groups) {
+        std::cout << "    (" << g.x << "," << g.y << ")" << (g.golden ? " golden" : "") << (g.boxed ? " box" : "") << ":";
+        for (const BoardBase& base : g.bases)
+            std::cout << " "
+                      << (base.color >= 0 ? std::to_string(base.color) : base.color == kBoardEmpty ? "." : "?")
+                      << (base.coverClosed ? "*" : "");
+        std::cout << "\n";
+    }
+}
+
 int GoalsLeft(const Board& b) {
     int left = 0;
     for (const auto& e : b.goals) left += e.second;
@@ -230,6 +243,7 @@ void Search(const Options& o) {
     const int moves = beam[0].board.movesLeft;
     std::cout << "level " << o.level << " seed " << o.seed << ": " << moves << " moves, goals left "
               << GoalsLeft(beam[0].board) << " (" << GoalText(beam[0].board) << "), beam " << o.beam << "\n";
+    PrintBoard(beam[0].board);
     long long searched = 0;
     int bestLeft = GoalsLeft(beam[0].board);
     for (int ply = 0; ply < moves && !beam.empty(); ++ply) {
@@ -280,6 +294,8 @@ void Search(const Options& o) {
     if (!beam.empty()) {
         std::cout << "the best line, ending with goals left " << GoalText(beam.front().board) << ":\n";
         PrintLine(beam.front().line);
+        std::cout << "  where it ends:\n";
+        PrintBoard(beam.front().board);
     }
 }
 
