@@ -8,6 +8,8 @@
 //
 //     voltaro_oracle --level N [--seed S] [--beam W] [--check K]
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,14 +21,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/Engine.h"
 #include "platform/Random.h"
-#include "puzzle/BoardModel.h"
-#include "puzzle/BoardScene.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/BoardModel.h"
+#include "puzzle/BoardScene.h"
 #include "puzzle/BoardSolver.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
@@ -66,7 +66,8 @@ struct State {
 void PrintLine(const std::shared_ptr<const State::Step>& last) {
     std::vector<std::string> steps;
     for (const State::Step* s = last.get(); s; s = s->before.get()) steps.push_back(s->what);
-    for (size_t i = 0; i < steps.size(); ++i) std::cout << "  " << i + 1 << ": " << steps[steps.size() - 1 - i] << "\n";
+    for (size_t i = 0; i < steps.size(); ++i)
+        std::cout << "  " << i + 1 << ": " << steps[steps.size() - 1 - i] << "\n";
 }
 
 // An exchange as a reader can follow it: group places, base numbers and the colours moved.
@@ -76,7 +77,9 @@ std::string Describe(const Board& b, const BoardMove& m) {
         const int c = g.bases[size_t(r.base)].color;
         const char* names[] = {"0", "1", "2"};
         return "(" + std::to_string(g.x) + "," + std::to_string(g.y) + ")#" + std::to_string(r.base) + "=" +
-               (c >= 0 && c < 3 ? names[c] : c == kBoardEmpty ? "empty" : "?");
+               (c >= 0 && c < 3    ? names[c]
+                : c == kBoardEmpty ? "empty"
+                                   : "?");
     };
     return side(m.from) + " <-> " + side(m.to);
 }
@@ -123,7 +126,8 @@ double Score(const Board& b) {
 std::string GoalText(const Board& b) {
     std::string out;
     for (const auto& e : b.goals)
-        out += (out.empty() ? "" : " ") + std::to_string(static_cast<int>(e.first)) + ":" + std::to_string(e.second);
+        out += (out.empty() ? "" : " ") + std::to_string(static_cast<int>(e.first)) + ":" +
+               std::to_string(e.second);
     return out;
 }
 
@@ -131,10 +135,13 @@ std::string GoalText(const Board& b) {
 // "*" after a shut one; "box" for a boxed group.
 void PrintBoard(const Board& b) {
     for (const BoardGroup& g : b.groups) {
-        std::cout << "    (" << g.x << "," << g.y << ")" << (g.golden ? " golden" : "") << (g.boxed ? " box" : "") << ":";
+        std::cout << "    (" << g.x << "," << g.y << ")" << (g.golden ? " golden" : "")
+                  << (g.boxed ? " box" : "") << ":";
         for (const BoardBase& base : g.bases)
             std::cout << " "
-                      << (base.color >= 0 ? std::to_string(base.color) : base.color == kBoardEmpty ? "." : "?")
+                      << (base.color >= 0             ? std::to_string(base.color)
+                          : base.color == kBoardEmpty ? "."
+                                                      : "?")
                       << (base.coverClosed ? "*" : "");
         std::cout << "\n";
     }
@@ -221,9 +228,9 @@ bool CheckSimulation(const Options& o) {
             const BoardGroup& r = real.groups[size_t(ri)];
             for (size_t b = 0; b < g.bases.size() && b < r.bases.size(); ++b)
                 if (r.bases[b].color != g.bases[b].color) {
-                    std::cerr << "check: exchange " << i + 1 << ", group " << g.x << "," << g.y
-                              << " base " << b << ": game " << r.bases[b].color << ", simulated "
-                              << g.bases[b].color << "\n";
+                    std::cerr << "check: exchange " << i + 1 << ", group " << g.x << "," << g.y << " base "
+                              << b << ": game " << r.bases[b].color << ", simulated " << g.bases[b].color
+                              << "\n";
                     return false;
                 }
         }
@@ -266,7 +273,8 @@ void Search(const Options& o) {
                 if (step.outcome.won) {
                     std::cout << "WON with " << n.board.movesLeft << " moves left after " << searched
                               << " states; the line:\n";
-                    PrintLine(std::make_shared<const State::Step>(State::Step{Describe(st.board, m), st.line}));
+                    PrintLine(
+                        std::make_shared<const State::Step>(State::Step{Describe(st.board, m), st.line}));
                     return;
                 }
                 eng::RandomStream peek = n.random;  // boards alike with different deals to come differ
@@ -305,8 +313,11 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        int* target = a == "--level" ? &o.level : a == "--seed" ? &o.seed : a == "--beam" ? &o.beam
-                                              : a == "--check" ? &o.check : nullptr;
+        int* target = a == "--level"   ? &o.level
+                      : a == "--seed"  ? &o.seed
+                      : a == "--beam"  ? &o.beam
+                      : a == "--check" ? &o.check
+                                       : nullptr;
         if (!target || i + 1 >= argc || !ParseInt(argv[i + 1], *target)) {
             std::cerr << "usage: voltaro_oracle --level N [--seed S] [--beam W] [--check K]\n";
             return 2;
