@@ -6,7 +6,7 @@
 // against the real game for a few exchanges (the dealt colours must match), then runs a wide beam
 // search over every legal exchange up to the level's moves and prints the best line it finds.
 //
-//     voltaro_oracle --level N [--seed S] [--beam W] [--check K]
+//     voltaro_oracle --level N [--seed S] [--beam W] [--check K] [--per-parent P]
 
 #include <unistd.h>
 
@@ -41,6 +41,7 @@ namespace {
 
 struct Options {
     int level = 0, seed = 1, beam = 3000, check = 6;
+    int perParent = 0;  // children kept per board in the beam, 0: no limit
 };
 
 bool ParseInt(const char* text, int& out) {
@@ -283,12 +284,15 @@ void Search(const Options& o) {
                 next.push_back({sc, std::move(n), pi, m});
             }
         }
-        const size_t keep = std::min(next.size(), size_t(o.beam));
-        std::partial_sort(next.begin(), next.begin() + long(keep), next.end(),
-                          [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        // Best first; with --per-parent, at most that many children of one board are kept, so
+        // the beam does not fill with the near-copies of a single line.
+        std::sort(next.begin(), next.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        std::vector<int> children(beam.size(), 0);
         std::vector<State> kept;
-        for (size_t i = 0; i < keep; ++i) {
+        for (size_t i = 0; i < next.size() && kept.size() < size_t(o.beam); ++i) {
             Candidate& c = next[i];
+            if (o.perParent > 0 && ++children[c.parent] > o.perParent) continue;
             c.state.line = std::make_shared<const State::Step>(
                 State::Step{Describe(beam[c.parent].board, c.move), beam[c.parent].line});
             kept.push_back(std::move(c.state));
@@ -313,13 +317,15 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        int* target = a == "--level"   ? &o.level
-                      : a == "--seed"  ? &o.seed
-                      : a == "--beam"  ? &o.beam
-                      : a == "--check" ? &o.check
-                                       : nullptr;
+        int* target = a == "--level"        ? &o.level
+                      : a == "--seed"       ? &o.seed
+                      : a == "--beam"       ? &o.beam
+                      : a == "--check"      ? &o.check
+                      : a == "--per-parent" ? &o.perParent
+                                            : nullptr;
         if (!target || i + 1 >= argc || !ParseInt(argv[i + 1], *target)) {
-            std::cerr << "usage: voltaro_oracle --level N [--seed S] [--beam W] [--check K]\n";
+            std::cerr
+                << "usage: voltaro_oracle --level N [--seed S] [--beam W] [--check K] [--per-parent P]\n";
             return 2;
         }
         ++i;
