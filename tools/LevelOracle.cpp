@@ -192,6 +192,7 @@ class Session {
         return true;
     }
     bool Ended() const { return gs_->isGameEnd; }
+    bool Won() const { return gs_->isGameEnd && !gs_->isGameEndFailed; }
 
   private:
     void Frames(int n) {
@@ -238,6 +239,9 @@ bool CheckSimulation(const Options& o) {
         std::cout << "check: exchange " << i + 1 << " (" << step.outcome.fittedGroups.size()
                   << " fitted): simulated deals match the game\n";
     }
+    if (s.Ended())
+        std::cout << "check: the solver's own exchanges " << (s.Won() ? "won" : "lost")
+                  << " the real level\n";
     return true;
 }
 
