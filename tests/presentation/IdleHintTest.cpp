@@ -96,6 +96,13 @@ TEST_F(IdleHintTest, ShowsTheBuiltInPlayersExchangeAfterEightSecondsWithoutATouc
     RunUntil(touched, 8.0);
     ASSERT_TRUE(hint_->IsShown());
     EXPECT_TRUE(hint_->HandImage.Get()->enabled());
+    // Its dark shadow shows with it, just below and beside the hand.
+    ASSERT_NE(hint_->HandShadowImage.Get(), nullptr);
+    EXPECT_TRUE(hint_->HandShadowImage.Get()->enabled());
+    const eng::Vec3 hand = hint_->HandImage.Get()->gameObject()->position();
+    const eng::Vec3 shadow = hint_->HandShadowImage.Get()->gameObject()->position();
+    EXPECT_GT(shadow.x, hand.x);
+    EXPECT_LT(shadow.y, hand.y);
 
     // What a fresh built-in player with the same dice would do now.
     scene::Autoplayer player(1, 1);
@@ -135,6 +142,7 @@ TEST_F(IdleHintTest, AnyTouchHidesItAndTheWaitStartsAgain) {
     Frames(1);
     EXPECT_FALSE(hint_->IsShown());
     EXPECT_FALSE(hint_->HandImage.Get()->enabled());
+    EXPECT_FALSE(hint_->HandShadowImage.Get()->enabled());
     RunSeconds(9);
     EXPECT_FALSE(hint_->IsShown());
     engine().input().QueuePointerUp(at);

@@ -83,11 +83,13 @@ void IdleHint::Show(const Exchange& exchange, double now) {
     shownAt_ = now;
     PlaceHand(now);
     if (eng::Image* hand = HandImage.Get()) hand->SetEnabled(true);
+    if (eng::Image* shadow = HandShadowImage.Get()) shadow->SetEnabled(true);
 }
 
 void IdleHint::Hide() {
     shown_.reset();
     if (eng::Image* hand = HandImage.Get()) hand->SetEnabled(false);
+    if (eng::Image* shadow = HandShadowImage.Get()) shadow->SetEnabled(false);
 }
 
 void IdleHint::PlaceHand(double now) {
@@ -108,4 +110,6 @@ void IdleHint::PlaceHand(double now) {
     const eng::Vec2 centre = handPoint_ - kFingertipOffset;
     const eng::Vec3 local{centre.x - pivot.x * size.x, centre.y - pivot.y * size.y, 0};
     hand->gameObject()->SetPosition(canvas->gameObject()->TransformPoint(local));
+    if (eng::Image* shadow = HandShadowImage.Get())
+        shadow->gameObject()->SetPosition(canvas->gameObject()->TransformPoint(local + kShadowOffset));
 }

@@ -35,6 +35,8 @@ class IdleHint : public BaseGameScript {
     // The hand's fingertip sits at the top-left of its picture, this far from the picture's
     // centre, so the hand is drawn beside the battery it points at rather than over it.
     static constexpr eng::Vec2 kFingertipOffset{-8, 50};
+    // The dark hand under the white one: a little down and to the right, as a drop shadow.
+    static constexpr eng::Vec3 kShadowOffset{4, -6, 0};
 
     struct Exchange {
         eng::Handle<BatteryBaseController> from, to;
@@ -50,9 +52,10 @@ class IdleHint : public BaseGameScript {
     // Called every frame while the hint is on, so that whatever makes the suggestion can watch the
     // board as a player does (and remember a battery before a lid shuts over it).
     std::function<void()> WatchBoard;
-    PointOf CanvasPointOf;              // where a base's battery is drawn, in canvas points
-    eng::Handle<eng::Image> HandImage;  // the hand on the overlay
-    eng::Handle<eng::Canvas> UICanvas;  // the canvas the hand is drawn on
+    PointOf CanvasPointOf;                    // where a base's battery is drawn, in canvas points
+    eng::Handle<eng::Image> HandImage;        // the hand on the overlay
+    eng::Handle<eng::Image> HandShadowImage;  // a dark hand under it, so it reads on light boards
+    eng::Handle<eng::Canvas> UICanvas;        // the canvas the hand is drawn on
     eng::Handle<SettingsPanel> Settings;
 
     void Update() override;

@@ -530,7 +530,13 @@ constexpr Hint kHints[6] = {
 };
 
 // Returns the idle hint's hand.
-eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* mainCamera) {
+// The idle hint's hand and the dark hand under it.
+struct HintHandImages {
+    eng::Image* hand;
+    eng::Image* shadow;
+};
+
+HintHandImages BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameObject* mainCamera) {
     GameObject* fixed = Layer(s, root, "Fixed UI Group");
     gui->FixedUIGroup = fixed;
 
@@ -592,6 +598,11 @@ eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameO
     gui->FixedFingerImage = finger;
     // The idle hint's hand, larger and more solid than the touch marker so it reads as a pointer
     // to follow rather than a trace of the player's own finger.
+    // A dark, slightly larger hand drawn first under it keeps it readable on the light boards and
+    // white batteries.
+    auto* hintShadow = Picture(s, fixed, "Fixed Idle Hint Hand Shadow Image", {132, 132}, {0, 0, 0},
+                               {0.05f, 0.06f, 0.12f, 0.6f}, "hand");
+    hintShadow->SetEnabled(false);
     auto* hintHand =
         Picture(s, fixed, "Fixed Idle Hint Hand Image", {120, 120}, {0, 0, 0}, {1, 1, 1, 0.9f}, "hand");
     hintHand->SetEnabled(false);
@@ -601,7 +612,7 @@ eng::Image* BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, GameO
                                                 {-14, -12, 60}, {1, 0.8f, 0.2f, 1}, {1, 0.35f, 0.5f, 1}, 11);
     gui->FixedGameSuccessParticle002 = Confetti(s, mainCamera, "Fixed Game Success Particle 002",
                                                 {14, -12, 60}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, 23);
-    return hintHand;
+    return {hintHand, hintShadow};
 }
 // ---------------------------------------------------------------------------------------------
 // Settings
@@ -697,9 +708,10 @@ Screens BuildGameScreens(eng::Scene& s, GameObject* canvas, GameManager* manager
     BuildHome(s, screens, out.gui, out.theme, out.settings, out.homeMoneyText);
     BuildGaming(s, screens, out.gui, out.theme, out.settings, out.gamingMoneyText);
     BuildResult(s, screens, out.gui, manager, world.mainCamera);
-    eng::Image* hintHand = BuildOverlay(s, screens, out.gui, world.mainCamera);
+    const HintHandImages hintHand = BuildOverlay(s, screens, out.gui, world.mainCamera);
     out.idleHint = s.CreateObject("IdleHint")->AddComponent<IdleHint>();
-    out.idleHint->HandImage = hintHand;
+    out.idleHint->HandImage = hintHand.hand;
+    out.idleHint->HandShadowImage = hintHand.shadow;
     out.idleHint->UICanvas = canvas->GetComponent<eng::Canvas>();
     out.idleHint->Settings = out.settings;
     out.idleHint->CanvasPointOf = [](const BatteryBaseController& base) { return BasePressPoint(base); };
