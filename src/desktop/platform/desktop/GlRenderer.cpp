@@ -248,7 +248,11 @@ void main() {
 // coverage is then exact to a pixel at any size, with no textures to load. On the canvas the
 // distances are in pixels; in the world (WORLD defined) they are in world units and turned into
 // pixels by the screen-space derivative. v_shape = (kind, half width, half height, corner radius).
-// Linked after a "#version" line and, for the world, "#define WORLD".
+// Linked after a "#version" line and, for the world, "#define WORLD". With "#define COMMON_ONLY" it
+// draws only the common pictures (plain and round rectangles, circles, rings, soft spots, glyphs):
+// a software rasteriser runs every branch of a shader for every fragment, so the full shader would
+// cost all its distance functions on every pixel of every panel and letter; quads of those kinds
+// are drawn with that build instead.
 const char* kPictureFragment = R"(
 precision highp float;
 in vec2 v_local;
@@ -355,7 +359,13 @@ void main() {
         o_color = vec4(c.rgb, c.a * cover(length(p) - R));
     } else if (kind == 3) {
         o_color = vec4(c.rgb, c.a * cover(abs(length(p) - 0.8 * R) - 0.2 * R));
-    } else if (kind == 4) {
+    } else if (kind == 8) {
+        // A soft round spot (particles): full at the centre, fading smoothly to nothing at the rim.
+        float t = clamp(1.0 - length(p) / R, 0.0, 1.0);
+        o_color = vec4(c.rgb, c.a * t * t * (3.0 - 2.0 * t));
+    }
+#ifndef COMMON_ONLY
+    else if (kind == 4) {
         o_color = vec4(c.rgb, c.a * cover(sdStar(p, R)));
     } else if (kind == 5) {
         // Facets: the table brightest, the pavilion's left half in shade.
@@ -368,10 +378,6 @@ void main() {
         float face = cover(sdRoundBox(p, halfSize, v_shape.w));
         float gear = cover(sdGear(p, 0.62 * R));
         o_color = vec4(mix(c.rgb, vec3(0.93, 0.94, 0.96), gear), c.a * face);
-    } else if (kind == 8) {
-        // A soft round spot (particles): full at the centre, fading smoothly to nothing at the rim.
-        float t = clamp(1.0 - length(p) / R, 0.0, 1.0);
-        o_color = vec4(c.rgb, c.a * t * t * (3.0 - 2.0 * t));
     } else if (kind == 9) {
         o_color = vec4(c.rgb, c.a * cover(sdBolt(p, R)));
     } else if (kind == 10) {
@@ -400,63 +406,15 @@ void main() {
         o_color = vec4(c.rgb * mix(1.0, 0.25, cover(hole)), c.a * cover(shape));
     } else if (kind == 14) {
         o_color = c * texture(u_picture, v_uv);
-    } else {
-        o_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
     }
-}
-)";
-
-// The common pictures alone: plain and round rectangles, circles, rings, soft spots and glyphs,
-// each exactly as kPictureFragment draws it. A software rasteriser runs every branch of a shader
-// for every fragment, so the full picture shader costs all its distance functions on every pixel
-// of every panel and letter; quads of these kinds are drawn with this one instead.
-const char* kSimplePictureFragment = R"(
-precision highp float;
-in vec2 v_local;
-in vec4 v_color;
-in vec4 v_shape;
-in vec2 v_uv;
-uniform sampler2D u_atlas;
-out vec4 o_color;
-
-float sdBox(vec2 p, vec2 b) {
-    vec2 d = abs(p) - b;
-    return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
-}
-float sdRoundBox(vec2 p, vec2 b, float r) {
-    r = min(r, min(b.x, b.y));
-    return sdBox(p, b - vec2(r)) - r;
-}
-#ifdef WORLD
-float cover(float d) { return clamp(0.5 - d / max(fwidth(d), 1e-6), 0.0, 1.0); }
-#else
-float cover(float d) { return clamp(0.5 - d, 0.0, 1.0); }
 #endif
-
-void main() {
-    int kind = int(v_shape.x + 0.5);
-    vec2 p = v_local;
-    vec2 halfSize = v_shape.yz;
-    float R = min(halfSize.x, halfSize.y);
-    vec4 c = v_color;
-    if (kind == 0) {
-        o_color = c;
-    } else if (kind == 1) {
-        o_color = vec4(c.rgb, c.a * cover(sdRoundBox(p, halfSize, v_shape.w)));
-    } else if (kind == 2) {
-        o_color = vec4(c.rgb, c.a * cover(length(p) - R));
-    } else if (kind == 3) {
-        o_color = vec4(c.rgb, c.a * cover(abs(length(p) - 0.8 * R) - 0.2 * R));
-    } else if (kind == 8) {
-        float t = clamp(1.0 - length(p) / R, 0.0, 1.0);
-        o_color = vec4(c.rgb, c.a * t * t * (3.0 - 2.0 * t));
-    } else {
+    else {
         o_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
     }
 }
 )";
 
-// Whether kSimplePictureFragment draws this kind.
+// Whether the COMMON_ONLY build of kPictureFragment draws this kind.
 bool IsSimplePicture(PictureKind kind) {
     return kind == kPlain || kind == kRoundRect || kind == kCircle || kind == kRing || kind == kSoftSpot ||
            kind == kGlyph;
@@ -666,7 +624,7 @@ struct BlendedDraw {
     bool fullPicture = false;  // quads with a picture only the full picture shader draws
 };
 
-// A picture shader: the common pictures only ([0], kSimplePictureFragment) or all of them ([1]).
+// A picture shader: the common pictures only ([0], kPictureFragment built COMMON_ONLY) or all of them ([1]).
 struct PictureProgram {
     GLuint program = 0;
     GLint place = -1;  // u_screen on the canvas, u_viewProj in the world
@@ -935,11 +893,13 @@ bool GlRenderer::Init(std::string& error) {
     if (!worldProgram_) return false;
     worldViewProj_ = glGetUniformLocation(worldProgram_, "u_viewProj");
     GLuint uiSimple =
-        Link(kUiVertex, (std::string("#version 300 es\n") + kSimplePictureFragment).c_str(), error);
+        Link(kUiVertex, (std::string("#version 300 es\n#define COMMON_ONLY 1\n") + kPictureFragment).c_str(),
+             error);
     if (!uiSimple) return false;
-    GLuint worldSimple =
-        Link(kWorldVertex,
-             (std::string("#version 300 es\n#define WORLD 1\n") + kSimplePictureFragment).c_str(), error);
+    GLuint worldSimple = Link(
+        kWorldVertex,
+        (std::string("#version 300 es\n#define WORLD 1\n#define COMMON_ONLY 1\n") + kPictureFragment).c_str(),
+        error);
     if (!worldSimple) {
         glDeleteProgram(uiSimple);
         return false;
