@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for tests that run the game's executables as separate processes: quoting for the
-// shell, running a command line and collecting its output and exit status, and whole-file reads
-// and writes.
+// shell, running a command line and collecting its output and exit status, whole-file reads
+// and writes, and the dumps a run printed.
 
 #include <sys/wait.h>
 
@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -48,6 +50,24 @@ inline ProcessResult RunCommand(const std::string& commandLine) {
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// The dumps a run wrote to standard output (`dump -`), one JSON object after another; other lines
+// between them (the built-in player's "level 1: won, ...") are passed over.
+inline std::vector<nlohmann::json> DumpsIn(const std::string& out) {
+    std::vector<nlohmann::json> dumps;
+    std::istringstream in(out);
+    while (in >> std::ws && in.peek() != EOF) {
+        if (in.peek() != '{') {
+            std::string line;
+            std::getline(in, line);
+            continue;
+        }
+        nlohmann::json j;
+        in >> j;
+        dumps.push_back(std::move(j));
+    }
+    return dumps;
 }
 
 }  // namespace test

@@ -26,24 +26,6 @@ Result RunRunner(const std::string& args) {
     return test::RunCommand(std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>/dev/null");
 }
 
-// The dumps a script wrote to standard output, one JSON object after another; the built-in
-// player's lines ("level 1: won, ...") come between them.
-std::vector<nlohmann::json> Dumps(const std::string& out) {
-    std::vector<nlohmann::json> dumps;
-    std::istringstream in(out);
-    while (in >> std::ws && in.peek() != EOF) {
-        if (in.peek() != '{') {
-            std::string line;
-            std::getline(in, line);
-            continue;
-        }
-        nlohmann::json j;
-        in >> j;
-        dumps.push_back(std::move(j));
-    }
-    return dumps;
-}
-
 class EconomyRunTest : public ::testing::Test {
   protected:
     std::string Run(const std::string& name, const std::string& script, const std::string& data) {
@@ -69,7 +51,7 @@ TEST_F(EconomyRunTest, AScriptWinsALevelAndClaimsItsRewardTheSameWayEachTime) {
         "dump -\n";
     std::string a = Run("reward.txt", script, "a");
     EXPECT_EQ(a, Run("reward.txt", script, "b")) << "same seed and script, same payout";
-    std::vector<nlohmann::json> d = Dumps(a);
+    std::vector<nlohmann::json> d = test::DumpsIn(a);
     ASSERT_EQ(d.size(), 3u);
     const auto& won = d[0]["economy"]["reward"];
     EXPECT_EQ(won["bar"], true);
@@ -98,16 +80,16 @@ TEST_F(EconomyRunTest, AChosenSkinSurvivesAPauseAndASecondRun) {
     std::filesystem::create_directories(dir_.path() / "data");
     nlohmann::json record = {{"GamingMoney", 1500}, {"gameDBDataVersionNum", 1}};
     WriteFile(dir_.path() / "data" / "settings.json", nlohmann::json{{"GameDatabase", record.dump()}}.dump());
-    std::vector<nlohmann::json> first = Dumps(Run("buy.txt",
-                                                  "wait 0.6\n"
-                                                  "button Home Shop Button\n"
-                                                  "button Shop Buy Button 2\n"
-                                                  "dump -\n"
-                                                  "button Shop Choose Button 2\n"
-                                                  "pause\n"
-                                                  "resume\n"
-                                                  "dump -\n",
-                                                  "data"));
+    std::vector<nlohmann::json> first = test::DumpsIn(Run("buy.txt",
+                                                          "wait 0.6\n"
+                                                          "button Home Shop Button\n"
+                                                          "button Shop Buy Button 2\n"
+                                                          "dump -\n"
+                                                          "button Shop Choose Button 2\n"
+                                                          "pause\n"
+                                                          "resume\n"
+                                                          "dump -\n",
+                                                          "data"));
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0]["GameDatabase"]["GamingMoney"], 500);
     EXPECT_EQ(first[0]["GameDatabase"]["ShopNowChooseItemIndex"], 0);
@@ -115,7 +97,7 @@ TEST_F(EconomyRunTest, AChosenSkinSurvivesAPauseAndASecondRun) {
     EXPECT_EQ(first[1]["GameDatabase"]["ShopNowChooseItemIndex"], 1);
     EXPECT_EQ(first[1]["economy"]["shopPage"]["skins"][1]["marker"], true);
 
-    std::vector<nlohmann::json> second = Dumps(Run("look.txt", "wait 0.6\ndump -\n", "data"));
+    std::vector<nlohmann::json> second = test::DumpsIn(Run("look.txt", "wait 0.6\ndump -\n", "data"));
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0]["GameDatabase"]["ShopNowChooseItemIndex"], 1);
     EXPECT_EQ(second[0]["GameDatabase"]["GamingMoney"], 500);

@@ -24,22 +24,6 @@ std::string RunScript(const test::TempFolder& dir, const std::string& script, co
     return r.out;
 }
 
-std::vector<nlohmann::json> Dumps(const std::string& out) {
-    std::vector<nlohmann::json> dumps;
-    std::istringstream in(out);
-    while (in >> std::ws && in.peek() != EOF) {
-        if (in.peek() != '{') {
-            std::string line;
-            std::getline(in, line);
-            continue;
-        }
-        nlohmann::json j;
-        in >> j;
-        dumps.push_back(std::move(j));
-    }
-    return dumps;
-}
-
 TEST(JoystickRunTest, PressMoveAndReleaseGiveTheStickValuesWithThePadOnlyInTestMode) {
     struct Step {
         const char* line;
@@ -59,7 +43,7 @@ TEST(JoystickRunTest, PressMoveAndReleaseGiveTheStickValuesWithThePadOnlyInTestM
     for (const char* mode : {"--test-mode", ""}) {
         SCOPED_TRACE(*mode ? mode : "player");
         test::TempFolder dir;
-        const auto dumps = Dumps(RunScript(dir, script, mode));
+        const auto dumps = test::DumpsIn(RunScript(dir, script, mode));
         ASSERT_EQ(dumps.size(), std::size(steps));
         for (size_t i = 0; i < dumps.size(); ++i) {
             SCOPED_TRACE(steps[i].line);
