@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Render.h"
+#include "platform/Time.h"
 #include "platform/Ui.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
@@ -580,6 +581,73 @@ INSTANTIATE_TEST_SUITE_P(Rates, QuickClickTest,
                                            ClickCase{"SameFrameAt144", 144, 0},
                                            // At 240 frames a second most frames run no physics step.
                                            ClickCase{"NextFrameAt240", 240, 1}, ClickCase{"HeldAt60", 60, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A finger slid from one base to another and lifted there. The game places the pointer in its
+// fixed steps, and at 60 frames a second one frame in six runs none: when the last move comes in
+// such a frame, the release must still act where the finger lifted, not where the pointer was
+// placed the step before.
+struct SlideCase {
+    const char* name;
+    bool lastMoveStepped;  // whether the frame of the last move runs a physics step
+    bool withChosen;       // a base is chosen before the slide, so the release is an exchange
+};
+void PrintTo(const SlideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SlideReleaseTest : public InteractionFixture, public ::testing::WithParamInterface<SlideCase> {
+  protected:
+    // Whether the next frame of 1/60 s runs a physics step.
+    bool NextFrameSteps() {
+        const eng::Time& t = engine().time();
+        return t.time - t.fixedTime + 1.0 / 60 + 1e-9 >= eng::Time::kFixedDeltaTime;
+    }
+};
+
+TEST_P(SlideReleaseTest, TheReleaseActsOnTheBaseWhereTheFingerLifts) {
+    const SlideCase& c = GetParam();
+    StartPlaying(kFirstLevel);
+    const int moves = Moves();
+    BatteryBaseController* from = Base(0, 0, 0);
+    BatteryBaseController* to = Base(1, 1, 0);
+    BatteryBaseController* chosen = Base(0, 1, 1);
+    BatteryController* fromBattery = BatteryOf(from);
+    BatteryController* chosenBattery = BatteryOf(chosen);
+    if (c.withChosen) {
+        Tap(ScreenPointOf(chosen));
+        Frames(2);
+        ASSERT_EQ(ps_->NowChooseBatteryBase.Get(), chosen);
+    }
+
+    engine().input().QueuePointerDown(ScreenPointOf(from));
+    Frames(6);
+    ASSERT_EQ(ps_->NowClickedBatteryBase.Get(), from);
+    while (NextFrameSteps() != c.lastMoveStepped) Frames(1);
+    const double stepsBefore = engine().time().fixedTime;
+    engine().input().QueuePointerMove(ScreenPointOf(to));
+    Frames(1);
+    ASSERT_EQ(engine().time().fixedTime != stepsBefore, c.lastMoveStepped);
+    engine().input().QueuePointerUp(ScreenPointOf(to));
+    Frames(3);
+
+    EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());
+    EXPECT_EQ(BatteryOf(from), fromBattery) << "the base the finger slid off is left alone";
+    if (c.withChosen) {
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+        EXPECT_EQ(BatteryOf(to), chosenBattery);
+        EXPECT_EQ(Moves(), moves - 1);
+    } else {
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), to);
+        EXPECT_EQ(Moves(), moves);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SlideReleaseTest,
+                         ::testing::Values(SlideCase{"ChooseAfterAStep", true, false},
+                                           SlideCase{"ChooseAfterAFrameWithoutSteps", false, false},
+                                           SlideCase{"ExchangeAfterAStep", true, true},
+                                           SlideCase{"ExchangeAfterAFrameWithoutSteps", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerInteractionTest, AQuickClickBeforeTheGameStartsOnlyStartsIt) {

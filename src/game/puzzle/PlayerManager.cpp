@@ -67,12 +67,13 @@ void PlayerManager::UpdateThis() {
     GameSaver* gs = Saver();
     if (!gs) return;
     if (releaseWaiting_) {
-        // The release of a quick click: the pointer is placed under the lifted finger in this
-        // step, its touches come in this step's physics, and the choice follows in the next one.
+        // The release of a quick click, or of a drag whose last move has not been stepped yet:
+        // the pointer is placed where the finger lifted in this step, its touches come in this
+        // step's physics, and the choice follows in the next one.
         if (PointerContactsKnown() || !PlacesPointer()) {
             FinishRelease(chooseOnRelease_);
-        } else if (!pointerPlaced_) {
-            DoMoveMouseDragCharacterPreview();
+        } else if (!pointerPlaced_ || placedAt_ != releasedAt_) {
+            PlacePointerAt(releasedAt_);
         }
     }
     if (gs->isGameReady && !gs->isGameStart) {
@@ -123,6 +124,7 @@ void PlayerManager::OnInputDown(eng::GameObject*) {
 void PlayerManager::OnInputUp(eng::GameObject*) {
     GameSaver* gs = Saver();
     const bool choose = gs && gs->isGameStart && !gs->isGameEnd;
+    releasedAt_ = eng::Engine::Current().input().pointerPosition();
     if (!PointerContactsKnown() && PlacesPointer()) {
         releaseWaiting_ = true;
         chooseOnRelease_ = choose;
@@ -140,7 +142,7 @@ long PhysicsStepsDone() {
 }  // namespace
 
 bool PlayerManager::PointerContactsKnown() const {
-    return pointerPlaced_ && PhysicsStepsDone() > placedAfterSteps_;
+    return pointerPlaced_ && placedAt_ == releasedAt_ && PhysicsStepsDone() > placedAfterSteps_;
 }
 
 void PlayerManager::FinishRelease(bool choose) {
@@ -265,6 +267,11 @@ eng::Camera* PlayerManager::MainCamera() {
 }
 
 void PlayerManager::DoMoveMouseDragCharacterPreview() {
+    // The input's pointer is the first touch when there is one, else the mouse.
+    PlacePointerAt(eng::Engine::Current().input().pointerPosition());
+}
+
+void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
     GameSaver* gs = Saver();
     PlayerSaver* ps = playerSaver.Get();
     CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
@@ -274,8 +281,6 @@ void PlayerManager::DoMoveMouseDragCharacterPreview() {
     eng::GameObject* end = rig->EndRaycastObj.Get();
     if (!start || !end) return;
 
-    // The input's pointer is the first touch when there is one, else the mouse.
-    const eng::Vec2 screen = eng::Engine::Current().input().pointerPosition();
     eng::Vec3 viewport = eng::ScreenToViewportPoint(screen);
     viewport.z = camera->nearClipPlane + kRayEndDepth;
     end->SetPosition(eng::ViewportToWorldPoint(*camera, viewport));
@@ -289,6 +294,7 @@ void PlayerManager::DoMoveMouseDragCharacterPreview() {
     // Placed, or kept where it was when the ray finds nothing: either way the next physics step
     // tells what it touches.
     pointerPlaced_ = true;
+    placedAt_ = screen;
     placedAfterSteps_ = PhysicsStepsDone();
     if (!hit) return;
     if (eng::GameObject* mouse = ps->PlayerMouseObj.Get()) mouse->SetPosition(hit->point);

@@ -70,9 +70,12 @@ class PlayerManager : public BaseGameManager {
     bool PlacesPointer() const;
     // The finger is up: the pointer goes, and the choice is made when the game is on.
     void FinishRelease(bool choose);
-    // Whether a physics step has run with the pointer where it was last placed, so that the bases
-    // it touches there have reported themselves.
+    // Whether a physics step has run with the pointer placed where the finger lifted, so that the
+    // bases it touches there have reported themselves.
     bool PointerContactsKnown() const;
+    // Puts the pointer on the first shootable surface under a screen point (where it was, if the
+    // ray finds none).
+    void PlacePointerAt(eng::Vec2 screen);
 
     eng::Handle<PlayerSaver> playerSaver;
     eng::MainCameraLookup mainCamera_;
@@ -80,9 +83,12 @@ class PlayerManager : public BaseGameManager {
     eng::Handle<eng::GameObject> shakeCameraObj_;
     eng::Quat shakeRestoreRotation_{};
     // What the pointer touches is only known once a physics step has run with it under the finger.
-    // A finger lifted before that (a quick click: press and release in one frame) leaves its
-    // release waiting here until the pointer has been placed and stepped.
+    // The game's update places it, in the fixed steps, and a frame may run none: a finger lifted before
+    // its last position has been placed and stepped (a quick click, press and release in one
+    // frame, or a drag whose last move came in such a frame) leaves its release waiting here.
     bool pointerPlaced_ = false;  // placed under the finger since the press
+    eng::Vec2 placedAt_{};        // the screen point it was placed at last
+    eng::Vec2 releasedAt_{};      // where the finger lifted
     long placedAfterSteps_ = 0;   // physics steps completed when it was placed last
     bool releaseWaiting_ = false;
     bool chooseOnRelease_ = false;  // the game was on when the finger lifted
