@@ -455,6 +455,84 @@ TEST_F(PlayerInteractionTest, ExchangeWithAnEmptyBaseMovesTheBatteryAndItsOldBas
     EXPECT_EQ(battery->gameObject()->localPosition(), eng::Vec3(0, 0, 0));
 }
 
+// A group stays busy until every one of its bases that an exchange took out of play has landed,
+// even when another of its bases finishes first: one the exchange left empty (done with the
+// flight), or one put back just before (its own snap-in ends sooner).
+class GroupBusyTest;
+struct EarlyFinishCase {
+    const char* name;
+    int level;
+    // Makes the exchange and returns the group that must stay busy.
+    std::function<BatteryGroupController*(GroupBusyTest&)> exchange;
+};
+void PrintTo(const EarlyFinishCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The cases below play through the fixture's helpers.
+class GroupBusyTest : public InteractionFixture, public ::testing::WithParamInterface<EarlyFinishCase> {
+  public:
+    using InteractionFixture::Base;
+    using InteractionFixture::Group;
+    using InteractionFixture::Lift;
+    using InteractionFixture::RunSeconds;
+};
+
+TEST_P(GroupBusyTest, UntilItsLastBaseHasLanded) {
+    const EarlyFinishCase& c = GetParam();
+    StartPlaying(c.level);
+    const int moves = Moves();
+    BatteryGroupController* group = c.exchange(*this);
+    ASSERT_NE(group, nullptr);
+    ASSERT_LT(Moves(), moves) << "no exchange";
+    const double t0 = engine().time().time;
+    ASSERT_TRUE(group->IsChanging);
+    double freed = -1;
+    bool outOfPlayWhileFree = false;
+    while (engine().time().time - t0 < 3) {
+        Frames(1);
+        if (group->IsChanging) continue;
+        if (freed < 0) freed = engine().time().time - t0;
+        for (auto& b : group->batteryBaseControllersList)
+            outOfPlayWhileFree = outOfPlayWhileFree || !b->BatteryBaseCollider->enabled();
+    }
+    EXPECT_NEAR(freed, 2.35, 0.05) << "0.4 s flight, 1.0 s carry-in, 0.95 s snap-in";
+    EXPECT_FALSE(outOfPlayWhileFree) << "the group read as free while one of its bases took no touch";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupBusyTest,
+    ::testing::Values(
+        // A battery moves into the empty group's last base, then on to the base beside it: the
+        // base it leaves is done with the flight, the one it goes to lands two seconds later.
+        EarlyFinishCase{"WithinTheGroupToAnEmptyBase", kCoverLevel,
+                        [](GroupBusyTest& t) -> BatteryGroupController* {
+                            BatteryBaseController* from = nullptr;
+                            for (auto& b : t.Group(0, 0)->batteryBaseControllersList)
+                                if (!b->CheckIsLocked() && b->NowConnectedBatteryController) from = b.Get();
+                            BatteryBaseController* last = t.Base(1, 1, 3);
+                            BatteryBaseController* beside = t.Base(1, 1, 2);
+                            if (!from || last->NowConnectedBatteryController) return nullptr;
+                            t.Lift(from);
+                            t.Lift(last);
+                            t.RunSeconds(2.5);
+                            if (beside->CheckIsLocked() || !last->NowConnectedBatteryController)
+                                return nullptr;
+                            t.Lift(last);
+                            t.Lift(beside);
+                            return t.Group(1, 1);
+                        }},
+        // A base is chosen and put back, and at once its neighbour is exchanged with another group.
+        EarlyFinishCase{"RightAfterAPutBackInTheGroup", kFirstLevel,
+                        [](GroupBusyTest& t) -> BatteryGroupController* {
+                            t.Lift(t.Base(0, 0, 0));
+                            t.Lift(t.Base(0, 0, 0));
+                            t.Lift(t.Base(0, 0, 1));
+                            t.Lift(t.Base(1, 0, 0));
+                            return t.Group(0, 0);
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Two exchanges in quick succession: the second must not cut the first one's flight short.
 TEST_F(PlayerInteractionTest, ExchangesStartedWhileAnotherFliesAllLand) {
     StartPlaying(kFirstLevel);

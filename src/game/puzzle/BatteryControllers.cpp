@@ -234,7 +234,10 @@ eng::Routine BatteryBaseController::FitRoutine() {
         co_return;
     }
     if (eng::BoxCollider* collider = BatteryBaseCollider.Get()) collider->SetEnabled(true);
-    if (group) group->IsChanging = false;
+    // A base that finishes early (one an exchange left empty, or one put back just before its
+    // group's exchange) must not free the group while another of its bases is still landing: that
+    // base takes no touch until it has, and the group would read as free to choose from.
+    if (group && !group->HasBaseLanding()) group->IsChanging = false;
 }
 
 void BatteryBaseController::DoCloseCover() {

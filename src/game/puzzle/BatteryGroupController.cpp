@@ -178,6 +178,15 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
     score(n, colorGoal);
 }
 
+bool BatteryGroupController::HasBaseLanding() const {
+    for (const auto& h : batteryBaseControllersList)
+        if (const BatteryBaseController* base = h.Get())
+            if (const eng::BoxCollider* collider = base->BatteryBaseCollider.Get();
+                collider && !collider->enabled())
+                return true;
+    return false;
+}
+
 eng::Routine BatteryGroupController::FitFailRoutine() {
     co_await eng::WaitForSeconds(1.5f);
     for (const auto& h : batteryBaseControllersList) {

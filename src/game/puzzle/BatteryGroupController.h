@@ -43,6 +43,9 @@ class BatteryGroupController : public BaseGameScript {
 
     void DoSpawnGroupBatteries(bool isEmpty);
     void DoCheckBatteriesPairs();
+    // Whether one of the group's bases is still out of play: after an exchange, and while the group
+    // is laid out, a base takes no touch until what it now holds (a battery, or nothing) has settled.
+    bool HasBaseLanding() const;
     void DoFullyFittedBattery();
     void DoTurnGoldenBasesGroup();
     void DoCloseWoodenBox();
