@@ -728,6 +728,60 @@ INSTANTIATE_TEST_SUITE_P(Frames, SlideReleaseTest,
                                            SlideCase{"ExchangeAfterAFrameWithoutSteps", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A finger that rests on a base without its contact beginning there is over that base all the
+// same: lifted, it chooses it.
+struct RestingCase {
+    const char* name;
+    // 0 or 1: slid from the seam of (0,0)'s two bases onto that one; -1: held on (0,0)'s second
+    // base from just after an exchange has made its group busy until the group is free.
+    int slideOnto;
+};
+void PrintTo(const RestingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RestingFingerTest : public InteractionFixture, public ::testing::WithParamInterface<RestingCase> {};
+
+TEST_P(RestingFingerTest, LiftedChoosesTheBaseItRestsOn) {
+    const RestingCase& c = GetParam();
+    StartPlaying(kFirstLevel);
+    BatteryBaseController* target = nullptr;
+    if (c.slideOnto >= 0) {
+        // The pointer lands on the touch plane, where the bases' triggers meet halfway between them.
+        const eng::Vec3 seam =
+            (Base(0, 0, 0)->gameObject()->position() + Base(0, 0, 1)->gameObject()->position()) * 0.5f;
+        const eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), seam);
+        engine().input().QueuePointerDown(engine().canvasScaler().CanvasToScreen(
+            {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y}));
+        Frames(6);
+        ASSERT_NE(ps_->NowClickedBatteryBase.Get(), nullptr);
+        target = Base(0, 0, c.slideOnto);
+        engine().input().QueuePointerMove(ScreenPointOf(target));
+        Frames(6);
+    } else {
+        Lift(Base(0, 0, 0));
+        Lift(Base(0, 1, 0));  // red and green change places: neither group is fitted
+        target = Base(0, 0, 1);
+        ASSERT_TRUE(target->CheckIsLocked());
+        engine().input().QueuePointerDown(ScreenPointOf(target));
+        Frames(6);
+        EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), nullptr) << "busy: not yet reported";
+        RunSeconds(2.5);
+        ASSERT_FALSE(target->CheckIsLocked());
+    }
+    EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), target);
+    EXPECT_EQ(RingOf(target), BatteryBaseController::kRingHover);
+    engine().input().QueuePointerUp(ScreenPointOf(target));
+    Frames(3);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestingFingerTest,
+                         ::testing::Values(RestingCase{"SlidFromTheSeamOntoTheFirstBase", 0},
+                                           RestingCase{"SlidFromTheSeamOntoTheSecondBase", 1},
+                                           RestingCase{"HeldUntilItsGroupIsFree", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlayerInteractionTest, AQuickClickBeforeTheGameStartsOnlyStartsIt) {
     ls_->SetNowLevel(kFirstLevel);
     RunSeconds(1.2);

@@ -404,6 +404,13 @@ void BatteryBaseController::OnTriggerEnter(eng::Collider* other) {
     if (PlayerManager* player = Player()) player->DoMouseClickingBatteryBase(this);
 }
 
+void BatteryBaseController::OnTriggerStay(eng::Collider* other) {
+    // The finger can rest on a base without a contact beginning there: the pointer touches two
+    // bases at their seam and leaves the one it reported, or the base comes free under it.
+    if (!IsMouse(other) || CheckIsLocked()) return;
+    if (PlayerManager* player = Player()) player->DoMouseStayBatteryBase(this);
+}
+
 void BatteryBaseController::OnTriggerExit(eng::Collider* other) {
     // The pointer is hidden when the finger lifts, which ends its contact: a lift over a shut base
     // is a tap on it, and the base answers with a wobble rather than nothing at all.

@@ -99,6 +99,7 @@ class BatteryBaseController : public BaseGameScript {
     void SetRingAlpha(float alpha);
 
     void OnTriggerEnter(eng::Collider* other) override;
+    void OnTriggerStay(eng::Collider* other) override;
     void OnTriggerExit(eng::Collider* other) override;
     void RemapReferences(const eng::CloneMap& map) override;
 

@@ -181,6 +181,11 @@ void PlayerManager::DoMouseLeaveBatteryBase(BatteryBaseController* base) {
     if (ps->NowClickedBatteryBase.Get() == base) ps->NowClickedBatteryBase = nullptr;
 }
 
+void PlayerManager::DoMouseStayBatteryBase(BatteryBaseController* base) {
+    PlayerSaver* ps = playerSaver.Get();
+    if (ps && base && !ps->NowClickedBatteryBase) DoMouseClickingBatteryBase(base);
+}
+
 void PlayerManager::DoMouseChooseBatteryBase() {
     PlayerSaver* ps = playerSaver.Get();
     if (!ps) return;

@@ -44,6 +44,9 @@ class PlayerManager : public BaseGameManager {
 
     void DoMouseClickingBatteryBase(BatteryBaseController* base);
     void DoMouseLeaveBatteryBase(BatteryBaseController* base);
+    // The pointer goes on touching an unlocked base: it becomes the clicked base when there is
+    // none, so the finger is never over a base that a release would miss.
+    void DoMouseStayBatteryBase(BatteryBaseController* base);
     void DoMouseChooseBatteryBase();
     void DoExchangeBattery(BatteryBaseController* lastBatteryBase, BatteryBaseController* nowBatteryBase);
     void DoMoveMouseDragCharacterPreview();
