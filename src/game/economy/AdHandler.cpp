@@ -17,14 +17,10 @@
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "shell/UpdateHandler.h"
 
 namespace {
-GameSaver* Saver() {
-    GameHandler* gh = GameHandler::Instance();
-    return gh ? gh->GetGameSaver() : nullptr;
-}
-
 // Equal within a millionth of the larger size, and never closer than a few float steps.
 bool Approximately(float a, float b) {
     float tolerance =
@@ -41,7 +37,7 @@ void AdHandler::Init() {
 }
 
 void AdHandler::UpdateThis() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs) return;
     if (gs->isGameEnd) DoCursorMove();
     if (gs->isGameStart) DoInterstitialCount();
@@ -49,7 +45,7 @@ void AdHandler::UpdateThis() {
 
 double AdHandler::GameTimeNow() const {
     const eng::Time& t = eng::Engine::Current().time();
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     UpdateHandler* uh = gs ? gs->GetUpdateHandler() : nullptr;
     // Inside a physics step the clock is that step's.
     return uh && uh->isFixedUpdate ? t.fixedTime : t.time;
@@ -82,7 +78,7 @@ void AdHandler::DoCursorMove() {
 
 void AdHandler::DoInterstitialCount() {
     if (nowInterstitialInterval > 0) {
-        GameSaver* gs = Saver();
+        GameSaver* gs = Registry::Saver();
         UpdateHandler* uh = gs ? gs->GetUpdateHandler() : nullptr;
         nowInterstitialInterval -= uh ? uh->GetNowDeltaTime() : 0.02f;
     } else {
@@ -147,7 +143,7 @@ void AdHandler::DoSendPlayerReward() {
         b->gameObject()->SetActive(false);
     }
     const int extra = ExtraReward(nowMultiple, FinalLevelRewardingGem);
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (UpgradeHandler* money = gs ? gs->GetUpgradeHandler() : nullptr) money->DoGrantMoneyAmount(extra);
     GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
     for (int i = 0; i < extra; ++i) {
@@ -175,7 +171,7 @@ void AdHandler::OnResetGame(eng::GameObject*) {
 }
 
 void AdHandler::OnGameEnd(eng::GameObject*) {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs || gs->isGameEndFailed) return;
     if (eng::GameObject* bar = RVMultiplierObj.Get()) bar->SetActive(true);
 }
@@ -184,7 +180,7 @@ void AdHandler::OnGameEnd(eng::GameObject*) {
 // Gifts on the merge board
 
 UIGiftController* AdHandler::DoCreateNewUIGift() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
     if (!board) return nullptr;
     const int index = board->DoGetEmptyPlayerSlotIndex();
@@ -220,7 +216,7 @@ void AdHandler::DoSendPlayerGiftReward() {
     if (!gift) return;
     gift->DoOpenGift();
     NowUIGiftController = nullptr;
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
     if (board && board->DoRandomSpawnPlayerCharacter()) {
         board->DoSavePredebutData();

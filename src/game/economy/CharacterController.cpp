@@ -10,19 +10,14 @@
 #include "platform/Routine.h"
 #include "platform/Tween.h"
 #include "puzzle/PlayerSaver.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
 namespace {
-GameSaver* Saver() {
-    GameHandler* gh = GameHandler::Instance();
-    return gh ? gh->GetGameSaver() : nullptr;
-}
-
 bool GameEnded() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     return gs && gs->isGameEnd;
 }
 
@@ -129,7 +124,7 @@ bool CharacterController::PrepareDecalTrail() {
     for (auto& h : decalPool_)
         if (eng::GameObject* d = h.Get()) d->scene().Destroy(d);
     decalPool_.clear();
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     PlayerSaver* players = gs ? gs->GetPlayerSaver() : nullptr;
     eng::GameObject* templ = players ? players->PlayerDecalTemplate.Get() : nullptr;
     if (!templ) {

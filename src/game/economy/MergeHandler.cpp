@@ -12,15 +12,11 @@
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
 namespace {
-GameSaver* Saver() {
-    GameHandler* gh = GameHandler::Instance();
-    return gh ? gh->GetGameSaver() : nullptr;
-}
-
 // A character that is still on the board: alive and not on its way out this frame.
 UICharacterController* Live(const eng::Handle<UICharacterController>& h) {
     UICharacterController* c = h.Get();
@@ -33,13 +29,13 @@ void MergeHandler::Trace(std::string_view message) {
 }
 
 eng::GameObject* MergeHandler::LevelRoot() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     return ls ? ls->NowLevelContentRef().levelObj.Get() : nullptr;
 }
 
 eng::GameObject* MergeHandler::LevelTargets() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     if (!ls) return nullptr;
     eng::GameObject* targets = ls->NowLevelContentRef().targetsObj.Get();
@@ -74,7 +70,7 @@ int MergeHandler::DisplayableStarLimit() const {
 // Summoning
 
 void MergeHandler::DoClickButtonPlayerCharacterSpawn() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     UpgradeHandler* money = gs ? gs->GetUpgradeHandler() : nullptr;
     GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
     if (!money) return;
@@ -244,7 +240,7 @@ void MergeHandler::DoMoveDraggingCharacter(eng::Vec3 mousePosition) {
 }
 
 void MergeHandler::OnInputUp(eng::GameObject*) {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (gs && gs->isGameReady && !gs->isGameStart) DoMouseUpReleaseCharacter();
 }
 

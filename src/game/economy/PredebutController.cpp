@@ -5,16 +5,15 @@
 #include "economy/UISlotController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 void PredebutController::DoSpawnNewCharacter() {
     UISlotController* slot = ConnectedSlotController.Get();
     if (!slot) return;
     UICharacterController* standing = slot->NowFitUICharacterController.Get();
     if (standing && !standing->gameObject()->IsDestroyed()) return;
-    GameHandler* gh = GameHandler::Instance();
-    GameSaver* gs = gh ? gh->GetGameSaver() : nullptr;
+    GameSaver* gs = Registry::Saver();
     MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
     eng::GameObject* templ = board ? board->UICharacterTemplate.Get() : nullptr;
     if (!templ) {

@@ -7,17 +7,12 @@
 #include "economy/UpgradeHandler.h"
 #include "platform/Log.h"
 #include "shell/EventHandler.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
 namespace {
-GameSaver* Saver() {
-    GameHandler* gh = GameHandler::Instance();
-    return gh ? gh->GetGameSaver() : nullptr;
-}
-
 template <class T>
 T* At(const std::vector<eng::Handle<T>>& list, size_t i) {
     return i < list.size() ? list[i].Get() : nullptr;
@@ -95,7 +90,7 @@ void ShopHandler::DoBuyShopItem(int index) {
                           " is already owned; nothing charged");
         return;
     }
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     UpgradeHandler* money = gs ? gs->GetUpgradeHandler() : nullptr;
     if (!money || !money->DoCheckMoneyEnough(SkinPrice)) return;
     owned[static_cast<size_t>(index)] = true;
@@ -112,7 +107,7 @@ void ShopHandler::DoChooseShopItem(int index) {
         return;
     db.ShopNowChooseItemIndex = index;
     DoRefreshShop();
-    if (GameSaver* gs = Saver())
+    if (GameSaver* gs = Registry::Saver())
         if (MergeHandler* merge = gs->GetMergeHandler()) merge->DoRefreshCharacterSkin();
     DoDisplayFingerPointer(index);
 }

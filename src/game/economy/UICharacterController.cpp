@@ -9,15 +9,14 @@
 #include "economy/UISlotController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
 namespace {
 MergeHandler* Board() {
-    GameHandler* gh = GameHandler::Instance();
-    GameSaver* gs = gh ? gh->GetGameSaver() : nullptr;
+    GameSaver* gs = Registry::Saver();
     return gs ? gs->GetMergeHandler() : nullptr;
 }
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include "economy/AdHandler.h"
 #include "economy/UISlotController.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 void UIGiftController::HideAndUnlink() {
     if (eng::GameObject* body = UIGiftMeshObj.Get()) body->SetActive(false);
@@ -24,8 +24,7 @@ void UIGiftController::DoSkipGift() {
 }
 
 void UIGiftController::OnGiftRewardedButtonClicked() {
-    GameHandler* gh = GameHandler::Instance();
-    GameSaver* gs = gh ? gh->GetGameSaver() : nullptr;
+    GameSaver* gs = Registry::Saver();
     AdHandler* ads = gs ? gs->GetAdHandler() : nullptr;
     // An opened or skipped box keeps its button; only the gift still waiting pays out.
     if (ads && ads->NowUIGiftController.Get() == this) ads->DoSendPlayerGiftReward();

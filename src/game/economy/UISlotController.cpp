@@ -5,15 +5,10 @@
 #include "economy/UICharacterController.h"
 #include "economy/UIGiftController.h"
 #include "platform/Physics.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 namespace {
-GameSaver* Saver() {
-    GameHandler* gh = GameHandler::Instance();
-    return gh ? gh->GetGameSaver() : nullptr;
-}
-
 bool IsFinger(const eng::Collider* other) {
     return other && other->gameObject() && other->gameObject()->tag() == "Mouse";
 }
@@ -36,7 +31,7 @@ void UISlotController::DoTurnBackColor() {
 
 void UISlotController::DoMouseEnter() {
     IsEnterMouse = true;
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
     AdHandler* ads = gs ? gs->GetAdHandler() : nullptr;
     UICharacterController* c = NowFitUICharacterController.Get();
@@ -56,7 +51,7 @@ void UISlotController::DoMouseEnter() {
 
 void UISlotController::DoMouseExit() {
     IsEnterMouse = false;
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr) board->DoMouseExitSlot(this);
     if (UICharacterController* c = NowFitUICharacterController.Get()) c->DoMouseExit();
 }

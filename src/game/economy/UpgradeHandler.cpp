@@ -10,18 +10,13 @@
 #include "platform/Tween.h"
 #include "presentation/GUIHandler.h"
 #include "shell/EventHandler.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
-GameSaver* Saver() {
-    GameHandler* gh = GameHandler::Instance();
-    return gh ? gh->GetGameSaver() : nullptr;
-}
-
 // Money is a 32-bit count; a long run of income must not wrap it round to a debt.
 int SaturatingAdd(int a, long long b) {
     long long r = static_cast<long long>(a) + b;
@@ -85,7 +80,7 @@ void UpgradeHandler::DoGrantMoneyAmount(int amount) {
     DoFlashMoneyAmount(false);
     DoTuneUpgradesParameter();
     DoRefreshUpgrade();
-    if (GameSaver* gs = Saver())
+    if (GameSaver* gs = Registry::Saver())
         if (ShopHandler* shop = gs->GetShopHandler()) shop->DoRefreshShop();
 }
 
@@ -94,7 +89,7 @@ void UpgradeHandler::DoDeductMoneyAmount(int amount) {
     DoFlashMoneyAmount(true);
     DoTuneUpgradesParameter();
     DoRefreshUpgrade();
-    if (GameSaver* gs = Saver())
+    if (GameSaver* gs = Registry::Saver())
         if (ShopHandler* shop = gs->GetShopHandler()) shop->DoRefreshShop();
 }
 
@@ -185,7 +180,7 @@ void UpgradeHandler::DoRefreshUpgrade() {
         }
     }
     // Every change of money puts the summon price back to its base.
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs) return;
     if (MergeHandler* merge = gs->GetMergeHandler()) {
         merge->NowSummonPrice = merge->OriginalSummonPrice;

@@ -13,6 +13,7 @@
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/ZulKey.h"
 
 namespace {
@@ -45,13 +46,8 @@ void SetAlpha(eng::GameObject* o, float a) {
 }
 }  // namespace
 
-GameSaver* GUIHandler::Saver() const {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-
 int GUIHandler::NowLevel() const {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     return ls ? ls->GetNowLevel() : 1;
 }
@@ -223,7 +219,7 @@ void GUIHandler::DoReadyToStartGame() {
 
 eng::Routine GUIHandler::StartAnimation() {
     auto setBlur = [this](bool on) {
-        GameSaver* gs = Saver();
+        GameSaver* gs = Registry::Saver();
         if (CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr)
             if (auto* blur = cam->MainCameraBlur.Get()) blur->SetEnabled(on);
     };
@@ -261,10 +257,10 @@ eng::Routine GUIHandler::StartAnimation() {
     int hint = TutorialIndexForLevel(NowLevel());
     if (hint >= 0 && hint < static_cast<int>(FixedTutorialObjsList.size())) {
         Show(FixedTutorialObjsList[static_cast<size_t>(hint)], true);
-        if (GameSaver* s = Saver()) s->isGameTutorialing = true;
+        if (GameSaver* s = Registry::Saver()) s->isGameTutorialing = true;
     }
     co_await eng::WaitUntil([this] {
-        GameSaver* s = Saver();
+        GameSaver* s = Registry::Saver();
         return !s || !s->isGameTutorialing;
     });
 }
@@ -283,13 +279,13 @@ eng::Routine GUIHandler::EndAnimation(bool succeed) {
     Show(GamingUIGroup, false);
     if (succeed) {
         co_await eng::WaitForSeconds(4.0f);
-        GameSaver* gs = Saver();
+        GameSaver* gs = Registry::Saver();
         if (CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr) {
             cam->SetAllCameraDistance(105, 0.5f);
             cam->SetCameraGroupIndex(2);
         }
         co_await eng::WaitForSeconds(1.0f);
-        GameSaver* s = Saver();
+        GameSaver* s = Registry::Saver();
         LevelSaver* ls = s ? s->GetLevelSaver() : nullptr;
         if (LevelManager* lm = ls ? ls->GetLevelManager() : nullptr) lm->DoLevelEnding();
         co_await eng::WaitForSeconds(2.0f);
@@ -305,7 +301,7 @@ eng::Routine GUIHandler::EndAnimation(bool succeed) {
 // Home level slots
 
 void GUIHandler::DoArrangeLevelSlots(int startLevel) {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     long long first = (static_cast<long long>(startLevel) - 1) / kLevelSlotCount * kLevelSlotCount;
     int current = 0;
@@ -324,7 +320,7 @@ void GUIHandler::DoArrangeLevelSlots(int startLevel) {
 
 eng::Routine GUIHandler::HomeSlotAnimation(int slotIndex) {
     auto stop = [this] {
-        GameSaver* gs = Saver();
+        GameSaver* gs = Registry::Saver();
         return !gs || gs->isGameStart || gs->isGameEnd;
     };
     if (stop()) co_return;
@@ -376,7 +372,7 @@ eng::Routine GUIHandler::HomeSlotAnimation(int slotIndex) {
 // Goals
 
 void GUIHandler::DoInitGoalList() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     if (!ls) return;
     std::shared_ptr<GoalMap> goals = ls->GetNowLevelContent().goalsList;
@@ -401,7 +397,7 @@ void GUIHandler::DoInitGoalList() {
 }
 
 void GUIHandler::DoRefreshGoalList() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     if (!ls) return;
     std::shared_ptr<GoalMap> goals = ls->GetNowLevelContent().goalsList;

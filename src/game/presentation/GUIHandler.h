@@ -143,7 +143,6 @@ class GUIHandler : public BaseGameScript {
     bool IsScoring() const { return isScoring; }
 
   private:
-    GameSaver* Saver() const;
     int NowLevel() const;
     void SetMoneyCounterShown(bool shown);
     void ClearRoundEffects();

@@ -9,17 +9,12 @@
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 namespace {
 // Frame times add up in binary fractions: 480 frames of 1/60 s may come to a hair under 8 s.
 constexpr double kClockSlack = 1e-6;
-
-GameSaver* Registry() {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
 
 float SmoothStep(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -43,7 +38,7 @@ bool IdleHint::Touchable(const eng::Handle<BatteryBaseController>& base) const {
 void IdleHint::Update() {
     eng::Engine& engine = eng::Engine::Current();
     const double now = engine.time().unscaledTime;
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     const LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     const int steps = ls ? ls->NowMoveSteps : -1;
     const bool moved = steps != lastMoveSteps_;

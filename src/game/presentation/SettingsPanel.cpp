@@ -9,6 +9,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
@@ -17,13 +18,8 @@ constexpr const char* kTrue = "true";
 constexpr const char* kFalse = "false";
 }  // namespace
 
-GameSaver* SettingsPanel::Saver() const {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-
 AudiosHandler* SettingsPanel::Audio() const {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     return gs ? gs->GetAudiosHandler() : nullptr;
 }
 
@@ -124,13 +120,13 @@ void SettingsPanel::DoToggleVibration() {
 }
 
 bool SettingsPanel::CanRestartLevel() const {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     return gs && gs->isGameStart && !gs->isGameStartAnimating && !gs->isGameEnd;
 }
 
 void SettingsPanel::DoRestartLevel() {
     if (!CanRestartLevel()) return;
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     GameManager* gm = gs ? gs->GetGameManager() : nullptr;
     if (!gm) return;
     DoClosePanel();

@@ -71,7 +71,6 @@ class SettingsPanel : public BaseGameScript {
     void OnResetGame(eng::GameObject* sender);
 
   private:
-    GameSaver* Saver() const;
     AudiosHandler* Audio() const;
     void Refresh();
     void Remember(std::string_view key, bool on);

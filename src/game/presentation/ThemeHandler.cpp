@@ -6,8 +6,8 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "presentation/GUIHandler.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 namespace {
 ThemeHandler::MaterialRef CopyWithTexture(const ThemeHandler::MaterialRef& original,
@@ -55,8 +55,7 @@ void ThemeHandler::DoChangeLevelTheme(int index) {
         SkyGradientMaterial->SetColor("_TopColor", t.SkyGradientTopColor);
         SkyGradientMaterial->SetColor("_BottomColor", t.SkyGradientBottomColor);
     }
-    GameHandler* game = GameHandler::Instance();
-    GameSaver* gs = game ? game->GetGameSaver() : nullptr;
+    GameSaver* gs = Registry::Saver();
     if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr) {
         gui->EnableLevelSlotColor = t.UILightColor;
         gui->DisableLevelSlotColor = t.UIDarkColor;

@@ -16,6 +16,7 @@
 #include "puzzle/PuzzleKit.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
@@ -23,7 +24,6 @@ namespace {
 using puzzle::Haptic;
 using puzzle::Levels;
 using puzzle::PlaySfx;
-using puzzle::Registry;
 using puzzle::Tweens;
 
 void Show(const eng::Handle<eng::GameObject>& obj, bool on) {
@@ -356,7 +356,7 @@ void BatteryBaseController::DoBaseLightingAnimation() {
 }
 
 bool BatteryBaseController::CheckIsLocked() const {
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     // A base whose group is gone has nothing left to play.
     const BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
     if (!gs || !group) return true;
@@ -368,7 +368,7 @@ bool BatteryBaseController::CheckIsLocked() const {
 }
 
 void BatteryBaseController::DoShakeLockedAnimation() {
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
     if (!gs || !gs->isGameStart || gs->isGameEnd || !group) return;
     if (group->IsFitted || group->IsChanging || group->IsCompleted) return;
@@ -389,7 +389,7 @@ void BatteryBaseController::SetRingAlpha(float alpha) {
 
 namespace {
 PlayerManager* Player() {
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     PlayerSaver* ps = gs ? gs->GetPlayerSaver() : nullptr;
     return ps ? ps->GetPlayerManager() : nullptr;
 }
@@ -475,7 +475,7 @@ void BatteryController::Init(int colorIndex) {
 
 void BatteryController::DoChangeBatteryColor(int colorIndex) {
     NowColorIndex = colorIndex;
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr;
     if (!theme) return;
     if (auto body = theme->BatteryBodyMaterial(colorIndex)) SetMaterial(BatteryBodyMesh, body);

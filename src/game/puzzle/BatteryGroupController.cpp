@@ -17,6 +17,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
@@ -24,11 +25,10 @@ namespace {
 using puzzle::Haptic;
 using puzzle::Levels;
 using puzzle::PlaySfx;
-using puzzle::Registry;
 using puzzle::Tweens;
 
 bool IsGameEnd() {
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     return gs && gs->isGameEnd;
 }
 
@@ -160,7 +160,7 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
     BatteryController* lastBattery = lastBase ? lastBase->NowConnectedBatteryController.Get() : nullptr;
     const LevelGoalType colorGoal =
         GoalTypeForColorIndex(lastBattery ? lastBattery->NowColorIndex : count.maxColor);
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     GameManager* gm = gs ? gs->GetGameManager() : nullptr;
     auto score = [this, gm](int amount, LevelGoalType goal) {
         if (gm) gm->DoScored(gameObject(), amount, false, goal);
@@ -364,7 +364,7 @@ void BatteryGroupController::DoOpenWoodenBox() {
             std::erase(ls->NowTotalLevelGroupList, eng::Handle<BatteryGroupController>(this));
         }
         StartRoutine(kOpenBoxRoutine, OpenWoodenBoxRoutine());
-        GameSaver* gs = Registry();
+        GameSaver* gs = Registry::Saver();
         if (GameManager* gm = gs ? gs->GetGameManager() : nullptr)
             gm->DoScored(gameObject(), 1, false, LevelGoalType::WOODEN_BOX);
         Haptic(eng::HapticType::HeavyImpact);

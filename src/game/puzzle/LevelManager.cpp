@@ -15,11 +15,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
-
-GameSaver* LevelManager::Saver() const {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
+#include "shell/Registry.h"
 
 void LevelManager::Init() {
     levelSaver = GetComponent<LevelSaver>();
@@ -28,7 +24,7 @@ void LevelManager::Init() {
 }
 
 void LevelManager::UpdateThis() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs || !gs->isGameStart || gs->isGameStartBlocked || gs->isGameEnd) return;
     DoLevelLeftProgress();
 }
@@ -38,7 +34,7 @@ void LevelManager::OnGameReady(eng::GameObject*) {
 }
 
 void LevelManager::OnGameReset(eng::GameObject*) {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr) audio->StopAllSfx();
     // The light-bulb finale belongs to the play-through being abandoned: its steps and the bulb's
     // flicker would otherwise light the next level's scene.
@@ -79,7 +75,7 @@ void LevelManager::DoRandomSpawnLevel() {
 }
 
 void LevelManager::DoSpawnNewLevel() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = levelSaver.Get();
     if (!ls || (gs && gs->isGameEnd)) return;
     DoSpawnLevelBatteryBases(ls->nowLevelContent.widthSize, ls->nowLevelContent.heightSize);
@@ -174,7 +170,7 @@ bool LevelManager::IsBoxCountPending() const {
 
 void LevelManager::DoCheckOutOfMoves() {
     LevelSaver* ls = levelSaver.Get();
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!ls || !gs || !gs->isGameStart || gs->isGameEnd || ls->NowMoveSteps > 0) return;
     if (IsBoxCountPending()) return;
     if (GameManager* gm = gs->GetGameManager()) gm->DoEndGame(false);
@@ -219,7 +215,7 @@ eng::Routine LevelManager::DoLevelEndingAnimation() {
     ls = levelSaver.Get();
     if (!ls) co_return;
     GameHandler::DoHaptic(eng::HapticType::Success);
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
         audio->PlaySfx(audio->SuccessLightOn, {{"volume", 0.2}, {"loop", true}});
     if (eng::Component* pump = ls->EndingPipeHosePump.Get()) pump->SetEnabled(true);

@@ -41,6 +41,5 @@ class LevelManager : public BaseGameManager {
     LevelType DoGetRandomLevelType(int level);
 
   private:
-    GameSaver* Saver() const;
     eng::Routine DoLevelEndingAnimation();
 };

@@ -18,6 +18,7 @@
 #include "puzzle/PlayerSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 #include "utilities/Vesk2Library.h"
@@ -207,23 +208,15 @@ void LevelSaver::AddLevelsSchedule() {
 
 float LevelSaver::DefaultStartCameraDistance() const {
     // The camera rig's DefaultCameraDistance, read at this moment.
-    GameHandler* game = GameHandler::Instance();
-    GameSaver* gs = game ? game->GetGameSaver() : nullptr;
+    GameSaver* gs = Registry::Saver();
     CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr;
     return cam ? cam->GetDefaultCameraDistance() : kDefaultCameraDistanceFallback;
 }
 
-namespace {
-GameSaver* Registry() {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-}  // namespace
-
 void LevelSaver::InitThisLevel() {
     eng::Scene& scene = eng::Engine::Current().scene();
     nowLevelObj = scene.CreateObject("Now Level Obj", gameObject());
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     if (ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr)
         theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(nowLevel));
     DoArrangeScheduleTemplate(nowLevel);
@@ -280,7 +273,7 @@ void LevelSaver::SetNowMoveSteps(int steps) {
     NowMoveSteps = steps;
     std::string text = std::to_string(steps);
     if (eng::Text* t = LevelNowMoveStepsText.Get()) t->text = text;
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr)
         if (eng::Text* t = gui->GamingNowMoveStepsText.Get()) t->text = text;
 }

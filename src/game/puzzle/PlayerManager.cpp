@@ -20,6 +20,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 namespace {
 
@@ -42,11 +43,6 @@ BatteryGroupController* GroupOf(BatteryBaseController* base) {
 
 }  // namespace
 
-GameSaver* PlayerManager::Saver() const {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-
 void PlayerManager::Init() {
     playerSaver = GetComponent<PlayerSaver>();
     _RegisterEvent();
@@ -57,14 +53,14 @@ void PlayerManager::Init() {
 // Frame and lifecycle
 
 bool PlayerManager::PlacesPointer() const {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs) return false;
     return (gs->isGameReady && !gs->isGameStart) ||
            (gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd);
 }
 
 void PlayerManager::UpdateThis() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs) return;
     if (releaseWaiting_) {
         // The release of a quick click, or of a drag whose last move has not been stepped yet:
@@ -122,7 +118,7 @@ void PlayerManager::OnInputDown(eng::GameObject*) {
 }
 
 void PlayerManager::OnInputUp(eng::GameObject*) {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     const bool choose = gs && gs->isGameStart && !gs->isGameEnd;
     releasedAt_ = eng::Engine::Current().input().pointerPosition();
     if (!PointerContactsKnown() && PlacesPointer()) {
@@ -149,7 +145,7 @@ void PlayerManager::FinishRelease(bool choose) {
     releaseWaiting_ = false;
     PlayerSaver* ps = playerSaver.Get();
     if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(false);
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (choose && gs && gs->isGameStart && !gs->isGameEnd) DoMouseChooseBatteryBase();
 }
 
@@ -239,7 +235,7 @@ void PlayerManager::DoExchangeBattery(BatteryBaseController* lastBatteryBase,
     // cut the first short, or its bases would never be carried in and would stay locked.
     StartRoutine(kExchangeRoutine, ExchangeRoutine(last, now));
 
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     // The last move ends the level as lost unless the exchange has just won it.
     if (LevelManager* manager = ls ? ls->GetLevelManager() : nullptr) manager->DoDecreaseMoves(1);
@@ -277,7 +273,7 @@ void PlayerManager::DoMoveMouseDragCharacterPreview() {
 }
 
 void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     PlayerSaver* ps = playerSaver.Get();
     CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
     eng::Camera* camera = MainCamera();
@@ -306,7 +302,7 @@ void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
 }
 
 void PlayerManager::DoFingerFollowerMove() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs || !gs->isDrag) return;
     GUIHandler* gui = gs->GetGUIHandler();
     CameraHandler* rig = gs->GetCameraHandler();
@@ -325,7 +321,7 @@ void PlayerManager::DoFingerFollowerMove() {
 }
 
 void PlayerManager::DoPlayerObjFollow() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     PlayerSaver* ps = playerSaver.Get();
     if (!gs || !ps) return;
     if (eng::GameObject* player = ps->GetNowPlayerObj()) {
@@ -348,7 +344,7 @@ void PlayerManager::DoPlayerObjFollow() {
 
 eng::GameObject* PlayerManager::DoSpawnPlayer(const LevelContent& content) {
     PlayerSaver* ps = playerSaver.Get();
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     if (!ps) return nullptr;
     PlayerType type = PlayerType::NONE;
@@ -364,7 +360,7 @@ eng::GameObject* PlayerManager::DoSpawnPlayer(const LevelContent& content) {
 }
 
 void PlayerManager::DoRandomSpawnPlayer() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     if (!ls) return;
     LevelContent& content = ls->NowLevelContentRef();
@@ -377,7 +373,7 @@ void PlayerManager::DoRandomSpawnPlayer() {
 // Fever skill and camera shake
 
 void PlayerManager::DoFeverSkill() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (!gs || !gs->isFeverActive || gs->isFeverSkilling) return;
     gs->isFeverSkilling = true;
     if (GUIHandler* gui = gs->GetGUIHandler()) {
@@ -399,7 +395,7 @@ eng::Routine PlayerManager::FeverSkillRoutine() {
 }
 
 void PlayerManager::DoFeverSkillEnd(eng::Vec3 endPosition) {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     if (gs) gs->isFeverSkilling = false;
     PlayerSaver* ps = playerSaver.Get();
     if (eng::ParticleSystem* burst = ps ? ps->PlayerFeverSkillParticle.Get() : nullptr) {
@@ -421,7 +417,7 @@ void PlayerManager::StartCameraShake() {
 }
 
 eng::Routine PlayerManager::CameraShakeRoutine() {
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
     if (!rig || rig->GetVCamList().empty()) co_return;
     eng::VirtualCamera* vcam = rig->GetVCamList().front().Get();

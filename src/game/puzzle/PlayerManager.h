@@ -58,7 +58,6 @@ class PlayerManager : public BaseGameManager {
     void DoRandomSpawnPlayer();
 
   private:
-    GameSaver* Saver() const;
     eng::Routine ExchangeRoutine(eng::Handle<BatteryBaseController> last,
                                  eng::Handle<BatteryBaseController> now);
     eng::Routine FeverSkillRoutine();

@@ -20,7 +20,6 @@
 namespace {
 
 using puzzle::Levels;
-using puzzle::Registry;
 
 constexpr std::array<TargetType, 3> kAllTargetTypes = {TargetType::ENEMY_HUMAN, TargetType::NORMAL,
                                                        TargetType::NONE};

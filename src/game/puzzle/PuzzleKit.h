@@ -1,6 +1,6 @@
 #pragma once
-// What the board's components reach through the registry again and again: the registry itself,
-// the level saver, sound effects, haptics and the tweens.
+// What the board's components reach through the registry again and again: the level saver, sound
+// effects, haptics and the tweens.
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -10,23 +10,18 @@
 #include "puzzle/LevelSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 namespace puzzle {
 
-// The running game's registry, or nullptr before the game has started up.
-inline GameSaver* Registry() {
-    GameHandler* game = GameHandler::Instance();
-    return game ? game->GetGameSaver() : nullptr;
-}
-
 inline LevelSaver* Levels() {
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     return gs ? gs->GetLevelSaver() : nullptr;
 }
 
 // One of the audio handler's clips as a sound effect at `volume`.
 inline void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
-    GameSaver* gs = Registry();
+    GameSaver* gs = Registry::Saver();
     if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
         audio->PlaySfx(audio->*clip, {{"volume", volume}});
 }

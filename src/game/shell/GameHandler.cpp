@@ -23,6 +23,11 @@ bool Registry::TestMode() {
     return gh && gh->TestMode;
 }
 
+::GameSaver* Registry::Saver() {
+    const GameHandler* gh = GameHandler::Instance();
+    return gh ? gh->GetGameSaver() : nullptr;
+}
+
 void GameHandler::SendSystemInfo(std::string_view message) const {
     if (TestMode) eng::Log::Info(std::string("System info : ").append(message));
 }

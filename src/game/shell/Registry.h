@@ -1,10 +1,13 @@
 #pragma once
-// The little of the registry (GameHandler) that the script base classes, the event hub and a few
-// leaf components use: the system-info trace line and whether the game is in test mode. Declared apart from
-// GameHandler.h, and defined with it, so the base of every component does not include the registry and,
-// through the registry's sources, every other component.
+// The little of the registry (GameHandler) that the script base classes, the event hub and the
+// components use: the system-info trace line, whether the game is in test mode, and the game's saver
+// that holds every other component. Declared apart from GameHandler.h, and defined with it, so the
+// base of every component does not include the registry and, through the registry's sources, every
+// other component.
 
 #include <string_view>
+
+class GameSaver;
 
 namespace Registry {
 
@@ -12,5 +15,8 @@ namespace Registry {
 void SendSystemInfo(std::string_view message);
 // GameHandler::TestMode of the current entry component; false when there is none.
 bool TestMode();
+// GameHandler::GetGameSaver of the current entry component; nullptr when there is none (before the
+// game has started up, or once it has gone).
+::GameSaver* Saver();
 
 }  // namespace Registry

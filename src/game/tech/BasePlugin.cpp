@@ -1,7 +1,7 @@
 #include "tech/BasePlugin.h"
 
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/ZulKey.h"
 
@@ -13,8 +13,7 @@ void BasePlugin::SetLogEnabled(bool on) {
 }
 
 BackdoorHandler* BasePlugin::Backdoor() {
-    GameHandler* gh = GameHandler::Instance();
-    GameSaver* saver = gh ? gh->GetGameSaver() : nullptr;
+    GameSaver* saver = Registry::Saver();
     return saver ? saver->GetBackdoorHandler() : nullptr;
 }
 

@@ -12,8 +12,8 @@
 #include "platform/Physics.h"
 #include "platform/Render.h"
 #include "puzzle/PlayerSaver.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 namespace scene {
 namespace {
@@ -152,8 +152,7 @@ GameObject* BuildGiftTemplate(eng::Scene& s) {
 }  // namespace
 
 MergeHandler* BuildMergeBoard(eng::Scene& s, int slotCount, int columns, Vec3 centre) {
-    GameHandler* gh = GameHandler::Instance();
-    GameSaver* gs = gh ? gh->GetGameSaver() : nullptr;
+    GameSaver* gs = Registry::Saver();
     MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
     if (!board) return nullptr;
     if (columns < 1) columns = 1;

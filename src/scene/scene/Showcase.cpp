@@ -25,6 +25,7 @@
 #include "scene/SceneKit.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 
 namespace {
 using eng::GameObject;
@@ -53,11 +54,6 @@ class ShowcaseDirector : public eng::Component {
     float angle_ = 0;
 };
 
-GameSaver* Saver() {
-    GameHandler* gh = GameHandler::Instance();
-    return gh ? gh->GetGameSaver() : nullptr;
-}
-
 void ShowcaseDirector::LateUpdate() {
     eng::Engine& e = eng::Engine::Current();
     const float dt = static_cast<float>(e.time().deltaTime);
@@ -70,7 +66,7 @@ void ShowcaseDirector::LateUpdate() {
         built_ = true;
         return;
     }
-    GameSaver* gs = Saver();
+    GameSaver* gs = Registry::Saver();
     MergeHandler* board = gs ? gs->GetMergeHandler() : nullptr;
     PlayerSaver* players = gs ? gs->GetPlayerSaver() : nullptr;
     GameObject* finger = players ? players->PlayerMouseObj.Get() : nullptr;
@@ -110,7 +106,7 @@ void ShowcaseDirector::BuildMergeBoard(Vec3 centre) {
     ground->SetLocalPosition({0, -0.5f, 0});
     ground->AddComponent<eng::BoxCollider>()->size = {12, 0.2f, 8};
     board->DoLevelPredebutSpawn();
-    if (GameSaver* gs = Saver())
+    if (GameSaver* gs = Registry::Saver())
         if (AdHandler* ads = gs->GetAdHandler()) ads->DoCreateNewUIGift();
     // The summon button, with the price on it.
     GameObject* canvas = s.Find("Canvas");
