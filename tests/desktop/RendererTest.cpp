@@ -134,6 +134,49 @@ TEST_F(RendererTest, BackgroundIsTheMainCamerasColour) {
     }
 }
 
+// One renderer over frames in which the main camera changes: the camera it drew with last is
+// given up as soon as it no longer qualifies.
+TEST_F(RendererTest, BackgroundFollowsTheMainCameraFromFrameToFrame) {
+    eng::Camera* red = MakeCamera({1, 0, 0, 1});
+    eng::Camera* green = MakeCamera({0, 1, 0, 1});
+    eng::Handle<eng::Camera> redHandle = red;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Rgba expected;
+    };
+    const Step steps[] = {
+        {"the first tagged camera", [] {}, {1, 0, 0, 1}},
+        {"it is switched off", [&] { red->SetEnabled(false); }, {0, 1, 0, 1}},
+        {"the next one loses its tag, the first is back",
+         [&] {
+             green->gameObject()->SetTag("Untagged");
+             red->SetEnabled(true);
+         },
+         {1, 0, 0, 1}},
+        {"its object goes inactive: the untagged one stands in",
+         [&] { red->gameObject()->SetActive(false); },
+         {0, 1, 0, 1}},
+        {"it is active again: a tagged camera takes over from the stand-in",
+         [&] { red->gameObject()->SetActive(true); },
+         {1, 0, 0, 1}},
+        {"it is destroyed",
+         [&] {
+             scene().Destroy(red->gameObject());
+             scene().FlushDestroyed();
+         },
+         {0, 1, 0, 1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Frame f = Render();
+        EXPECT_TRUE(Near(f.At(kWidth / 2, kHeight / 2), step.expected))
+            << Show(f.At(kWidth / 2, kHeight / 2));
+    }
+    EXPECT_FALSE(redHandle.Get());
+}
+
 TEST_F(RendererTest, CanvasIsLetterboxedWithBlackBars) {
     MakeCamera(kBackground);
     eng::GameObject* canvas = MakeCanvas();

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/CameraRig.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
@@ -845,8 +846,9 @@ class GlRenderer final : public Renderer {
     // glyphs are then those that fit, and nothing is kept).
     bool LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs);
     std::vector<MeshDraw> opaque_, transparent_;
+    // The main camera, or the first enabled camera at all when none is tagged.
+    MainCameraLookup mainCamera_{/*orAnyCamera=*/true};
     // The scene's searches and sorts, kept from frame to frame so drawing a frame allocates nothing.
-    std::vector<Camera*> cameras_;
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<Light*> lights_;
     std::vector<DrawLayer*> drawLayers_;
@@ -1044,14 +1046,9 @@ const Material* SkyMaterial(const Scene& scene) {
 }
 
 Camera* GlRenderer::MainCamera(const Scene& scene) {
-    Camera* first = nullptr;
-    scene.FindObjectsOfType(cameras_);
-    for (Camera* c : cameras_) {
-        if (!c->enabled()) continue;
-        if (c->gameObject()->tag() == "MainCamera") return c;
-        if (!first) first = c;
-    }
-    return first;
+    // The camera found is kept from frame to frame and looked for again only once it stops
+    // qualifying, so an unchanged scene is not searched every frame.
+    return mainCamera_.Get(scene);
 }
 
 void GlRenderer::Render(Scene& scene, int width, int height) {
