@@ -735,6 +735,9 @@ struct RestingCase {
     // 0 or 1: slid from the seam of (0,0)'s two bases onto that one; -1: held on (0,0)'s second
     // base from just after an exchange has made its group busy until the group is free.
     int slideOnto;
+    // With -1: lifted in the very frame after the group comes free, before a physics step has
+    // felt the finger there again.
+    bool liftAtOnce = false;
 };
 void PrintTo(const RestingCase& c, std::ostream* os) {
     *os << c.name;
@@ -766,11 +769,17 @@ TEST_P(RestingFingerTest, LiftedChoosesTheBaseItRestsOn) {
         engine().input().QueuePointerDown(ScreenPointOf(target));
         Frames(6);
         EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), nullptr) << "busy: not yet reported";
-        RunSeconds(2.5);
-        ASSERT_FALSE(target->CheckIsLocked());
+        if (c.liftAtOnce) {
+            ASSERT_GT(SecondsUntil(engine().time().time, [&] { return !target->CheckIsLocked(); }), 0);
+        } else {
+            RunSeconds(2.5);
+            ASSERT_FALSE(target->CheckIsLocked());
+        }
     }
-    EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), target);
-    EXPECT_EQ(RingOf(target), BatteryBaseController::kRingHover);
+    if (!c.liftAtOnce) {
+        EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), target);
+        EXPECT_EQ(RingOf(target), BatteryBaseController::kRingHover);
+    }
     engine().input().QueuePointerUp(ScreenPointOf(target));
     Frames(3);
     EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), target);
@@ -779,7 +788,8 @@ TEST_P(RestingFingerTest, LiftedChoosesTheBaseItRestsOn) {
 INSTANTIATE_TEST_SUITE_P(Cases, RestingFingerTest,
                          ::testing::Values(RestingCase{"SlidFromTheSeamOntoTheFirstBase", 0},
                                            RestingCase{"SlidFromTheSeamOntoTheSecondBase", 1},
-                                           RestingCase{"HeldUntilItsGroupIsFree", -1}),
+                                           RestingCase{"HeldUntilItsGroupIsFree", -1},
+                                           RestingCase{"LiftedTheFrameItsGroupComesFree", -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerInteractionTest, AQuickClickBeforeTheGameStartsOnlyStartsIt) {

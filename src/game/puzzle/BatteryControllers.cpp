@@ -50,6 +50,16 @@ void RotateAbout(eng::GameObject* node, int axis, float degrees, float seconds, 
     Tweens().Cancel(node);
     Tweens().RotateLocal(node, to, seconds).SetEase(ease);
 }
+
+PlayerManager* Player() {
+    GameSaver* gs = Registry::Saver();
+    PlayerSaver* ps = gs ? gs->GetPlayerSaver() : nullptr;
+    return ps ? ps->GetPlayerManager() : nullptr;
+}
+
+bool IsMouse(const eng::Collider* other) {
+    return other && other->gameObject() && other->gameObject()->tag() == "Mouse";
+}
 }  // namespace
 
 bool puzzle::ShakeAside(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds) {
@@ -238,6 +248,7 @@ eng::Routine BatteryBaseController::FitRoutine() {
     // group's exchange) must not free the group while another of its bases is still landing: that
     // base takes no touch until it has, and the group would read as free to choose from.
     if (group && !group->HasBaseLanding()) group->IsChanging = false;
+    if (PlayerManager* player = Player()) player->DoNoteBatteryBaseFree();
 }
 
 void BatteryBaseController::DoCloseCover() {
@@ -386,18 +397,6 @@ void BatteryBaseController::SetRingAlpha(float alpha) {
     if (eng::SpriteRenderer* ring = ChoiceRingSprite.Get())
         Vesk2Library::ChangeSpriteRendererColor(ring, alpha);
 }
-
-namespace {
-PlayerManager* Player() {
-    GameSaver* gs = Registry::Saver();
-    PlayerSaver* ps = gs ? gs->GetPlayerSaver() : nullptr;
-    return ps ? ps->GetPlayerManager() : nullptr;
-}
-
-bool IsMouse(const eng::Collider* other) {
-    return other && other->gameObject() && other->gameObject()->tag() == "Mouse";
-}
-}  // namespace
 
 void BatteryBaseController::OnTriggerEnter(eng::Collider* other) {
     if (CheckIsLocked() || !IsMouse(other)) return;

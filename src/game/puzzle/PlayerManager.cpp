@@ -91,6 +91,7 @@ eng::Rigidbody* PlayerManager::PlayerBody() const {
 }
 
 void PlayerManager::OnGameStart(eng::GameObject*) {
+    DoNoteBatteryBaseFree();  // every base comes free as play begins
     if (eng::Rigidbody* body = PlayerBody()) body->isKinematic = false;
 }
 
@@ -138,7 +139,14 @@ long PhysicsStepsDone() {
 }  // namespace
 
 bool PlayerManager::PointerContactsKnown() const {
-    return pointerPlaced_ && placedAt_ == releasedAt_ && PhysicsStepsDone() > placedAfterSteps_;
+    // A base that came free after the last step has not been felt yet: the next step tells.
+    const long steps = PhysicsStepsDone();
+    return pointerPlaced_ && placedAt_ == releasedAt_ && steps > placedAfterSteps_ &&
+           steps > freedAfterSteps_;
+}
+
+void PlayerManager::DoNoteBatteryBaseFree() {
+    freedAfterSteps_ = PhysicsStepsDone();
 }
 
 void PlayerManager::FinishRelease(bool choose) {
