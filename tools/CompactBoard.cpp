@@ -6,7 +6,6 @@ namespace oracle {
 
 using puzzle::Board;
 
-
 std::string CompactUnsupported(const Board& board) {
     if (board.groups.size() > size_t(kMaxGroups))
         return "more than " + std::to_string(kMaxGroups) + " groups";
@@ -35,7 +34,62 @@ CompactLevel MakeLevel(const Board& board, std::vector<std::array<uint8_t, kMaxB
     level.cover = board.hasCover;
     for (const auto& g : board.goals) level.goalTypes.push_back(g.first);
     level.deals = std::move(deals);
+    Prepare(level);
     return level;
+}
+
+void Prepare(CompactLevel& level) {
+    // One group on its own, the rest of the board supplying any battery or empty base: each step
+    // puts something else in one of its open bases (an exchange with another group) or swaps two
+    // of its own; fitted when every base holds the colour. Distances by repeated relaxation.
+    const int n = level.bases, states = 1 << (2 * n);
+    auto decode = [&](int code) {
+        std::array<uint8_t, kMaxBases> slots{};
+        for (int i = 0; i < n; ++i) slots[size_t(i)] = uint8_t((code >> (2 * (n - 1 - i))) & 3);
+        return slots;
+    };
+    auto encode = [&](const std::array<uint8_t, kMaxBases>& slots) {
+        int code = 0;
+        for (int i = 0; i < n; ++i) code = code << 2 | slots[size_t(i)];
+        return code;
+    };
+    std::vector<std::vector<int>> next(static_cast<size_t>(states));
+    for (int code = 0; code < states; ++code) {
+        const auto slots = decode(code);
+        const detail::Count c = detail::CountOf(slots, n);
+        std::vector<int> open;
+        for (int i = 0; i < n; ++i)
+            if (detail::Open(level, c, i, slots[0])) open.push_back(i);
+        for (int i : open) {
+            for (uint8_t v = 0; v < 4; ++v) {
+                if (v == slots[size_t(i)]) continue;
+                auto changed = slots;
+                changed[size_t(i)] = v;
+                next[size_t(code)].push_back(encode(changed));
+            }
+            for (int j : open) {
+                if (j <= i || slots[size_t(i)] == slots[size_t(j)]) continue;
+                auto swapped = slots;
+                std::swap(swapped[size_t(i)], swapped[size_t(j)]);
+                next[size_t(code)].push_back(encode(swapped));
+            }
+        }
+    }
+    level.exchangesToFit.assign(size_t(states), {kNoFit, kNoFit, kNoFit});
+    for (int color = 0; color < 3; ++color) {
+        std::array<uint8_t, kMaxBases> fitted{};
+        for (int i = 0; i < n; ++i) fitted[size_t(i)] = uint8_t(color);
+        level.exchangesToFit[size_t(encode(fitted))][size_t(color)] = 0;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int code = 0; code < states; ++code)
+                for (int to : next[size_t(code)]) {
+                    const uint8_t d = level.exchangesToFit[size_t(to)][size_t(color)];
+                    uint8_t& mine = level.exchangesToFit[size_t(code)][size_t(color)];
+                    if (d != kNoFit && d + 1 < mine) mine = uint8_t(d + 1), changed = true;
+                }
+        }
+    }
 }
 
 CompactState MakeState(const CompactLevel& level, const Board& board) {
@@ -55,8 +109,13 @@ CompactState MakeState(const CompactLevel& level, const Board& board) {
 
 namespace {
 uint64_t GroupCode(const CompactLevel& level, const CompactState& s, int g) {
+    std::array<uint8_t, kMaxBases> slots = s.slot[size_t(g)];
+    if (level.relaxed)  // only the first base is told apart
+        for (int i = 2; i < level.bases; ++i)
+            for (int j = i; j > 1 && slots[size_t(j - 1)] > slots[size_t(j)]; --j)
+                std::swap(slots[size_t(j - 1)], slots[size_t(j)]);
     uint64_t code = (s.golden >> g) & 1u;
-    for (int i = 0; i < level.bases; ++i) code = code << 2 | s.slot[size_t(g)][size_t(i)];
+    for (int i = 0; i < level.bases; ++i) code = code << 2 | slots[size_t(i)];
     return code;  // 11 bits at most
 }
 
@@ -104,24 +163,22 @@ bool detail::Fit(const CompactLevel& level, CompactState& s, int g, int color, b
 
 int MovesNeeded(const CompactLevel& level, const CompactState& s) {
     const int n = level.bases;
-    // What each group still lacks to be fitted, and in which colour it can be: a group whose first
-    // base holds a battery keeps it (that base stays shut in a cover level), one without can take
-    // any colour but lacks every battery. Counted by what they lack (0..n): by colour (3: any
-    // colour) and golden or not.
-    int byColor[4][kMaxBases + 1] = {}, byKind[2][kMaxBases + 1] = {};
+    // How many exchanges each group needs at the least, in each colour, and golden or not, as
+    // counts by that number.
+    constexpr int kCosts = 32;
+    int byColor[3][kCosts] = {}, byKind[2][kCosts] = {};
     auto add = [&](const std::array<uint8_t, kMaxBases>& slots, bool golden) {
-        auto lack = [&](int color) {
-            int count = 0;
-            for (int i = 0; i < n; ++i) count += slots[size_t(i)] != color;
-            return count;
-        };
-        int cost = n, color = 3;
-        if (level.cover && slots[0] != kEmpty)
-            cost = lack(slots[0]), color = slots[0];
-        else if (!level.cover)  // without covers any colour can win the group: the cheapest one
-            cost = std::min(lack(0), std::min(lack(1), lack(2)));
-        ++byColor[color][cost];
-        ++byKind[golden ? 1 : 0][cost];
+        int code = 0;
+        for (int i = 0; i < n; ++i) code = code << 2 | slots[size_t(i)];
+        const std::array<uint8_t, 3>& costs = level.exchangesToFit[size_t(code)];
+        int least = kNoFit;
+        for (int c = 0; c < 3; ++c) {
+            if (costs[size_t(c)] == kNoFit) continue;
+            const int cost = std::min<int>(costs[size_t(c)], kCosts - 1);
+            ++byColor[c][cost];
+            least = std::min(least, cost);
+        }
+        if (least != kNoFit) ++byKind[golden ? 1 : 0][least];
     };
     for (int g = 0; g < level.groups; ++g) add(s.slot[size_t(g)], (s.golden >> g) & 1u);
     // Groups still to be dealt (at most two a move), each ordinary.
@@ -132,25 +189,30 @@ int MovesNeeded(const CompactLevel& level, const CompactState& s) {
     // The least that `fits` groups lack, taken from the cheapest in `a` (and `b`).
     auto cheapest = [&](int fits, const int* a, const int* b) {
         int sum = 0;
-        for (int cost = 0; cost <= n && fits > 0; ++cost) {
+        for (int cost = 0; cost < kCosts && fits > 0; ++cost) {
             const int take = std::min(fits, a[cost] + (b ? b[cost] : 0));
             sum += take * cost;
             fits -= take;
         }
         return fits > 0 ? kNever : sum;
     };
-    // Two lower bounds on the batteries still to be brought in: by colour, and by golden or not.
+    // Each exchange touches at most two groups: two lower bounds on the touches still needed, by
+    // colour and by golden or not.
     int colorGains = 0, kindGains = 0;
     for (size_t k = 0; k < level.goalTypes.size(); ++k) {
         const int left = s.left[k];
         if (left == 0) continue;
         switch (level.goalTypes[k]) {
-            case LevelGoalType::BATTERY_GOLDEN_BASE: kindGains += cheapest(left, byKind[1], nullptr); break;
-            case LevelGoalType::BATTERY_BASE: kindGains += cheapest(left, byKind[0], nullptr); break;
+            case LevelGoalType::BATTERY_GOLDEN_BASE:
+                kindGains += cheapest(left, byKind[1], nullptr);
+                break;
+            case LevelGoalType::BATTERY_BASE:
+                kindGains += cheapest(left, byKind[0], nullptr);
+                break;
             default:
                 for (int c = 0; c < 3; ++c)
                     if (GoalTypeForColorIndex(c) == level.goalTypes[k])
-                        colorGains += cheapest((left + n - 1) / n, byColor[c], byColor[3]);
+                        colorGains += cheapest((left + n - 1) / n, byColor[c], nullptr);
         }
     }
     const int gains = std::max(colorGains, kindGains);

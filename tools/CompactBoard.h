@@ -27,9 +27,21 @@ constexpr uint8_t kEmpty = 3;  // a base without a battery; 0..2 are colours
 struct CompactLevel {
     int groups = 0, bases = 0;
     bool cover = false;
-    std::vector<::LevelGoalType> goalTypes;           // in display order
-    std::vector<std::array<uint8_t, kMaxBases>> deals;      // the colours of the k-th group dealt
+    // The looser game used to prove that a level cannot be won: covers shut only a group's first
+    // base, and only while it holds a battery. Every line of the real game is a line of this one,
+    // where the order of a group's other bases no longer matters, so it has far fewer boards.
+    bool relaxed = false;
+    std::vector<::LevelGoalType> goalTypes;             // in display order
+    std::vector<std::array<uint8_t, kMaxBases>> deals;  // the colours of the k-th group dealt
+    // For each group's batteries (2 bits a base, the first base highest), the fewest exchanges
+    // touching that group that can fit it in each colour, whatever the rest of the board offers;
+    // kNoFit when it cannot be. Filled by Prepare.
+    std::vector<std::array<uint8_t, 3>> exchangesToFit;
 };
+constexpr uint8_t kNoFit = 255;
+
+// Fills the tables a level's search reads; call again after changing `relaxed`.
+void Prepare(CompactLevel& level);
 
 struct CompactState {
     std::array<std::array<uint8_t, kMaxBases>, kMaxGroups> slot{};
@@ -63,8 +75,9 @@ bool GoalsMet(const CompactLevel& level, const CompactState& s);
 template <typename Visit>
 void ForEachSuccessor(const CompactLevel& level, const CompactState& s, Visit&& visit);
 
-// A lower bound on the exchanges still needed to meet every goal: each exchange brings at most one
-// battery of the wanted colour into each of its two groups, and each group to be fitted lacks some.
+// A lower bound on the exchanges still needed to meet every goal: the groups to be fitted (those on
+// the board and those still to be dealt) each need some exchanges that touch them, at the least the
+// number found for that group alone (exchangesToFit), and one exchange touches at most two groups.
 int MovesNeeded(const CompactLevel& level, const CompactState& s);
 
 // ---------------------------------------------------------------------------------------------
@@ -81,7 +94,8 @@ inline Count CountOf(const std::array<uint8_t, kMaxBases>& g, int n) {
     out.maxCount = std::max(c[0], std::max(c[1], c[2]));
     return out;
 }
-inline bool Open(const CompactLevel& level, const Count& c, int base) {
+inline bool Open(const CompactLevel& level, const Count& c, int base, uint8_t first) {
+    if (level.cover && level.relaxed) return base > 0 || first == kEmpty;
     return !level.cover || c.total == 0 || base >= c.maxCount;
 }
 // Scores group `g` fitted with `color` and deals the next group there (unless that won the level).
@@ -98,7 +112,8 @@ void ForEachSuccessor(const CompactLevel& level, const CompactState& s, Visit&& 
     for (int g = 0; g < level.groups; ++g) {
         counts[size_t(g)] = detail::CountOf(s.slot[size_t(g)], n);
         for (int i = 0; i < n; ++i)
-            if (detail::Open(level, counts[size_t(g)], i)) open[size_t(opened++)] = {g, i};
+            if (detail::Open(level, counts[size_t(g)], i, s.slot[size_t(g)][0]))
+                open[size_t(opened++)] = {g, i};
     }
     for (int a = 0; a < opened; ++a)
         for (int b = a + 1; b < opened; ++b) {

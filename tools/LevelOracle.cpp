@@ -48,7 +48,8 @@ struct Options {
     int level = 0, seed = 1, beam = 3000, check = 6;
     int perParent = 0;  // children kept per board in the beam, 0: no limit
     bool exhaustive = false;
-    int memory = 4096;  // MiB for the exhaustive search's table
+    bool relaxed = false;  // with --exhaustive: search the looser game (a proof, never a win)
+    int memory = 4096;     // MiB for the exhaustive search's table
     int threads = 8;
     int wide = 0;  // with --exhaustive: keep this many boards an exchange instead (no proof)
 };
@@ -465,8 +466,20 @@ int WideSearch(const Options& o, const oracle::CompactLevel& level, const oracle
     const int moves = first.movesLeft;
     const int threads = std::max(1, std::min(o.threads, 64));
     const size_t width = size_t(o.wide);
-    long long searched = 0;
     const auto began = std::chrono::steady_clock::now();
+    // One of each board, and only the `width` best.
+    auto trim = [width](std::vector<Node>& v) {
+        std::sort(v.begin(), v.end(), [](const Node& a, const Node& b) {
+            return std::tie(a.key.hi, a.key.lo, a.score) < std::tie(b.key.hi, b.key.lo, b.score);
+        });
+        v.erase(std::unique(v.begin(), v.end(), [](const Node& a, const Node& b) { return a.key == b.key; }),
+                v.end());
+        if (v.size() > width) {
+            std::nth_element(v.begin(), v.begin() + long(width), v.end(),
+                             [](const Node& a, const Node& b) { return a.score < b.score; });
+            v.resize(width);
+        }
+    };
     for (int depth = 0; depth < moves && !layers.back().empty(); ++depth) {
         const std::vector<Node>& layer = layers.back();
         std::vector<std::vector<Node>> found(static_cast<size_t>(threads));
@@ -482,6 +495,7 @@ int WideSearch(const Options& o, const oracle::CompactLevel& level, const oracle
                         if (n.movesLeft == 0 || oracle::MovesNeeded(level, n) > n.movesLeft) return;
                         mine.push_back({oracle::KeyOf(level, n), uint32_t(f), scoreOf(n)});
                     });
+                if (mine.size() >= 2 * width + 4096) trim(mine);  // what one thread holds stays bounded
             }
         };
         std::vector<std::thread> pool;
@@ -501,19 +515,7 @@ int WideSearch(const Options& o, const oracle::CompactLevel& level, const oracle
         }
         std::vector<Node> next;
         for (auto& f : found) next.insert(next.end(), f.begin(), f.end()), f.clear(), f.shrink_to_fit();
-        searched += static_cast<long long>(next.size());
-        // One of each board, the best first.
-        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) {
-            return std::tie(a.key.hi, a.key.lo, a.score) < std::tie(b.key.hi, b.key.lo, b.score);
-        });
-        next.erase(std::unique(next.begin(), next.end(),
-                               [](const Node& a, const Node& b) { return a.key == b.key; }),
-                   next.end());
-        if (next.size() > width) {
-            std::nth_element(next.begin(), next.begin() + long(width), next.end(),
-                             [](const Node& a, const Node& b) { return a.score < b.score; });
-            next.resize(width);
-        }
+        trim(next);
         uint32_t best = ~0u;
         for (const Node& n : next) best = std::min(best, n.score);
         const double seconds =
@@ -522,7 +524,7 @@ int WideSearch(const Options& o, const oracle::CompactLevel& level, const oracle
                   << (best >> 16) << ", " << seconds << " s" << std::endl;
         layers.push_back(std::move(next));
     }
-    std::cout << "NO WIN found by the wide search (" << searched << " boards); this proves nothing\n";
+    std::cout << "NO WIN found by the wide search; this proves nothing\n";
     return 1;
 }
 
@@ -546,7 +548,9 @@ int Exhaustive(const Options& o) {
         for (size_t i = 0; i < colors.size(); ++i) d[i] = uint8_t(colors[i]);
         deals.push_back(d);
     }
-    const oracle::CompactLevel level = oracle::MakeLevel(start.board, deals);
+    oracle::CompactLevel level = oracle::MakeLevel(start.board, deals);
+    level.relaxed = o.relaxed;
+    oracle::Prepare(level);
     const oracle::CompactState first = oracle::MakeState(level, start.board);
     const int moves = first.movesLeft;
     std::cout << "level " << o.level << " seed " << o.seed << ": " << moves << " moves, goals left "
@@ -554,7 +558,7 @@ int Exhaustive(const Options& o) {
               << o.memory << " MiB\n";
     PrintBoard(start.board);
     std::cout << "  the next groups dealt:";
-    for (size_t k = 0; k < 12 && k < deals.size(); ++k) {
+    for (size_t k = 0; k < 40 && k < deals.size(); ++k) {
         std::cout << " ";
         for (int i = 0; i < level.bases; ++i) std::cout << int(deals[k][size_t(i)]);
     }
@@ -616,7 +620,10 @@ int Exhaustive(const Options& o) {
                       << ": give more --memory; nothing is proved\n";
             return 1;
         }
-        if (const uint32_t w = winner.load(); w != Table::npos) {
+        if (const uint32_t w = winner.load(); w != Table::npos && level.relaxed) {
+            std::cout << "the looser game can be won in " << depth + 1 << " exchanges: nothing is proved\n";
+            return 1;
+        } else if (w != Table::npos) {
             std::vector<oracle::CompactKey> keys;
             for (uint32_t i = w; i != Table::npos; i = table.Parent(i)) keys.push_back(table.Key(i));
             std::reverse(keys.begin(), keys.end());
@@ -637,8 +644,9 @@ int Exhaustive(const Options& o) {
                   << std::endl;
         frontier = std::move(next);
     }
-    std::cout << "UNWINNABLE: no line of " << moves << " exchanges meets the goals; " << table.size()
-              << " distinct boards reached, " << expanded << " expanded, " << cut
+    std::cout << "UNWINNABLE: no line of " << moves << " exchanges meets the goals"
+              << (level.relaxed ? ", even where covers shut only a group's first base" : "") << "; "
+              << table.size() << " distinct boards reached, " << expanded << " expanded, " << cut
               << " cut as unable to finish in the moves left; fewest goals left " << bestLeft << "\n";
     return 0;
 }
@@ -649,8 +657,8 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--exhaustive") {
-            o.exhaustive = true;
+        if (a == "--exhaustive" || a == "--relaxed") {
+            (a == "--exhaustive" ? o.exhaustive : o.relaxed) = true;
             continue;
         }
         int* target = a == "--level"        ? &o.level

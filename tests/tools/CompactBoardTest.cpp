@@ -105,10 +105,11 @@ TEST(CompactBoardTest, EveryExchangeLeadsWhereTheBoardModelGoes) {
                 fits += int(step.outcome.fittedGroups.size());
                 doubles += step.outcome.fittedGroups.size() == 2;
             }
-        oracle::ForEachSuccessor(level, s, [&](const oracle::CompactState& next, const oracle::CompactMove&, bool won) {
-            EXPECT_EQ(int(next.movesLeft), board.movesLeft - 1);
-            compact.insert(Outcome(level, won ? oracle::CompactState{} : next, won));
-        });
+        oracle::ForEachSuccessor(level, s,
+                                 [&](const oracle::CompactState& next, const oracle::CompactMove&, bool won) {
+                                     EXPECT_EQ(int(next.movesLeft), board.movesLeft - 1);
+                                     compact.insert(Outcome(level, won ? oracle::CompactState{} : next, won));
+                                 });
         ASSERT_EQ(model, compact) << "round " << round;
         ++boards;
     }
@@ -127,10 +128,12 @@ int FewestToWin(const oracle::CompactLevel& level, const oracle::CompactState& s
         std::vector<oracle::CompactState> next;
         bool won = false;
         for (const oracle::CompactState& st : layer)
-            oracle::ForEachSuccessor(level, st, [&](const oracle::CompactState& n, const oracle::CompactMove&, bool w) {
-                won = won || w;
-                if (!w && n.movesLeft > 0 && seen.emplace(oracle::KeyOf(level, n), depth).second) next.push_back(n);
-            });
+            oracle::ForEachSuccessor(
+                level, st, [&](const oracle::CompactState& n, const oracle::CompactMove&, bool w) {
+                    won = won || w;
+                    if (!w && n.movesLeft > 0 && seen.emplace(oracle::KeyOf(level, n), depth).second)
+                        next.push_back(n);
+                });
         if (won) return depth;
         layer = std::move(next);
     }
@@ -140,11 +143,13 @@ int FewestToWin(const oracle::CompactLevel& level, const oracle::CompactState& s
 TEST(CompactBoardTest, TheBoundNeverAsksForMoreExchangesThanAWinTakes) {
     std::mt19937 rng(11);
     int checked = 0, informative = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 80; ++round) {
         const int n = 3;
         Board board = RandomBoard(rng, 3, n, int(rng() % 3), round % 2 == 1);
         board.movesLeft = 9;
-        const oracle::CompactLevel level = oracle::MakeLevel(board, RandomDeals(rng, n, 20));
+        oracle::CompactLevel level = oracle::MakeLevel(board, RandomDeals(rng, n, 20));
+        level.relaxed = round % 4 >= 2;  // the looser game's bound too
+        oracle::Prepare(level);
         const oracle::CompactState s = oracle::MakeState(level, board);
         const int fewest = FewestToWin(level, s, 8);
         if (fewest < 0) continue;
@@ -153,7 +158,7 @@ TEST(CompactBoardTest, TheBoundNeverAsksForMoreExchangesThanAWinTakes) {
         informative += bound > 0;
         ++checked;
     }
-    EXPECT_GT(checked, 10);  // enough of the boards can be won to say something
+    EXPECT_GT(checked, 10);     // enough of the boards can be won to say something
     EXPECT_GT(informative, 0);  // and the bound is not always the trivial 0
 }
 
