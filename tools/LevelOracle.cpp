@@ -424,11 +424,13 @@ bool ReplayWin(const Options& o, const oracle::CompactLevel& level,
             if (last != next.outcome.won) continue;
             eng::RandomStream random = sim.random;
             Deal(next.board, random);
-            oracle::CompactState cs = oracle::MakeState(level, next.board);
-            cs.dealt = uint8_t(dealt + int(next.outcome.fittedGroups.size()));
-            if (!last && !(oracle::KeyOf(level, cs) == keys[step])) continue;
+            if (!last) {  // a won board has lost its fitted groups: nothing to compare
+                oracle::CompactState cs = oracle::MakeState(level, next.board);
+                cs.dealt = uint8_t(dealt + int(next.outcome.fittedGroups.size()));
+                if (!(oracle::KeyOf(level, cs) == keys[step])) continue;
+                dealt = cs.dealt;
+            }
             chosen = m;
-            dealt = cs.dealt;
             sim.board = next.board;
             sim.random = random;
             break;
