@@ -16,7 +16,8 @@ std::string CompactUnsupported(const Board& board) {
         if (g.first == LevelGoalType::WOODEN_BOX) return "wooden boxes";
         if (g.second > 63) return "a goal above 63";
     }
-    if (board.movesLeft > 255) return "more than 255 moves";
+    // Deals are counted in a byte, and each exchange can use up two.
+    if (board.movesLeft > 126) return "more than 126 moves";
     for (const puzzle::BoardGroup& g : board.groups) {
         if (g.boxed) return "wooden boxes";
         if (g.dealing || g.fitted) return "a group still being dealt or fitted";
