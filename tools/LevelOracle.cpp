@@ -412,6 +412,7 @@ bool ReplayWin(const Options& o, const oracle::CompactLevel& level,
     Session s(o);
     State sim = s.Now();
     int dealt = 0;
+    std::string fits;  // what the chosen exchange fitted
     for (size_t step = 1; step < keys.size(); ++step) {
         std::optional<BoardMove> chosen;
         std::vector<BoardMove> moves = LegalMoves(sim.board);
@@ -431,6 +432,13 @@ bool ReplayWin(const Options& o, const oracle::CompactLevel& level,
                 dealt = cs.dealt;
             }
             chosen = m;
+            fits.clear();
+            for (size_t k = 0; k < next.outcome.fittedGroups.size(); ++k) {
+                const BoardGroup& g = sim.board.groups[size_t(next.outcome.fittedGroups[k])];
+                fits += " fits (" + std::to_string(g.x) + "," + std::to_string(g.y) + ")" +
+                        (g.golden ? " golden" : "") + " in " + std::to_string(next.outcome.fittedColors[k]) +
+                        ";";
+            }
             sim.board = next.board;
             sim.random = random;
             break;
@@ -439,7 +447,8 @@ bool ReplayWin(const Options& o, const oracle::CompactLevel& level,
             std::cerr << "replay: no exchange leads to step " << step << " of the line\n";
             return false;
         }
-        std::cout << "  " << step << ": " << Describe(s.Now().board, *chosen) << "\n";
+        std::cout << "  " << step << ": " << Describe(s.Now().board, *chosen) << (fits.empty() ? "" : " ->")
+                  << fits << "\n";
         s.Play(*chosen);
         if (s.Ended()) {
             std::cout << "the real level " << (s.Won() ? "is WON" : "is LOST") << " after exchange " << step
