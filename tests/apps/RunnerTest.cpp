@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ProcessSupport.h"
 #include "TestSupport.h"
@@ -386,4 +387,49 @@ TEST_F(RunnerTest, AutoplayWinsTheFirstLevelsThroughThePointer) {
     Result bad = RunRunner("--autoplay --levels x " + DataArg());
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.out.find("--levels needs a whole number"), std::string::npos) << bad.out;
+}
+
+// VOLTARO_MEMORY_LOG: a line for each level start with what the engine holds, and a run that is
+// otherwise the same as without it.
+TEST_F(RunnerTest, TheMemoryLogHasALineForEveryLevelStartAndChangesNothingElse) {
+    const std::string run = "--autoplay --levels 2 --dump - ";
+    auto log = dir_.path() / "memory.log";
+    Result plain = RunRunner(run + DataArg(), false);
+    std::filesystem::remove_all(dir_.path() / "data");
+    Result logged =
+        test::RunCommand("VOLTARO_MEMORY_LOG=" + Quote(log.string()) + " " +
+                         std::string(VOLTARO_HEADLESS_BIN) + " " + run + DataArg() + " 2>/dev/null");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(logged.status, 0) << logged.out;
+    EXPECT_EQ(logged.out, plain.out);
+
+    std::istringstream lines(ReadFile(log));
+    std::string line;
+    std::vector<int> levels;
+    const char* names[] = {"level",    "frame",   "objects",     "components",  "tweens",
+                           "routines", "heapKiB", "residentKiB", "anonymousKiB"};
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        long long values[std::size(names)] = {};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            std::string name;
+            ASSERT_TRUE(words >> name >> values[i]) << line;
+            ASSERT_EQ(name, names[i]) << line;
+        }
+        levels.push_back(static_cast<int>(values[0]));
+        EXPECT_GT(values[1], 0) << line;              // a frame of play
+        EXPECT_GT(values[2], 100) << line;            // the scene
+        EXPECT_GT(values[3], values[2] / 2) << line;  // its components
+        EXPECT_GT(values[6], 0) << line;              // heap
+        EXPECT_GT(values[7], 0) << line;              // resident
+        EXPECT_LE(values[8], values[7]) << line;      // anonymous, part of it
+    }
+    EXPECT_EQ(levels, (std::vector<int>{1, 2}));
+
+    // A log that cannot be written is said once; the run goes on.
+    Result unwritable =
+        test::RunCommand("VOLTARO_MEMORY_LOG=" + Quote(dir_.path().string()) + " " +
+                         std::string(VOLTARO_HEADLESS_BIN) + " --frames 10 " + DataArg() + " 2>&1");
+    EXPECT_EQ(unwritable.status, 0) << unwritable.out;
+    EXPECT_NE(unwritable.out.find("cannot write the memory log"), std::string::npos) << unwritable.out;
 }

@@ -760,6 +760,46 @@ TEST_F(RendererMeshTest, RoundedBoxesKeepTheirOwnRadiusAndAreUploadedOnce) {
     }
 }
 
+// Level after level, the game makes meshes and labels and lets them go: the renderer holds what
+// the objects on screen need, and what went with the objects leaves it too, so it holds the
+// same after the tenth level as after the first.
+TEST_F(RendererMeshTest, MeshesAndLabelsOfObjectsThatWentAreLetGo) {
+    Unlit();
+    eng::GameObject* canvas = MakeCanvas();
+    eng::Text* score = MakeRect(canvas, {150, 900}, {825, 300}, "Score")->AddComponent<eng::Text>();
+    score->text = "0";
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) renderer_->Render(scene(), kWidth, kHeight);
+    };
+    frames(241);  // the renderer is the suite's: what earlier tests' objects left goes first
+    const eng::RenderResources before = renderer_->HeldResources();
+    EXPECT_GT(before.layouts, 0);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A game-built mesh, as the board's art makes, and a score that counts up.
+        eng::GameObject* o = scene().CreateObject("Round Mesh");
+        auto* filter = o->AddComponent<eng::MeshFilter>();
+        o->AddComponent<eng::MeshRenderer>()->OwnMaterial().color = {1, 1, 0, 1};
+        filter->mesh.vertices = {{-2, -2, 0}, {0, 2, 0}, {2, -2, 0}};
+        filter->mesh.triangles = {0, 1, 2};
+        for (int points = 1; points <= 20; ++points) {
+            score->text = std::to_string(round * 100 + points);
+            frames(1);
+        }
+        const eng::RenderResources playing = renderer_->HeldResources();
+        EXPECT_EQ(playing.meshes, before.meshes + 1);
+        EXPECT_GT(playing.layouts, before.layouts);
+        scene().Destroy(o);
+        scene().FlushDestroyed();
+        score->text = "0";
+        frames(241);  // what is unused for two seconds goes; the renderer looks every two seconds
+        const eng::RenderResources after = renderer_->HeldResources();
+        EXPECT_EQ(after.meshes, before.meshes);
+        EXPECT_EQ(after.textures, before.textures);
+        EXPECT_EQ(after.layouts, before.layouts);
+    }
+}
+
 TEST_F(RendererMeshTest, CurvedPrimitivesAreCutForTheSizeTheyShowAtAndKeepTheirOutline) {
     Unlit();
     const Rgba yellow{1, 1, 0, 1};

@@ -65,11 +65,16 @@ TEST_F(ObjectTest, DestroyTakesChildrenAndOnDestroyMayDestroyMore) {
         }
     };
     child->AddComponent<Chain>()->next = other;
+    other->AddComponent<Chain>();
+    EXPECT_EQ(scene().ObjectCount(), 3u);
+    EXPECT_EQ(scene().ComponentCount(), 2u);
     scene().Destroy(parent);
+    EXPECT_EQ(scene().ComponentCount(), 2u);  // held until the end of the frame
     scene().FlushDestroyed();
     EXPECT_FALSE(hc);
     EXPECT_FALSE(hother);  // destroyed from OnDestroy, in the same flush
     EXPECT_EQ(scene().ObjectCount(), 0u);
+    EXPECT_EQ(scene().ComponentCount(), 0u);
 }
 
 TEST_F(ObjectTest, InstantiateCopiesHierarchyAndRemapsInnerReferences) {

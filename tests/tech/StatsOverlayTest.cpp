@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/MemoryInfo.h"
@@ -54,6 +55,50 @@ TEST(MeminfoTest, AMissingFileGivesNoDeviceFigures) {
     EXPECT_EQ(f.activeKb, 2000);
     ASSERT_TRUE(f.residentMb);  // this process is resident somewhere
     EXPECT_GT(*f.residentMb, 0);
+}
+
+TEST(ProcessMemoryTest, ReadsResidentAnonymousAndFileLines) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> resident, anonymous, file;
+    };
+    const Case cases[] = {
+        {"Name:\tvoltaro\nVmHWM:\t  9000 kB\nVmRSS:\t  8752 kB\nRssAnon:\t    2532 kB\nRssFile:\t    6220 "
+         "kB\n"
+         "RssShmem:\t       0 kB\n",
+         8752, 2532, 6220},
+        {"rssanon: 5", std::nullopt, 5, std::nullopt},  // any case, no unit, no final newline
+        {"VmRSS: kB\nRssFile: none\n", std::nullopt, std::nullopt, std::nullopt},  // no digits: no figure
+        {"VmRSS: 99999999999999999999 kB\n", std::nullopt, std::nullopt,
+         std::nullopt},  // too long to be memory
+        {"VmRSSX: 1 kB\nRssShmem: 2 kB\nVmHWM: 3 kB\n", std::nullopt, std::nullopt,
+         std::nullopt},  // other names
+        {"", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        eng::ProcessMemory m;
+        eng::ParseProcessStatus(c.text, m);
+        EXPECT_EQ(m.residentKiB, c.resident) << c.text;
+        EXPECT_EQ(m.anonymousKiB, c.anonymous) << c.text;
+        EXPECT_EQ(m.fileKiB, c.file) << c.text;
+        EXPECT_FALSE(m.heapKiB) << c.text;  // the status file never gives the heap
+    }
+}
+
+TEST(ProcessMemoryTest, ThisProcessHasItsFiguresAndTheHeapFollowsAnAllocation) {
+    const eng::ProcessMemory before = eng::ReadProcessMemory();
+    ASSERT_TRUE(before.residentKiB && before.anonymousKiB && before.fileKiB);
+    EXPECT_GT(*before.residentKiB, 0);
+    EXPECT_LE(*before.anonymousKiB, *before.residentKiB);
+    ASSERT_TRUE(before.heapKiB);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own count";
+#endif
+    // Eight MiB held: the allocator's count goes up by about that much.
+    std::vector<char> block(8u << 20, 1);
+    const eng::ProcessMemory after = eng::ReadProcessMemory();
+    ASSERT_TRUE(after.heapKiB);
+    EXPECT_GE(*after.heapKiB - *before.heapKiB, 8 * 1024 - 64) << block[block.size() / 2];
 }
 
 class StatsOverlayTest : public test::EngineTest {

@@ -54,6 +54,10 @@ uint64_t Engine::Generation() {
     return g_generation;
 }
 
+LiveCounts Engine::Counts() const {
+    return {scene_.ObjectCount(), scene_.ComponentCount(), tweens_.ActiveCount(), routines_.Count()};
+}
+
 void Engine::Frame(double realDeltaSeconds) {
     realDeltaSeconds = std::max(0.0, realDeltaSeconds);
     time_.frameCount += 1;

@@ -34,6 +34,16 @@
 
 namespace eng {
 
+// What the engine holds at one moment, for watching a long session for growth: scene objects
+// (templates and objects waiting for the end of the frame included) and their components, tweens
+// and delayed calls running, routines running.
+struct LiveCounts {
+    size_t objects = 0;
+    size_t components = 0;
+    size_t tweens = 0;
+    size_t routines = 0;
+};
+
 class Engine {
   public:
     struct Config {
@@ -91,6 +101,7 @@ class Engine {
     // Runs the pending Start() callbacks now (the frame does this first too); call once after
     // building the scene so start-up happens at time 0.
     void RunStarts() { scene_.RunPendingStarts(); }
+    LiveCounts Counts() const;
     // Runs one frame of `realDeltaSeconds` of real time.
     void Frame(double realDeltaSeconds);
     // The app went to the background (true) or came back (false). Going to the background waits

@@ -37,20 +37,58 @@ std::string FirstWordLower(std::string_view line) {
     return word;
 }
 
-}  // namespace
-
-void ParseMeminfo(std::string_view text, MemoryFigures& into) {
+// Calls `take(word, line)` for every line of `text`, with its first word in lower case.
+template <class Take>
+void ForEachLine(std::string_view text, Take take) {
     while (!text.empty()) {
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        const std::string word = FirstWordLower(line);
+        take(FirstWordLower(line), line);
+    }
+}
+
+std::optional<int64_t> HeapInUseBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 mi = mallinfo2();
+    return static_cast<int64_t>(mi.uordblks + mi.hblkhd);
+#else
+    return std::nullopt;
+#endif
+}
+
+}  // namespace
+
+void ParseMeminfo(std::string_view text, MemoryFigures& into) {
+    ForEachLine(text, [&](const std::string& word, std::string_view line) {
         if (word == "memtotal:") {
             if (auto v = FirstNumber(line)) into.memTotalKb = v;
         } else if (word == "active:") {
             if (auto v = FirstNumber(line)) into.activeKb = v;
         }
+    });
+}
+
+void ParseProcessStatus(std::string_view text, ProcessMemory& into) {
+    ForEachLine(text, [&](const std::string& word, std::string_view line) {
+        std::optional<int64_t>* figure = word == "vmrss:"     ? &into.residentKiB
+                                         : word == "rssanon:" ? &into.anonymousKiB
+                                         : word == "rssfile:" ? &into.fileKiB
+                                                              : nullptr;
+        if (figure)
+            if (auto v = FirstNumber(line)) *figure = v;
+    });
+}
+
+ProcessMemory ReadProcessMemory() {
+    ProcessMemory m;
+    if (std::ifstream in("/proc/self/status"); in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        ParseProcessStatus(text.str(), m);
     }
+    if (auto bytes = HeapInUseBytes()) m.heapKiB = *bytes / 1024;
+    return m;
 }
 
 MemoryFigures SystemMemoryMonitor::Read() {
@@ -60,10 +98,7 @@ MemoryFigures SystemMemoryMonitor::Read() {
         text << in.rdbuf();
         ParseMeminfo(text.str(), f);
     }
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const struct mallinfo2 mi = mallinfo2();
-    f.heapMb = static_cast<double>(mi.uordblks + mi.hblkhd) / 1048576.0;
-#endif
+    if (auto bytes = HeapInUseBytes()) f.heapMb = static_cast<double>(*bytes) / 1048576.0;
     if (std::ifstream statm("/proc/self/statm"); statm) {
         long long pages = 0, resident = 0;
         const long pageSize = sysconf(_SC_PAGESIZE);

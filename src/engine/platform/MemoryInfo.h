@@ -22,6 +22,24 @@ struct MemoryFigures {
 // numbers too long to hold, are skipped.
 void ParseMeminfo(std::string_view text, MemoryFigures& into);
 
+// The process's own memory in KiB, for watching a long run for growth: the heap in use (the
+// allocator's count), the resident size, and of it the anonymous pages (heap, stacks, the graphics
+// driver's buffers and compiled shaders: what only freeing gives back) apart from mapped files
+// (code and fonts, which the system drops under memory pressure and reads again when touched, so
+// the resident size alone rises and falls with the machine's other work).
+struct ProcessMemory {
+    std::optional<int64_t> heapKiB;
+    std::optional<int64_t> residentKiB;
+    std::optional<int64_t> anonymousKiB;
+    std::optional<int64_t> fileKiB;
+};
+
+// Reads the text of a /proc/PID/status file: the lines "VmRSS:", "RssAnon:" and "RssFile:" (kB)
+// give the resident, anonymous and file figures; other lines are skipped.
+void ParseProcessStatus(std::string_view text, ProcessMemory& into);
+// This process, from /proc/self/status and the allocator; figures it cannot read stay empty.
+ProcessMemory ReadProcessMemory();
+
 class MemoryMonitor {
   public:
     virtual ~MemoryMonitor() = default;

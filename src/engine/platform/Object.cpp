@@ -335,6 +335,12 @@ GameObject* Scene::Find(std::string_view name, bool includeInactive) const {
     return nullptr;
 }
 
+size_t Scene::ComponentCount() const {
+    size_t n = 0;
+    for (auto& o : objects_) n += o->components_.size();
+    return n;
+}
+
 std::vector<GameObject*> Scene::Roots() const {
     std::vector<GameObject*> out;
     for (auto& o : objects_)

@@ -379,6 +379,8 @@ class Scene {
     }
     std::vector<GameObject*> Roots() const;
     size_t ObjectCount() const { return objects_.size(); }
+    // The components of every object held, templates and objects waiting to be removed included.
+    size_t ComponentCount() const;
 
     // The painters of the textures the scene's materials name (the game's art), for renderers.
     TexturePainters& texturePainters() { return texturePainters_; }

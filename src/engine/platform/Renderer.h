@@ -32,11 +32,20 @@ struct RenderStats {
     double prepareMs = 0;
 };
 
+// What a renderer keeps from frame to frame, for watching a long run for growth: textures and
+// meshes it has made in the driver, and labels it keeps laid out.
+struct RenderResources {
+    int textures = 0;
+    int meshes = 0;
+    int layouts = 0;
+};
+
 class Renderer {
   public:
     virtual ~Renderer() = default;
     // The numbers of the frame drawn last.
     virtual RenderStats LastFrameStats() const { return {}; }
+    virtual RenderResources HeldResources() const { return {}; }
     // Draws the scene into the current framebuffer of width × height pixels.
     virtual void Render(Scene& scene, int width, int height) = 0;
     // The framebuffer's current contents.

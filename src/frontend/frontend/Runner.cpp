@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
@@ -80,6 +83,63 @@ class TraceToConsole {
     int token_ = 0;
 };
 
+// With VOLTARO_MEMORY_LOG set to a file, one line each time a level starts, for watching a long
+// session for growth: the level, the frame, what the engine holds (scene objects and components,
+// tweens, routines) and the process's heap in use, resident size and the anonymous part of it
+// (KiB; 0 where the system does not say), e.g.
+//
+//   level 14 frame 43858 objects 1370 components 2201 tweens 44 routines 28
+//       heapKiB 4239 residentKiB 12292 anonymousKiB 5100        (one line)
+//
+// A level's start is the one moment every round looks the same (the last round's effects are
+// gone and nothing of the new one has flown yet), so two plays of a level compare like for like.
+class MemoryLog {
+  public:
+    // Null when the variable is not set, or when the file cannot be written (said on standard
+    // error; the run goes on without the log).
+    static std::unique_ptr<MemoryLog> FromEnvironment(const std::string& program) {
+        const char* path = std::getenv("VOLTARO_MEMORY_LOG");
+        if (!path || !*path) return nullptr;
+        std::FILE* file = std::fopen(path, "w");
+        if (!file) {
+            std::cerr << program << ": cannot write the memory log " << ShownPath(path) << ": "
+                      << std::strerror(errno) << '\n';
+            return nullptr;
+        }
+        return std::unique_ptr<MemoryLog>(new MemoryLog(file));
+    }
+    ~MemoryLog() { std::fclose(file_); }
+    MemoryLog(const MemoryLog&) = delete;
+    MemoryLog& operator=(const MemoryLog&) = delete;
+
+    // After every frame.
+    void Watch(eng::Engine& engine, GameHandler* game) {
+        const ::GameSaver* saver = game ? game->GetGameSaver() : nullptr;
+        const bool playing = saver && saver->isGameStart;
+        if (playing && !playing_) Write(engine, *saver);
+        playing_ = playing;
+    }
+
+  private:
+    explicit MemoryLog(std::FILE* file) : file_(file) {}
+    void Write(eng::Engine& engine, const ::GameSaver& saver) {
+        const eng::LiveCounts n = engine.Counts();
+        const eng::ProcessMemory m = eng::ReadProcessMemory();
+        const ::LevelSaver* level = saver.GetLevelSaver();
+        std::fprintf(file_,
+                     "level %d frame %llu objects %zu components %zu tweens %zu routines %zu heapKiB %lld "
+                     "residentKiB %lld anonymousKiB %lld\n",
+                     level ? level->GetNowLevel() : 0,
+                     static_cast<unsigned long long>(engine.time().frameCount), n.objects, n.components,
+                     n.tweens, n.routines, static_cast<long long>(m.heapKiB.value_or(0)),
+                     static_cast<long long>(m.residentKiB.value_or(0)),
+                     static_cast<long long>(m.anonymousKiB.value_or(0)));
+        std::fflush(file_);
+    }
+    std::FILE* file_;
+    bool playing_ = false;
+};
+
 }  // namespace
 
 // The run's state between steps. Each step carries on with what the run is doing (a command's
@@ -94,6 +154,7 @@ class Runner::Impl {
 
     void Start() {
         if (program_.traceToConsole) trace_ = std::make_unique<TraceToConsole>(options_.testMode);
+        memoryLog_ = MemoryLog::FromEnvironment(program_.name);
         eng::Engine::Config config;
         config.dataFolder = options_.dataDir;
         config.seed = options_.seed;
@@ -226,6 +287,7 @@ class Runner::Impl {
 
     void RunFrame() {
         if (!frontEnd_.Frame(*session_)) quit_ = true;
+        if (memoryLog_) memoryLog_->Watch(session_->engine(), session_->game());
         for (auto& name : session_->engine().missingButtons()) missing_.push_back(name);
     }
 
@@ -420,6 +482,7 @@ class Runner::Impl {
     const Script& script_;
     FrontEnd& frontEnd_;
     std::unique_ptr<TraceToConsole> trace_;
+    std::unique_ptr<MemoryLog> memoryLog_;
     std::unique_ptr<eng::Engine> engine_;
     std::unique_ptr<Session> session_;
 

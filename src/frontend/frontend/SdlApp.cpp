@@ -1,7 +1,6 @@
 #include "frontend/SdlApp.h"
 
 #include <GLES3/gl3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/MemoryInfo.h"
 #include "platform/Renderer.h"
 #include "platform/Ui.h"
 #include "platform/desktop/CurlWebClient.h"
@@ -425,16 +425,15 @@ void SdlApp::LogFrame(uint64_t frameStart) {
     if (static_cast<double>(now - logSecondStart_) < freq) return;
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    long residentKiB = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        long pages = 0, resident = 0;
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) == 2)
-            residentKiB = resident * (sysconf(_SC_PAGESIZE) / 1024);
-        std::fclose(statm);
-    }
-    std::fprintf(frameLog_, "%.3f %d %.3f %.1f %ld\n", static_cast<double>(now - logOpened_) / freq,
-                 logFrames_, logBusyMs_,
-                 static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6, residentKiB);
+    const eng::ProcessMemory memory = eng::ReadProcessMemory();
+    const eng::RenderResources held = renderer_ ? renderer_->HeldResources() : eng::RenderResources{};
+    std::fprintf(frameLog_, "%.3f %d %.3f %.1f %lld %lld %lld %d %d %d\n",
+                 static_cast<double>(now - logOpened_) / freq, logFrames_, logBusyMs_,
+                 static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+                 static_cast<long long>(memory.residentKiB.value_or(0)),
+                 static_cast<long long>(memory.heapKiB.value_or(0)),
+                 static_cast<long long>(memory.anonymousKiB.value_or(0)), held.textures, held.meshes,
+                 held.layouts);
     std::fflush(frameLog_);
     logSecondStart_ = now;
     logFrames_ = 0;

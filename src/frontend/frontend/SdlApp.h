@@ -120,7 +120,9 @@ class SdlApp : public headless::FrontEnd {
 
     // With VOLTARO_FRAME_LOG set to a file, one line a second for benchmarks: seconds since the
     // window opened, frames shown in that second, the milliseconds they spent at work (the wait
-    // for the next frame left out), the process's CPU milliseconds so far and its resident KiB.
+    // for the next frame left out), the process's CPU milliseconds so far, and its resident KiB,
+    // heap KiB in use and anonymous resident KiB (eng::ProcessMemory; 0 where unknown), and the
+    // textures, meshes and laid-out labels the renderer holds.
     void LogFrame(uint64_t frameStart);
     std::FILE* frameLog_ = nullptr;
     uint64_t logOpened_ = 0, logSecondStart_ = 0;

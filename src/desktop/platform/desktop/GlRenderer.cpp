@@ -714,6 +714,7 @@ class GlRenderer final : public Renderer {
     void Render(Scene& scene, int width, int height) override;
     FrameImage ReadPixels(int width, int height) override;
     RenderStats LastFrameStats() const override { return stats_; }
+    RenderResources HeldResources() const override;
 
   private:
     struct Viewport {
@@ -1300,6 +1301,19 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glDrawArrays(GL_TRIANGLES, 0, 3);
     CountDraw(3);
     glBindVertexArray(0);
+}
+
+RenderResources GlRenderer::HeldResources() const {
+    RenderResources r;
+    r.textures = static_cast<int>(textures_.size());
+    for (const auto& [name, id] : paintedPictures_)
+        if (id) ++r.textures;
+    for (const auto& levels : primitives_)
+        for (const GpuMesh& mesh : levels)
+            if (mesh.vao) ++r.meshes;
+    r.meshes += static_cast<int>(roundedBoxes_.size() + customMeshes_.size());
+    r.layouts = static_cast<int>(laidOut_.size());
+    return r;
 }
 
 const GpuMesh* GlRenderer::MeshFor(const MeshFilter& filter, int detail) {
