@@ -218,7 +218,7 @@ void GUIHandler::DoReadyToStartGame() {
 }
 
 eng::Routine GUIHandler::StartAnimation() {
-    auto setBlur = [this](bool on) {
+    auto setBlur = [](bool on) {
         GameSaver* gs = Registry::Saver();
         if (CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr)
             if (auto* blur = cam->MainCameraBlur.Get()) blur->SetEnabled(on);
@@ -259,7 +259,7 @@ eng::Routine GUIHandler::StartAnimation() {
         Show(FixedTutorialObjsList[static_cast<size_t>(hint)], true);
         if (GameSaver* s = Registry::Saver()) s->isGameTutorialing = true;
     }
-    co_await eng::WaitUntil([this] {
+    co_await eng::WaitUntil([] {
         GameSaver* s = Registry::Saver();
         return !s || !s->isGameTutorialing;
     });
@@ -319,7 +319,7 @@ void GUIHandler::DoArrangeLevelSlots(int startLevel) {
 }
 
 eng::Routine GUIHandler::HomeSlotAnimation(int slotIndex) {
-    auto stop = [this] {
+    auto stop = [] {
         GameSaver* gs = Registry::Saver();
         return !gs || gs->isGameStart || gs->isGameEnd;
     };
