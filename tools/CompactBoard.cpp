@@ -141,6 +141,20 @@ CompactKey KeyOf(const CompactLevel& level, const CompactState& s) {
     return key;
 }
 
+CompactState StateOf(const CompactLevel& level, const CompactKey& key, int movesLeft) {
+    CompactState s;
+    for (int g = 0; g < level.groups; ++g) {
+        const uint64_t code = g < 5 ? (key.lo >> (11 * g)) & 0x7FF : key.hi & 0x7FF;
+        for (int i = level.bases - 1, shift = 0; i >= 0; --i, shift += 2)
+            s.slot[size_t(g)][size_t(i)] = uint8_t((code >> shift) & 3);
+        if ((code >> (2 * level.bases)) & 1) s.golden |= uint8_t(1u << g);
+    }
+    for (int k = 0; k < kMaxGoals; ++k) s.left[size_t(k)] = uint8_t((key.hi >> (11 + 6 * k)) & 63);
+    s.dealt = uint8_t((key.hi >> 35) & 0xFF);
+    s.movesLeft = uint8_t(movesLeft);
+    return s;
+}
+
 bool GoalsMet(const CompactLevel& level, const CompactState& s) {
     for (size_t k = 0; k < level.goalTypes.size(); ++k)
         if (s.left[k] > 0) return false;

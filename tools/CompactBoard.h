@@ -68,6 +68,8 @@ CompactState MakeState(const CompactLevel& level, const puzzle::Board& board);
 
 // The same board whichever place holds which group; moves left are not part of it.
 CompactKey KeyOf(const CompactLevel& level, const CompactState& s);
+// The board back from its key (groups in the key's order), with `movesLeft`.
+CompactState StateOf(const CompactLevel& level, const CompactKey& key, int movesLeft);
 bool GoalsMet(const CompactLevel& level, const CompactState& s);
 
 // Every exchange that changes the board, with where it leads. `visit(next, move, won)` is called

@@ -384,19 +384,13 @@ class Table {
     std::atomic<size_t> size_{0};
 };
 
-// A board back from its key (groups in the key's order).
-oracle::CompactState Unpack(const oracle::CompactLevel& level, const oracle::CompactKey& key, int movesLeft) {
-    oracle::CompactState s;
-    for (int g = 0; g < level.groups; ++g) {
-        const uint64_t code = g < 5 ? (key.lo >> (11 * g)) & 0x7FF : key.hi & 0x7FF;
-        for (int i = level.bases - 1, shift = 0; i >= 0; --i, shift += 2)
-            s.slot[size_t(g)][size_t(i)] = uint8_t((code >> shift) & 3);
-        if ((code >> (2 * level.bases)) & 1) s.golden |= uint8_t(1u << g);
-    }
-    for (int k = 0; k < oracle::kMaxGoals; ++k) s.left[size_t(k)] = uint8_t((key.hi >> (11 + 6 * k)) & 63);
-    s.dealt = uint8_t((key.hi >> 35) & 0xFF);
-    s.movesLeft = uint8_t(movesLeft);
-    return s;
+// Runs `work(slot)` on `threads` threads at once, slot t of `slots` for thread t, this one included.
+template <typename Slot, typename Work>
+void OnThreads(std::vector<Slot>& slots, Work&& work) {
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < slots.size(); ++t) pool.emplace_back(work, std::ref(slots[t]));
+    work(slots[0]);
+    for (std::thread& t : pool) t.join();
 }
 
 int GoalsLeft(const oracle::CompactLevel& level, const oracle::CompactState& s) {
@@ -499,7 +493,7 @@ int WideSearch(const Options& o, const oracle::CompactLevel& level, const oracle
         auto work = [&](std::vector<Node>& mine) {
             for (size_t f; (f = taken.fetch_add(1)) < layer.size();) {
                 if (winner.load() >= 0) return;
-                const oracle::CompactState st = Unpack(level, layer[f].key, moves - depth);
+                const oracle::CompactState st = oracle::StateOf(level, layer[f].key, moves - depth);
                 oracle::ForEachSuccessor(
                     level, st, [&](const oracle::CompactState& n, const oracle::CompactMove&, bool won) {
                         if (won) return void(winner.store(static_cast<long long>(f)));
@@ -509,10 +503,7 @@ int WideSearch(const Options& o, const oracle::CompactLevel& level, const oracle
                 if (mine.size() >= 2 * width + 4096) trim(mine);  // what one thread holds stays bounded
             }
         };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work, std::ref(found[size_t(t)]));
-        work(found[0]);
-        for (std::thread& t : pool) t.join();
+        OnThreads(found, work);
         if (const long long w = winner.load(); w >= 0) {
             // The winning exchange is found again by the replay; the line is the boards up to it.
             std::vector<oracle::CompactKey> keys;
@@ -600,7 +591,7 @@ int Exhaustive(const Options& o) {
                 if (winner.load() != Table::npos || full.load()) return;
                 for (size_t f = from; f < std::min(frontier.size(), from + kSlice); ++f) {
                     const uint32_t at = frontier[f];
-                    const oracle::CompactState st = Unpack(level, table.Key(at), moves - depth);
+                    const oracle::CompactState st = oracle::StateOf(level, table.Key(at), moves - depth);
                     oracle::ForEachSuccessor(
                         level, st, [&](const oracle::CompactState& n, const oracle::CompactMove&, bool won) {
                             if (!won && n.movesLeft == 0) return;
@@ -621,10 +612,7 @@ int Exhaustive(const Options& o) {
                 }
             }
         };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work, std::ref(found[size_t(t)]));
-        work(found[0]);
-        for (std::thread& t : pool) t.join();
+        OnThreads(found, work);
         expanded += static_cast<long long>(frontier.size());
         if (full.load()) {
             std::cout << "the table is full (" << table.size() << " boards) at exchange " << depth + 1

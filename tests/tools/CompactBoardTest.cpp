@@ -105,11 +105,14 @@ TEST(CompactBoardTest, EveryExchangeLeadsWhereTheBoardModelGoes) {
                 fits += int(step.outcome.fittedGroups.size());
                 doubles += step.outcome.fittedGroups.size() == 2;
             }
-        oracle::ForEachSuccessor(level, s,
-                                 [&](const oracle::CompactState& next, const oracle::CompactMove&, bool won) {
-                                     EXPECT_EQ(int(next.movesLeft), board.movesLeft - 1);
-                                     compact.insert(Outcome(level, won ? oracle::CompactState{} : next, won));
-                                 });
+        oracle::ForEachSuccessor(
+            level, s, [&](const oracle::CompactState& next, const oracle::CompactMove&, bool won) {
+                EXPECT_EQ(int(next.movesLeft), board.movesLeft - 1);
+                // The search keeps only keys: a board read back from one is the same.
+                const oracle::CompactKey key = oracle::KeyOf(level, next);
+                EXPECT_EQ(oracle::KeyOf(level, oracle::StateOf(level, key, next.movesLeft)), key);
+                compact.insert(Outcome(level, won ? oracle::CompactState{} : next, won));
+            });
         ASSERT_EQ(model, compact) << "round " << round;
         ++boards;
     }
