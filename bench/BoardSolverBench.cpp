@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "puzzle/BoardModel.h"
-#include "puzzle/BoardSolver.h"
+#include "rules/BoardModel.h"
+#include "rules/BoardSolver.h"
 
 namespace {
 

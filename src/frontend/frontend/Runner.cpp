@@ -333,7 +333,7 @@ class Runner::Impl {
             status_ = 1;
             return;
         }
-        player_ = std::make_unique<scene::Autoplayer>(levels, static_cast<uint32_t>(options_.seed));
+        player_ = std::make_unique<scene::Autoplayer>(levels);
         levelStart_ = FramesRun();
         player_->onLevel = [this](const scene::AutoplayResult& r) {
             // A printed result is a stored one: the level's commit is on disk before its line

@@ -256,8 +256,7 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     app->runner_->Start();
     eng::Engine& engine = app->engine();
     if (options.autoplay) {
-        app->autoplayer_ =
-            std::make_unique<scene::Autoplayer>(options.autoplayLevels, static_cast<uint32_t>(options.seed));
+        app->autoplayer_ = std::make_unique<scene::Autoplayer>(options.autoplayLevels);
         app->autoplayer_->onLevel = [](const scene::AutoplayResult& r) {
             std::cout << scene::Autoplayer::Describe(r) << std::endl;
         };

@@ -10,10 +10,11 @@
 #include "platform/Tween.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/BatteryControllers.h"
-#include "puzzle/BoardModel.h"
+#include "puzzle/LevelDeal.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PuzzleKit.h"
+#include "rules/Deal.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
@@ -71,10 +72,17 @@ void BatteryGroupController::DoSpawnGroupBatteries(bool isEmpty) {
                 break;
             }
 
+    // The colours come from the rules' deal, so a play-out on the board model deals what the
+    // game deals; a group that starts empty draws none.
+    std::vector<int> colors;
+    if (!isEmpty) {
+        puzzle::LevelDealRandom random(ls->LevelRandom());
+        colors = puzzle::DealColors(random, perGroup, presetColors.get());
+    }
     for (int i = 0; i < static_cast<int>(batteryBaseControllersList.size()); ++i) {
         BatteryBaseController* base = BaseAt(batteryBaseControllersList, i);
         if (!base) continue;
-        if (isEmpty) {
+        if (isEmpty || static_cast<size_t>(i) >= colors.size()) {
             base->DoFitBattery();
             continue;
         }
@@ -87,22 +95,7 @@ void BatteryGroupController::DoSpawnGroupBatteries(bool isEmpty) {
         }
         obj->SetParent(content.levelObj.Get(), false);
         obj->SetPosition(base->gameObject()->position() + eng::Vec3(3, 10, 0));
-
-        int color = ls->LevelRandom().Range(0, 3);
-        // No group starts fitted: the last base never completes a row of one colour.
-        if (i % perGroup == perGroup - 1) {
-            bool allSame = true;
-            for (int j = 0; j < i && allSame; ++j) {
-                BatteryBaseController* earlier = BaseAt(batteryBaseControllersList, j);
-                BatteryController* held = earlier ? earlier->NowConnectedBatteryController.Get() : nullptr;
-                allSame = held && held->NowColorIndex == color;
-            }
-            if (allSame) color = (color + 1) % 3;
-        }
-        if (presetColors && static_cast<size_t>(i) < presetColors->size())
-            color = (*presetColors)[static_cast<size_t>(i)];
-
-        battery->Init(color);
+        battery->Init(colors[static_cast<size_t>(i)]);
         base->DoSetNowConnectedBattery(battery);
         base->DoConnectBattery();
     }

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "puzzle/LevelTypes.h"
+#include "rules/Goals.h"
 
 namespace puzzle {
 
@@ -71,6 +71,20 @@ constexpr bool BaseLocked(bool gameOn, bool coverClosed, bool fitted, bool chang
     return !gameOn || coverClosed || fitted || changing || completed || boxed;
 }
 
+// A group's place on the level's grid (x = column, y = row).
+struct Place {
+    int x = 0, y = 0;
+    bool operator==(const Place&) const = default;
+};
+using PlaceList = std::vector<Place>;
+
+// Fixed colours for the next group dealt at a place, one per base.
+struct PresetColors {
+    Place place;
+    std::vector<int> colors;
+    bool operator==(const PresetColors&) const = default;
+};
+
 struct BaseRef {
     int group = -1, base = -1;  // indices into Board::groups and BoardGroup::bases
     bool operator==(const BaseRef&) const = default;
@@ -87,10 +101,11 @@ struct Board {
     int groupsSize = 0;  // bases in every group
     bool hasCover = false;
     int movesLeft = 0;
-    bool gameOn = true;              // started and not ended: exchanges are taken
-    GoalMap goals;                   // what is still wanted, in display order
-    PositionList goldenPositions;    // places whose next group is golden
-    std::vector<BoardGroup> groups;  // the live groups, in the level's order
+    bool gameOn = true;                 // started and not ended: exchanges are taken
+    GoalMap goals;                      // what is still wanted, in display order
+    PlaceList goldenPositions;          // places whose next group is golden
+    std::vector<PresetColors> presets;  // places whose next group has fixed colours
+    std::vector<BoardGroup> groups;     // the live groups, in the level's order
 
     // The live group at a grid place, or -1.
     int GroupAt(int x, int y) const;
@@ -102,6 +117,10 @@ struct Board {
 // Whether a player can touch the base now: the game is on, its touch target is on, and neither
 // its cover, a box, a fit nor a battery in flight locks it.
 bool IsTouchable(const Board& board, BaseRef r);
+// Whether the board stands as ApplyMove leaves it once an exchange has played out: one live group at
+// every place, none busy, fitted or being dealt, every battery landed. A board read off the game
+// between exchanges is like this once its flights, fitted sequences and new deals are over.
+bool IsSettled(const Board& board);
 // Every exchange a player can make: each pair of touchable bases once (`from` before `to` in
 // board order), including pairs whose exchange would change nothing.
 std::vector<BoardMove> LegalMoves(const Board& board);

@@ -1,5 +1,6 @@
-#include "puzzle/BoardModel.h"
+#include "rules/BoardModel.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -80,6 +81,18 @@ bool IsTouchable(const Board& board, BaseRef r) {
                        g.boxed);
 }
 
+bool IsSettled(const Board& board) {
+    int places = 0;
+    for (const BoardGroup& g : board.groups) {
+        if (!g.active) continue;
+        ++places;
+        if (g.fitted || g.completed || g.changing || g.dealing) return false;
+        for (const BoardBase& b : g.bases)
+            if (!b.reachable) return false;
+    }
+    return places == board.width * board.height;
+}
+
 std::vector<BoardMove> LegalMoves(const Board& board) {
     std::vector<BaseRef> open;
     for (size_t g = 0; g < board.groups.size(); ++g)
@@ -113,7 +126,8 @@ BoardGroup DealtGroup(const Board& board, int x, int y) {
     g.x = x;
     g.y = y;
     g.hasCover = board.hasCover;
-    g.golden = ContainsPosition(&board.goldenPositions, eng::Vec2(float(x), float(y)));
+    g.golden = std::find(board.goldenPositions.begin(), board.goldenPositions.end(), Place{x, y}) !=
+               board.goldenPositions.end();
     g.dealing = true;
     g.bases.assign(size_t(board.groupsSize > 0 ? board.groupsSize : 0),
                    BoardBase{kBoardUnknown, false, true, true});
@@ -134,7 +148,10 @@ void Check(Board& board, int gi, BoardOutcome& out, std::vector<int>& fitted) {
     const int lastColor = g.bases.empty() ? c.maxColor : g.bases.back().color;
     const LevelGoalType colorGoal = GoalTypeForColorIndex(lastColor >= 0 ? lastColor : c.maxColor);
     if (g.golden) {
-        RemovePosition(&board.goldenPositions, eng::Vec2(float(g.x), float(g.y)));
+        // The place's next group is an ordinary one.
+        auto& golden = board.goldenPositions;
+        if (auto it = std::find(golden.begin(), golden.end(), Place{g.x, g.y}); it != golden.end())
+            golden.erase(it);
         Count(board.goals, out.goalsCounted, LevelGoalType::BATTERY_GOLDEN_BASE, 1);
     } else {
         Count(board.goals, out.goalsCounted, LevelGoalType::BATTERY_BASE, 1);

@@ -1,4 +1,4 @@
-#include "puzzle/BoardSolver.h"
+#include "rules/BoardSolver.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,23 @@ constexpr double kPlyDiscount = 0.05;  // a fit sooner beats the same fit later
 // How a group's worth grows as it nears its fit: faster than in proportion, so that batteries of a
 // colour are gathered in one group rather than spread over several.
 constexpr double kCloseness = 1.5;
+
+// (done / n) ^ kCloseness for the group sizes levels have, worked out once: the search asks for
+// it hundreds of thousands of times a move.
+constexpr int kTableBases = 8;
+struct ClosenessTable {
+    std::array<std::array<double, kTableBases + 1>, kTableBases + 1> value{};
+    ClosenessTable() {
+        for (int n = 1; n <= kTableBases; ++n)
+            for (int done = 0; done <= n; ++done)
+                value[size_t(n)][size_t(done)] = std::pow(double(done) / n, kCloseness);
+    }
+};
+double Closeness(int done, int n) {
+    static const ClosenessTable table;
+    if (n <= kTableBases && done >= 0 && done <= n) return table.value[size_t(n)][size_t(done)];
+    return std::pow(double(done) / n, kCloseness);
+}
 
 struct Wanted {
     int base = 0, golden = 0, box = 0;
@@ -129,7 +146,7 @@ double GroupPotential(const BoardGroup& g, double place, const Wanted& w, const 
         for (const BoardBase& b : g.bases) held += b.color == x ? 1 : 0;
         // Not enough of the colour to be had: the fit waits for new batteries.
         const double short_ = n - held > free[size_t(x)] ? 0.35 : 1.0;
-        const double close = std::pow(double(n - d) / n, kCloseness);
+        const double close = Closeness(n - d, n);
         best = std::max(best, kPotential * close * short_ * Usefulness(place, x, w));
     }
     return best;
