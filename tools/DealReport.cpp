@@ -48,8 +48,8 @@ bool ParseInt(const std::string& text, int& out, int min) {
 bool ParseLevels(const std::string& text, Options& o) {
     const size_t dash = text.find('-');
     if (dash == std::string::npos) return ParseInt(text, o.firstLevel, 1) && ParseInt(text, o.lastLevel, 1);
-    return ParseInt(text.substr(0, dash), o.firstLevel, 1) && ParseInt(text.substr(dash + 1), o.lastLevel, 1) &&
-           o.firstLevel <= o.lastLevel;
+    return ParseInt(text.substr(0, dash), o.firstLevel, 1) &&
+           ParseInt(text.substr(dash + 1), o.lastLevel, 1) && o.firstLevel <= o.lastLevel;
 }
 
 struct Job {
@@ -95,7 +95,8 @@ void Choose(std::vector<Job>& jobs, const Options& o) {
             Job& j = jobs[i];
             const auto start = std::chrono::steady_clock::now();
             j.choice = puzzle::ChooseDeal(j.spec, j.seed, j.level, o.attempt);
-            j.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            j.ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
     };
     const unsigned n = o.jobs > 0 ? unsigned(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
@@ -116,10 +117,11 @@ int main(int argc, char** argv) {
             o.csv = true;
             continue;
         } else if (a == "--help" || a == "-h") {
-            std::cout << "usage: voltaro_deal_report [--levels A-B] [--seeds N] [--attempt A] [--jobs J] [--csv]\n"
-                         "For each level (default 1-30) and seed (1..N, default 20), the deal the game chooses:\n"
-                         "how often its first candidate was passed over, the latest candidate taken, the\n"
-                         "built-in player's moves left on it, and the time the choice took.\n";
+            std::cout
+                << "usage: voltaro_deal_report [--levels A-B] [--seeds N] [--attempt A] [--jobs J] [--csv]\n"
+                   "For each level (default 1-30) and seed (1..N, default 20), the deal the game chooses:\n"
+                   "how often its first candidate was passed over, the latest candidate taken, the\n"
+                   "built-in player's moves left on it, and the time the choice took.\n";
             return 0;
         } else if (a == "--levels" && hasValue) {
             ok = ParseLevels(argv[++i], o);
@@ -140,9 +142,12 @@ int main(int argc, char** argv) {
     std::vector<Job> jobs = ReadLevels(o);
     Choose(jobs, o);
 
-    if (o.csv) std::cout << "level,runs,first_skipped,latest_candidate,unwon,moves_left_mean,moves_left_min,ms_mean,ms_max\n";
+    if (o.csv)
+        std::cout << "level,runs,first_skipped,latest_candidate,unwon,moves_left_mean,moves_left_min,ms_mean,"
+                     "ms_max\n";
     else
-        std::cout << "level  runs  first skipped  latest  unwon  moves left (mean, least)  choice ms (mean, max)\n";
+        std::cout
+            << "level  runs  first skipped  latest  unwon  moves left (mean, least)  choice ms (mean, max)\n";
     double worstMs = 0;
     int worstLevel = 0, skippedAll = 0, unwonAll = 0;
     for (int level = o.firstLevel; level <= o.lastLevel; ++level) {
@@ -164,7 +169,8 @@ int main(int argc, char** argv) {
         unwonAll += unwon;
         char line[200];
         std::snprintf(line, sizeof line,
-                      o.csv ? "%d,%d,%d,%d,%d,%.1f,%d,%.2f,%.2f\n" : "%5d  %4d  %13d  %6d  %5d  %14.1f, %5d  %13.2f, %7.2f\n",
+                      o.csv ? "%d,%d,%d,%d,%d,%.1f,%d,%.2f,%.2f\n"
+                            : "%5d  %4d  %13d  %6d  %5d  %14.1f, %5d  %13.2f, %7.2f\n",
                       level, runs, skipped, latest, unwon, left / runs, leastLeft, ms / runs, maxMs);
         std::cout << line;
     }

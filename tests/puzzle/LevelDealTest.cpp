@@ -135,8 +135,8 @@ TEST_P(EveryLevelTest, TheGameDealsTheChosenDealAndItsLineWinsIt) {
 
 // The table, and rows drawn for levels beyond it.
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest,
-                         ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                           22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 37, 45, 60),
+                         ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                           20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 37, 45, 60),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Level" + std::to_string(info.param);
                          });

@@ -49,12 +49,12 @@ class DealPlanner {
     };
     void Run();
     void Keep(const DealKey& key, const DealChoice& choice);  // under the lock
-    const DealChoice* Find(const DealKey& key) const;        // under the lock
+    const DealChoice* Find(const DealKey& key) const;         // under the lock
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job> queue_;
-    std::optional<DealKey> running_;  // taken by the thread
+    std::optional<DealKey> running_;                      // taken by the thread
     std::vector<std::pair<DealKey, DealChoice>> chosen_;  // the latest few, newest last
     std::atomic<bool> stop_ = false;
     std::thread thread_;

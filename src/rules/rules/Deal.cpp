@@ -138,7 +138,8 @@ PlacedMove PlacedOf(const Board& board, const BoardMove& move) {
 std::optional<BoardMove> MoveOf(const Board& board, const PlacedMove& move) {
     const int a = board.GroupAt(move.from.x, move.from.y), b = board.GroupAt(move.to.x, move.to.y);
     if (a < 0 || b < 0) return std::nullopt;
-    if (move.fromBase < 0 || size_t(move.fromBase) >= board.groups[size_t(a)].bases.size()) return std::nullopt;
+    if (move.fromBase < 0 || size_t(move.fromBase) >= board.groups[size_t(a)].bases.size())
+        return std::nullopt;
     if (move.toBase < 0 || size_t(move.toBase) >= board.groups[size_t(b)].bases.size()) return std::nullopt;
     return BoardMove{{a, move.fromBase}, {b, move.toBase}};
 }

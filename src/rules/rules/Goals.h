@@ -128,4 +128,3 @@ class GoalMap {
   private:
     std::vector<Entry> entries_;
 };
-
