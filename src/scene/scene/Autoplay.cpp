@@ -41,8 +41,9 @@ uint32_t Autoplayer::NextRandom(uint32_t& state) {
     return state;
 }
 
-std::string Autoplayer::Describe(const AutoplayResult& r) {
-    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") + ", " +
+std::string Autoplayer::Describe(const AutoplayResult& r, const std::string& notSaved) {
+    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") +
+           (notSaved.empty() ? std::string() : " (not saved: " + notSaved + ")") + ", " +
            std::to_string(r.movesLeft) + " moves left, score " + std::to_string(r.score);
 }
 
