@@ -1,6 +1,7 @@
 // The headless runner as a newcomer uses it: a separate process, its options, scripts and dump.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -268,6 +269,19 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
                          (dir_.path() / "blocker").string() + "'"),
               std::string::npos)
         << r.out;
+
+    // From a script line, the message names the line; what stands at the path is left alone.
+    ASSERT_EQ(::mkfifo((dir_.path() / "fifo.json").c_str(), 0644), 0);
+    WriteFile(script, "frames 1\ndump " + (dir_.path() / "fifo.json").string() + "\n");
+    r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(
+        r.out.find(script.string() + ": line 2: cannot write dump '" + (dir_.path() / "fifo.json").string() +
+                   "': not writing " + (dir_.path() / "fifo.json").string() +
+                   ": it is a FIFO, not a regular file; it is left as it is"),
+        std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_.path() / "fifo.json"));
 }
 
 TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {

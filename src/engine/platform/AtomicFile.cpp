@@ -152,7 +152,8 @@ std::string WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     if (::close(fd) != 0 && error.empty()) error = ErrnoText("cannot close", tmp, errno);
     // Looked at again just before the rename, so the window for something to appear there is small.
     if (error.empty()) error = Refusal(path);
-    if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = ErrnoText("cannot rename", tmp, errno);
+    if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0)
+        error = ErrnoText("cannot rename", tmp, errno);
     if (!error.empty()) {
         ::unlink(tmp.c_str());
         return error;
