@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "KillSupport.h"
 #include "ProcessSupport.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 namespace {
@@ -282,6 +284,35 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
         std::string::npos)
         << r.out;
     EXPECT_TRUE(std::filesystem::is_fifo(dir_.path() / "fifo.json"));
+}
+
+// A win is said to be stored only when it is: on a full disk every level's line says it was not
+// saved and why, the run fails, and the store keeps the last level a line said was saved. Needs
+// root for the small tmpfs the data folder lives on.
+TEST_F(RunnerTest, OnAFullDiskNoLevelIsSaidToBeSaved) {
+    test::SmallDisk disk(dir_.path() / "data", 64);
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    Result first = RunRunner("--autoplay --levels 1 " + DataArg(), false);
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(first.out.rfind("level 1: won, ", 0), 0u) << first.out;
+    ASSERT_EQ(test::StoredLevel(disk.path()), 2);
+
+    disk.Fill();
+    Result full = RunRunner("--autoplay --levels 3 " + DataArg(), false);
+    EXPECT_EQ(full.status, 1) << full.out;
+    std::istringstream lines(full.out);
+    int said = 0;
+    for (std::string line; std::getline(lines, line); ++said) {
+        EXPECT_EQ(line.find(": won,"), std::string::npos) << line;
+        EXPECT_NE(line.find(" (not saved: cannot write the store file " +
+                            (disk.path() / "settings.json").string() + ": cannot write " +
+                            (disk.path() / "settings.json.tmp").string() + ": No space left on device), "),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(said, 3) << full.out;
+    EXPECT_EQ(test::StoredLevel(disk.path()), 2);
+    EXPECT_FALSE(std::filesystem::exists(disk.path() / "settings.json.tmp"));
 }
 
 TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {

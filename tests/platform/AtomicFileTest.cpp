@@ -55,7 +55,9 @@ std::vector<Thing> ThingsNotOurs() {
         {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
          [](const fs::path& at, const fs::path&) { return fs::is_fifo(fs::symlink_status(at)); }, "a FIFO"},
         {"a dangling symbolic link",
-         [](const fs::path& at, const fs::path& foreign) { fs::create_symlink(foreign.string() + "-new", at); },
+         [](const fs::path& at, const fs::path& foreign) {
+             fs::create_symlink(foreign.string() + "-new", at);
+         },
          [](const fs::path& at, const fs::path& foreign) {
              return fs::is_symlink(fs::symlink_status(at)) && !fs::exists(foreign.string() + "-new");
          },
