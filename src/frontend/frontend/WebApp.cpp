@@ -257,8 +257,10 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     eng::Engine& engine = app->engine();
     if (options.autoplay) {
         app->autoplayer_ = std::make_unique<scene::Autoplayer>(options.autoplayLevels);
-        app->autoplayer_->onLevel = [](const scene::AutoplayResult& r) {
-            std::cout << scene::Autoplayer::Describe(r) << std::endl;
+        // The page writes its store at once (no writer thread): nothing to wait for.
+        app->autoplayer_->onLevel = [raw = app.get()](const scene::AutoplayResult& r) {
+            std::cout << headless::StoredAutoplayLine(raw->engine(), r, std::chrono::milliseconds(0)).text
+                      << std::endl;
         };
     }
     // A store that could not be read was moved aside in memory: keep that copy in the browser too.

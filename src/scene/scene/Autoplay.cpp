@@ -34,8 +34,9 @@ uint64_t KeyOf(const BatteryBaseController& b) {
 
 Autoplayer::Autoplayer(int levels) : levels_(levels) {}
 
-std::string Autoplayer::Describe(const AutoplayResult& r) {
-    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") + ", " +
+std::string Autoplayer::Describe(const AutoplayResult& r, const std::string& notSaved) {
+    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") +
+           (notSaved.empty() ? std::string() : " (not saved: " + notSaved + ")") + ", " +
            std::to_string(r.movesLeft) + " moves left, score " + std::to_string(r.score);
 }
 

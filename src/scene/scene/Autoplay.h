@@ -7,7 +7,8 @@
 // pointer: press, hold, release at screen points, and taps on the result screen's button. The game
 // deals only what that player wins, so it wins every level it plays.
 //
-// Each level it finishes gives one line: level, won or lost, moves left, score.
+// Each level it finishes gives one line: level, won or lost, moves left, score; the front ends
+// print it once the level's record is on disk, or with the reason it is not.
 
 #include <cstdint>
 #include <functional>
@@ -63,8 +64,9 @@ class Autoplayer {
     // The colour it remembers for the base's battery (kBoardEmpty for none), if it saw one.
     std::optional<int> RememberedColor(const BatteryBaseController& base) const;
 
-    // The line printed for a finished level.
-    static std::string Describe(const AutoplayResult& r);
+    // The line printed for a finished level: "level 3: won, 5 moves left, score 120". With a reason
+    // the level's record did not reach the disk: "level 3: won (not saved: REASON), 5 moves ...".
+    static std::string Describe(const AutoplayResult& r, const std::string& notSaved = {});
 
   private:
     enum class Phase { Idle, Pressing, Holding, Released, Settling };
