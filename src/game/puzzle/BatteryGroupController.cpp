@@ -151,24 +151,23 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
 
     IsFitted = true;
     BatteryController* lastBattery = lastBase ? lastBase->NowConnectedBatteryController.Get() : nullptr;
-    const LevelGoalType colorGoal =
-        GoalTypeForColorIndex(lastBattery ? lastBattery->NowColorIndex : count.maxColor);
     GameSaver* gs = Registry::Saver();
     GameManager* gm = gs ? gs->GetGameManager() : nullptr;
-    auto score = [this, gm](int amount, LevelGoalType goal) {
-        if (gm) gm->DoScored(gameObject(), amount, false, goal);
+    // What a fit scores is the rules': the place's goal, then the colour's.
+    const auto scores =
+        puzzle::FitScores(IsGoldenBasesGroup, lastBattery ? lastBattery->NowColorIndex : count.maxColor, n);
+    auto score = [this, gm](const puzzle::FitScore& s) {
+        if (gm) gm->DoScored(gameObject(), s.amount, false, s.goal);
     };
+    if (IsGoldenBasesGroup && ls)
+        RemovePosition(ls->NowLevelContentRef().hasGoldenBasesPositionList.get(),
+                       eng::Vec2(static_cast<float>(PositionX), static_cast<float>(PositionY)));
+    score(scores[0]);
     if (IsGoldenBasesGroup) {
-        if (ls)
-            RemovePosition(ls->NowLevelContentRef().hasGoldenBasesPositionList.get(),
-                           eng::Vec2(static_cast<float>(PositionX), static_cast<float>(PositionY)));
-        score(1, LevelGoalType::BATTERY_GOLDEN_BASE);
         Haptic(eng::HapticType::MediumImpact);
         PlaySfx(&AudiosHandler::GoldenBaseRemoved, 0.2);
-    } else {
-        score(1, LevelGoalType::BATTERY_BASE);
     }
-    score(n, colorGoal);
+    score(scores[1]);
 }
 
 bool BatteryGroupController::HasBaseLanding() const {
@@ -207,12 +206,8 @@ void BatteryGroupController::DoFullyFittedBattery() {
         }
     // Each fitted group counts once for every boxed neighbour; groups that are not boxed ignore it.
     if (LevelSaver* ls = Levels()) {
-        const std::array<std::array<int, 2>, 4> around = {{{PositionX, PositionY + 1},
-                                                           {PositionX, PositionY - 1},
-                                                           {PositionX + 1, PositionY},
-                                                           {PositionX - 1, PositionY}}};
-        for (const auto& [x, y] : around)
-            if (BatteryGroupController* neighbour = ls->GetNowBatteryGroup(x, y))
+        for (const puzzle::Place p : puzzle::NeighbourPlaces({PositionX, PositionY}))
+            if (BatteryGroupController* neighbour = ls->GetNowBatteryGroup(p.x, p.y))
                 neighbour->DoOpenWoodenBox();
         // The last exchange's loss waited for this count; a box it broke may have won instead.
         if (LevelManager* manager = ls->GetLevelManager()) manager->DoCheckOutOfMoves();
@@ -331,7 +326,8 @@ void BatteryGroupController::DoCloseWoodenBox() {
 
 void BatteryGroupController::DoOpenWoodenBox() {
     if (!IsWoodenBoxClosed) return;
-    --NowWoodenBoxCost;
+    const puzzle::BoxCount counted = puzzle::CountBoxDown(NowWoodenBoxCost);
+    NowWoodenBoxCost = counted.left;
     for (const auto& h : batteryBaseControllersList)
         if (BatteryBaseController* base = h.Get()) {
             Play(base->BatteryHeadParticle);
@@ -341,8 +337,7 @@ void BatteryGroupController::DoOpenWoodenBox() {
         }
 
     UIBoxLockController* sign = NowUIBoxLockController.Get();
-    if (NowWoodenBoxCost <= 0) {
-        NowWoodenBoxCost = 0;
+    if (counted.broken) {
         IsWoodenBoxClosed = false;
         // The broken box flies off with its empty bases, which must never be chosen on the way.
         for (const auto& h : batteryBaseControllersList)

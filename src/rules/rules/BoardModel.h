@@ -11,6 +11,7 @@
 // them. A board built from what a player saw (see the built-in player) also carries kBoardUnknown
 // for batteries the player never saw.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -84,6 +85,43 @@ struct PresetColors {
     std::vector<int> colors;
     bool operator==(const PresetColors&) const = default;
 };
+
+// The places next to `p`, in the order a fitted group counts its boxed neighbours down: above,
+// below, right, left.
+constexpr std::array<Place, 4> NeighbourPlaces(Place p) {
+    return {{{p.x, p.y + 1}, {p.x, p.y - 1}, {p.x + 1, p.y}, {p.x - 1, p.y}}};
+}
+
+// What a fitted group of `bases` bases scores: 1 for its place's goal (the golden goal for a golden
+// group, else the base goal) and one for each base on the goal of its colour, the colour of its
+// last battery.
+struct FitScore {
+    LevelGoalType goal;
+    int amount;
+};
+constexpr std::array<FitScore, 2> FitScores(bool golden, int lastColor, int bases) {
+    return {{{golden ? LevelGoalType::BATTERY_GOLDEN_BASE : LevelGoalType::BATTERY_BASE, 1},
+             {GoalTypeForColorIndex(lastColor), bases}}};
+}
+
+// A wooden box counted down by one fitted neighbour: the count left, and broken at 0.
+struct BoxCount {
+    int left;
+    bool broken;
+};
+constexpr BoxCount CountBoxDown(int cost) {
+    return cost - 1 <= 0 ? BoxCount{0, true} : BoxCount{cost - 1, false};
+}
+
+// The moves left once an exchange has spent `spent` (never below 0).
+constexpr int MovesAfter(int movesLeft, int spent) {
+    return static_cast<long long>(movesLeft) - spent <= 0 ? 0 : movesLeft - spent;
+}
+// The level is lost when no move is left while it is still on (meeting the goals ends it), once the
+// box counts the last exchange set off are done (a box breaking may still win it).
+constexpr bool IsLost(int movesLeft, bool gameOn, bool boxCountsPending) {
+    return gameOn && movesLeft <= 0 && !boxCountsPending;
+}
 
 struct BaseRef {
     int group = -1, base = -1;  // indices into Board::groups and BoardGroup::bases

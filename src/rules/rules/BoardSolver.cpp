@@ -72,10 +72,8 @@ double PlaceUsefulness(const Board& board, const BoardGroup& g, const Wanted& w)
     double u = 1;
     if (g.golden ? w.golden > 0 : w.base > 0) u += g.golden ? 3 : 2;
     if (w.box > 0) {
-        const std::array<std::pair<int, int>, 4> around{
-            {{g.x, g.y + 1}, {g.x, g.y - 1}, {g.x + 1, g.y}, {g.x - 1, g.y}}};
-        for (auto [nx, ny] : around) {
-            const int ni = board.GroupAt(nx, ny);
+        for (const Place p : NeighbourPlaces({g.x, g.y})) {
+            const int ni = board.GroupAt(p.x, p.y);
             if (ni >= 0 && board.groups[size_t(ni)].boxed) u += 2;
         }
     }
