@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         std::cout
             << "level  runs  first skipped  latest  unwon  moves left (mean, least)  choice ms (mean, max)\n";
     double worstMs = 0;
-    int worstLevel = 0, skippedAll = 0, unwonAll = 0;
+    int worstLevel = 0, worstSeed = 0, skippedAll = 0, unwonAll = 0;
     for (int level = o.firstLevel; level <= o.lastLevel; ++level) {
         int runs = 0, skipped = 0, latest = 0, unwon = 0, leastLeft = 1 << 30;
         double left = 0, ms = 0, maxMs = 0;
@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
             leastLeft = std::min(leastLeft, j.choice.playOut.movesLeft);
             ms += j.ms;
             maxMs = std::max(maxMs, j.ms);
+            if (j.ms > worstMs) worstMs = j.ms, worstLevel = level, worstSeed = j.seed;
         }
-        if (maxMs > worstMs) worstMs = maxMs, worstLevel = level;
         skippedAll += skipped;
         unwonAll += unwon;
         char line[200];
@@ -177,6 +177,6 @@ int main(int argc, char** argv) {
     if (!o.csv)
         std::cout << "first candidate passed over in " << skippedAll << " of " << jobs.size()
                   << " runs; no candidate won in " << unwonAll << "; the slowest choice " << worstMs
-                  << " ms (level " << worstLevel << ")\n";
+                  << " ms (level " << worstLevel << ", seed " << worstSeed << ")\n";
     return unwonAll > 0 ? 1 : 0;
 }

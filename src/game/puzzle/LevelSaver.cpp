@@ -232,6 +232,14 @@ void LevelSaver::InitThisLevel() {
     if (gui) gui->DoArrangeLevelSlots(nowLevel);
     nowDeal_ = ChooseDeal(nowLevel);
     levelRandom_.InitState(nowDeal_.seed);
+    // Kept in the record too, so a start after a kill finds it there even when it was chosen only now.
+    if (DatastoreHandler* datastore = TechHandler::DatastoreHandler();
+        datastore && HasDealToChoose(nowLevel)) {
+        if (!IsTestMode() && datastore->GameDatabase().GamingFinalLevel == nowLevel) {
+            datastore->GameDatabase().GamingLevelDealCandidate = nowDeal_.candidate;
+            datastore->GameDatabase().GamingLevelDealSeed = nowDeal_.seed;
+        }
+    }
     // Both plays that may come next are chosen while this one is played.
     if (!IsTestMode()) {
         RequestDeal(nowLevel + 1, 0);
