@@ -206,6 +206,7 @@ double Evaluate(const Board& board, std::vector<double>* potentials) {
 struct Candidate {
     BoardMove move;
     double quick = 0;
+    int order = 0;  // found order: equal values keep it
 };
 
 uint32_t Roll(uint32_t& s) {
@@ -256,16 +257,19 @@ double Search(const Board& board, int ply, const SolverOptions& options, BoardMo
             }
             ga.bases = board.groups[size_t(m.from.group)].bases;
             gb.bases = board.groups[size_t(m.to.group)].bases;
-            candidates.push_back({m, quick});
+            candidates.push_back({m, quick, static_cast<int>(candidates.size())});
         }
     if (candidates.empty()) return base;
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.quick > b.quick; });
     const bool leaf = ply + 1 >= options.depth;
     const int beam = ply < 4 ? options.beam[ply] : 1;
     const size_t expand = leaf && !(ply == 0 && options.dice) ? 1
                           : beam > 0                          ? std::min(candidates.size(), size_t(beam))
                                                               : candidates.size();
+    // Best first, equal values in the order found; only the ones looked into need their place.
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(expand), candidates.end(),
+                      [](const Candidate& a, const Candidate& b) {
+                          return a.quick != b.quick ? a.quick > b.quick : a.order < b.order;
+                      });
     double best = -1e18;
     for (size_t k = 0; k < expand; ++k) {
         const Candidate& c = candidates[k];
