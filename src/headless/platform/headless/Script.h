@@ -68,7 +68,7 @@ struct Command {
         double seconds = 0;  // Wait
         long frames;         // Frames; the levels of Autoplay
         Point point;         // Press, Move, Tap
-        TextRef text;        // Button, Dump, Screenshot: the button name or the file
+        TextRef text;        // Button, Dump, Screenshot, Type, Bridge: the name, file or text
     };
 };
 static_assert(sizeof(Command) <= 16, "scripts of millions of lines are held whole; keep a command small");
@@ -83,7 +83,7 @@ class Script {
     bool empty() const { return commands_.empty(); }
     const Command& operator[](size_t i) const { return commands_[i]; }
 
-    // The button name or file of a Button, Dump or Screenshot command.
+    // The button name, file or text of a Button, Dump, Screenshot, Type or Bridge command.
     std::string_view Text(const Command& c) const {
         return std::string_view(texts_).substr(c.text.offset, c.text.size);
     }
