@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace headless {
 
 // The screen script points refer to, and how far beyond it they may lie.
@@ -129,9 +131,7 @@ class ScriptParser {
 std::optional<Script> ParseScript(std::string_view source, ParseError* error,
                                   const ScriptFeatures& features = {});
 
-// `text` as a message may quote it: at most `max` characters (cut with "..." where longer, never
-// inside a UTF-8 character) and control characters shown as \xNN, so one bad line of input makes
-// one readable line of output.
-std::string Excerpt(std::string_view text, size_t max = 60);
+// Quoting input in messages (platform/Log.h), as the runner's own messages do.
+using eng::Excerpt;
 
 }  // namespace headless
