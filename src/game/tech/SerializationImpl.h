@@ -396,8 +396,9 @@ std::optional<R> DeserializeJson(std::string_view text, std::string* error,
         R record{};
         if (fallbacks) {
             fallbacks->clear();
-            if (!detail::ExpectJsonKind(*doc, true, std::string(), err)) return std::nullopt;
-            detail::JsonReader reader(*doc, std::string(), err, fallbacks);
+            const std::string root;  // the reader keeps a reference to its path
+            if (!detail::ExpectJsonKind(*doc, true, root, err)) return std::nullopt;
+            detail::JsonReader reader(*doc, root, err, fallbacks);
             record.Visit(reader);
             return record;
         }
@@ -442,7 +443,8 @@ std::optional<R> DeserializeXml(std::string_view text, std::string* error,
         R record{};
         if (fallbacks) {
             fallbacks->clear();
-            detail::XmlReader reader(doc.document_element(), std::string(), err, fallbacks);
+            const std::string root;  // the reader keeps a reference to its path
+            detail::XmlReader reader(doc.document_element(), root, err, fallbacks);
             record.Visit(reader);
             return record;
         }
