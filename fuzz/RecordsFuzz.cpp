@@ -138,8 +138,15 @@ void CheckFallbacks(const std::optional<R>& strict, std::string_view input, cons
         return;
     }
     if (strict) {
-        FUZZ_CHECK(fallbacks.empty() && tech::SerializeJson(*lenient) == tech::SerializeJson(*strict),
-                   what + ": a text read whole reads otherwise with fallbacks: " + Shown(input));
+        FUZZ_CHECK(fallbacks.empty(), what + ": a text read whole lists fallbacks: " + Shown(input));
+        std::string a = tech::SerializeJson(*lenient), b = tech::SerializeJson(*strict);
+        if (a != b) {
+            // Some defaults hold the time they were made (a record's first start), and a second
+            // may have ticked between the two reads: read both again, back to back.
+            b = tech::SerializeJson(read(input, &error, nullptr).value());
+            a = tech::SerializeJson(read(input, &error, &fallbacks).value());
+        }
+        FUZZ_CHECK(a == b, what + ": a text read whole reads otherwise with fallbacks: " + Shown(input));
         return;
     }
     FUZZ_CHECK(!fallbacks.empty(),
@@ -162,7 +169,9 @@ void CheckRecord(std::string_view input) {
     }
     CheckFallbacks<R>(
         json, input, "JSON",
-        [](std::string_view t, std::string* e, auto* f) { return tech::DeserializeJson<R>(t, e, f); },
+        [](std::string_view t, std::string* e, std::vector<tech::FieldFallback>* f) {
+            return tech::DeserializeJson<R>(t, e, f);
+        },
         [](const R& r, std::string_view in) { CheckReadFromJson(r, in); });
     error.clear();
     std::optional<R> xml = tech::DeserializeXml<R>(input, &error);
@@ -174,7 +183,9 @@ void CheckRecord(std::string_view input) {
     }
     CheckFallbacks<R>(
         xml, input, "XML",
-        [](std::string_view t, std::string* e, auto* f) { return tech::DeserializeXml<R>(t, e, f); },
+        [](std::string_view t, std::string* e, std::vector<tech::FieldFallback>* f) {
+            return tech::DeserializeXml<R>(t, e, f);
+        },
         [](const R& r, std::string_view in) { CheckReadFromXml(r, in); });
 }
 
