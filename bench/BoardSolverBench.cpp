@@ -2,15 +2,30 @@
 // groups of 4 bases), with and without covers, dealt at random. The player makes one such choice
 // per exchange, and the autoplay soak makes tens of thousands.
 //
-//   scripts/bench --benchmark_filter=BoardSolver
+// And the choice of a level's deal (candidates played out by the built-in player on the board
+// model until one is won) on a first attempt, for a few levels of the table and the dearest choice
+// of all (level 14 on seed 11, whose first eleven candidates are lost). The game makes it ahead of
+// the level, on a thread of its own.
+//
+//   scripts/bench --benchmark_filter='BoardSolver|DealChoice'
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "puzzle/BoardModel.h"
-#include "puzzle/BoardSolver.h"
+#include "platform/Engine.h"
+#include "puzzle/LevelDeal.h"
+#include "puzzle/LevelSaver.h"
+#include "rules/BoardModel.h"
+#include "rules/BoardSolver.h"
+#include "scene/StartupScene.h"
+#include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
 
 namespace {
 
@@ -56,6 +71,49 @@ BENCHMARK(BM_BoardSolverChoice)
     ->Args({4, 0})
     ->Args({4, 1})
     ->Args({5, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The rules of a level as the game plays it on seed 1, read off the level table once.
+puzzle::LevelSpec SpecOfLevel(int level) {
+    static std::map<int, puzzle::LevelSpec> specs;
+    if (specs.empty()) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("voltaro-bench-deals-" + std::to_string(::getpid()));
+        {
+            eng::Engine::Config c;
+            c.dataFolder = folder.string();
+            eng::Engine engine(c);
+            GameHandler* game = scene::BuildStartupScene(engine, {});
+            engine.RunStarts();
+            LevelSaver* ls = game->GetGameSaver()->GetLevelSaver();
+            for (int l = 1; l <= 60; ++l) {
+                ls->DoArrangeScheduleTemplate(l);
+                specs[l] = puzzle::SpecOf(ls->ResolveLevelTemplate(l));
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    return specs[level];
+}
+
+void BM_DealChoice(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0)), seed = static_cast<int>(state.range(1));
+    const puzzle::LevelSpec spec = SpecOfLevel(level);
+    puzzle::DealChoice choice;
+    for (auto _ : state) benchmark::DoNotOptimize(choice = puzzle::ChooseDeal(spec, seed, level, 0));
+    state.SetLabel("level " + std::to_string(level) + " seed " + std::to_string(seed) + ", candidate " +
+                   std::to_string(choice.candidate) + " taken");
+}
+// {level, seed}: the first level, a few of the table's dearest, and the dearest choice of levels 1 to
+// 60 over seeds 1 to 20 (level 14 on seed 11, as voltaro_deal_report finds it).
+BENCHMARK(BM_DealChoice)
+    ->Args({1, 1})
+    ->Args({13, 1})
+    ->Args({14, 1})
+    ->Args({22, 1})
+    ->Args({27, 1})
+    ->Args({14, 11})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

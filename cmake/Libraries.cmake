@@ -3,7 +3,8 @@
 #
 #   voltaro_engine    src/engine/platform/         the engine core; sees only itself
 #   voltaro_headless  src/headless/platform/headless/  the runner's script language   <- engine
-#   voltaro_game      src/game/<component folders>  the game's components           <- engine
+#   voltaro_rules     src/rules/rules/             the puzzle's rules as values; sees only itself
+#   voltaro_game      src/game/<component folders>  the game's components           <- engine, rules
 #   voltaro_scene     src/scene/scene/             the scene, dumps, built-in player <- game
 #   voltaro_frontend  src/frontend/frontend/       the run every front end shares    <- scene, headless
 #
@@ -26,11 +27,17 @@ add_library(voltaro_headless STATIC ${VOLTARO_HEADLESS_SOURCES})
 target_include_directories(voltaro_headless PUBLIC ${VOLTARO_SRC}/headless)
 target_link_libraries(voltaro_headless PUBLIC voltaro_engine)
 
+# The rules link nothing: the oracle, the level report and the benchmarks can play a level on them
+# alone, and the game asks them what an exchange leads to.
+file(GLOB VOLTARO_RULES_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/rules/rules/*.cpp)
+add_library(voltaro_rules STATIC ${VOLTARO_RULES_SOURCES})
+target_include_directories(voltaro_rules PUBLIC ${VOLTARO_SRC}/rules)
+
 # New files under a library's folder are picked up on the next configure without touching this file.
 file(GLOB_RECURSE VOLTARO_GAME_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/game/*.cpp)
 add_library(voltaro_game STATIC ${VOLTARO_GAME_SOURCES})
 target_include_directories(voltaro_game PUBLIC ${VOLTARO_SRC}/game)
-target_link_libraries(voltaro_game PUBLIC voltaro_engine)
+target_link_libraries(voltaro_game PUBLIC voltaro_engine voltaro_rules)
 
 file(GLOB_RECURSE VOLTARO_SCENE_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/scene/*.cpp)
 add_library(voltaro_scene STATIC ${VOLTARO_SCENE_SOURCES})

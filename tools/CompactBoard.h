@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "puzzle/BoardModel.h"
+#include "rules/BoardModel.h"
 
 namespace oracle {
 

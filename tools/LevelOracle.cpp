@@ -30,12 +30,14 @@
 #include "platform/Random.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
-#include "puzzle/BoardModel.h"
 #include "puzzle/BoardScene.h"
-#include "puzzle/BoardSolver.h"
+#include "puzzle/LevelDeal.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
+#include "rules/BoardModel.h"
+#include "rules/BoardSolver.h"
+#include "rules/Deal.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
@@ -95,31 +97,16 @@ std::string Describe(const Board& b, const BoardMove& m) {
     return side(m.from) + " <-> " + side(m.to);
 }
 
-// The colours of one group as the game lays it out: one draw of 0..2 per base, and the last base
-// turned to the next colour when it would complete a row of one colour.
-std::vector<int> DrawGroup(eng::RandomStream& random, int n) {
-    std::vector<int> colors(size_t(n > 0 ? n : 0));
-    for (int i = 0; i < n; ++i) {
-        int color = random.Range(0, 3);
-        if (i == n - 1) {
-            bool allSame = true;
-            for (int j = 0; j < i && allSame; ++j) allSame = colors[size_t(j)] == color;
-            if (allSame) color = (color + 1) % 3;
-        }
-        colors[size_t(i)] = color;
-    }
-    return colors;
+// Fills every dealing group, in the order the game lays them out: the rules' deal, drawn from a
+// copy of the level's stream.
+void Deal(Board& board, eng::RandomStream& random) {
+    LevelDealRandom draws(random);
+    DealPending(board, draws);
 }
 
-// Fills every dealing group, in the order the game lays them out.
-void Deal(Board& board, eng::RandomStream& random) {
-    for (BoardGroup& g : board.groups) {
-        if (!g.dealing) continue;
-        const std::vector<int> colors = DrawGroup(random, static_cast<int>(g.bases.size()));
-        for (size_t i = 0; i < colors.size(); ++i) g.bases[i].color = colors[i];
-        g.dealing = false;
-        SettleGroup(g, board.groupsSize);
-    }
+std::vector<int> DrawGroup(eng::RandomStream& random, int n) {
+    LevelDealRandom draws(random);
+    return DrawGroupColors(draws, n);
 }
 
 uint64_t Hash(const Board& b) {

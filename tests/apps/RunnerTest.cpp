@@ -1,6 +1,7 @@
 // The headless runner as a newcomer uses it: a separate process, its options, scripts and dump.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "KillSupport.h"
 #include "ProcessSupport.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 namespace {
@@ -268,6 +271,48 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
                          (dir_.path() / "blocker").string() + "'"),
               std::string::npos)
         << r.out;
+
+    // From a script line, the message names the line; what stands at the path is left alone.
+    ASSERT_EQ(::mkfifo((dir_.path() / "fifo.json").c_str(), 0644), 0);
+    WriteFile(script, "frames 1\ndump " + (dir_.path() / "fifo.json").string() + "\n");
+    r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(
+        r.out.find(script.string() + ": line 2: cannot write dump '" + (dir_.path() / "fifo.json").string() +
+                   "': not writing " + (dir_.path() / "fifo.json").string() +
+                   ": it is a FIFO, not a regular file; it is left as it is"),
+        std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_.path() / "fifo.json"));
+}
+
+// A win is said to be stored only when it is: on a full disk every level's line says it was not
+// saved and why, the run fails, and the store keeps the last level a line said was saved. Needs
+// root for the small tmpfs the data folder lives on.
+TEST_F(RunnerTest, OnAFullDiskNoLevelIsSaidToBeSaved) {
+    test::SmallDisk disk(dir_.path() / "data", 64);
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    Result first = RunRunner("--autoplay --levels 1 " + DataArg(), false);
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(first.out.rfind("level 1: won, ", 0), 0u) << first.out;
+    ASSERT_EQ(test::StoredLevel(disk.path()), 2);
+
+    disk.Fill();
+    Result full = RunRunner("--autoplay --levels 3 " + DataArg(), false);
+    EXPECT_EQ(full.status, 1) << full.out;
+    std::istringstream lines(full.out);
+    int said = 0;
+    for (std::string line; std::getline(lines, line); ++said) {
+        EXPECT_EQ(line.find(": won,"), std::string::npos) << line;
+        EXPECT_NE(line.find(" (not saved: cannot write the store file " +
+                            (disk.path() / "settings.json").string() + ": cannot write " +
+                            (disk.path() / "settings.json.tmp").string() + ": No space left on device), "),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(said, 3) << full.out;
+    EXPECT_EQ(test::StoredLevel(disk.path()), 2);
+    EXPECT_FALSE(std::filesystem::exists(disk.path() / "settings.json.tmp"));
 }
 
 TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {

@@ -2,14 +2,19 @@
 // GL), its screenshots, and the fall-back to the headless runner when there is no display.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -26,6 +31,7 @@
 #pragma GCC diagnostic pop
 
 #include "ProcessSupport.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "frontend/SdlApp.h"
 #include "platform/CameraRig.h"
@@ -293,6 +299,77 @@ TEST_F(DesktopAppTest, HeadlessScreenshotsAreDrawnOffscreenAtTheDeviceSize) {
                        At("err2.txt"));
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("line 2: cannot take screenshot"), std::string::npos) << bad.err;
+}
+
+// A screenshot replaces a regular file or nothing: a FIFO, a device or a link at its path, or
+// anything at its temporary path, is left as it was, and a full disk leaves no part of a file. Each
+// is a problem while running, said with the reason.
+TEST_F(DesktopAppTest, AScreenshotNeverWritesThroughWhatStandsAtItsPath) {
+    namespace fs = std::filesystem;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        // Puts the thing at `shot` (on `disk` when it needs a small one); says how to check it after.
+        std::function<std::function<bool()>(const fs::path& shot, const fs::path& foreign)> make;
+        const char* said;
+    } cases[] = {
+        {"a FIFO", false,
+         [](const fs::path& shot, const fs::path&) {
+             EXPECT_EQ(::mkfifo(shot.c_str(), 0644), 0);
+             return std::function<bool()>([shot] { return fs::is_fifo(fs::symlink_status(shot)); });
+         },
+         "it is a FIFO, not a regular file"},
+        {"a link to another file", false,
+         [](const fs::path& shot, const fs::path& foreign) {
+             fs::create_symlink(foreign, shot);
+             return std::function<bool()>([foreign] { return ReadFile(foreign) == "theirs"; });
+         },
+         "it is a symbolic link, not a regular file"},
+        {"a link planted at the temporary path", false,
+         [](const fs::path& shot, const fs::path& foreign) {
+             fs::create_symlink(foreign, shot.string() + ".tmp");
+             return std::function<bool()>([shot, foreign] {
+                 return ReadFile(foreign) == "theirs" && !fs::exists(fs::symlink_status(shot));
+             });
+         },
+         "a symbolic link stands there; it is left as it is"},
+        {"a device, as /dev/full", true,
+         [](const fs::path& shot, const fs::path&) {
+             EXPECT_EQ(::mknod(shot.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+             return std::function<bool()>([shot] { return fs::is_character_file(fs::symlink_status(shot)); });
+         },
+         "it is a character device, not a regular file"},
+        {"a full disk", true,
+         [](const fs::path& shot, const fs::path&) {
+             auto disk = std::make_shared<test::SmallDisk>(shot.parent_path(), 64);
+             EXPECT_TRUE(disk->Mounted());
+             disk->Fill();
+             return std::function<bool()>(
+                 [shot, disk] { return !fs::exists(shot) && !fs::exists(shot.string() + ".tmp"); });
+         },
+         "No space left on device"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;  // a device node and a mount need root
+        const fs::path folder = dir_.path() / ("case" + std::to_string(++n));
+        fs::create_directories(folder);
+        const fs::path shot = folder / "disk" / "shot.png", foreign = folder / "foreign";
+        fs::create_directories(shot.parent_path());
+        WriteFile(foreign, "theirs");
+        std::function<bool()> untouched = c.make(shot, foreign);
+        Result r = Shell(Quote(VOLTARO_HEADLESS_BIN) + " --frames 1 --screenshot " + Quote(shot.string()) +
+                             " --data-dir " + Quote((folder / "data").string()),
+                         folder / "err.txt");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot take screenshot '" + shot.string() + "': "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_TRUE(untouched());
+        untouched = nullptr;  // unmounts the small disk, if there was one
+    }
+    if (!root) GTEST_SKIP() << "the device and full-disk cases need root";
 }
 
 // ---- Taps on the drawn batteries ------------------------------------------------------------

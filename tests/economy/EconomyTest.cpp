@@ -63,7 +63,7 @@ class EconomyTest : public test::EngineTest {
     }
     // Plays one level with the built-in player, up to its result screen.
     void WinALevel() {
-        scene::Autoplayer player(1, 1);
+        scene::Autoplayer player(1);
         for (long frame = 0; frame < 60L * 60 * 10 && !player.Done(); ++frame) {
             player.Tick(engine(), game_);
             engine().Frame(1.0 / 60.0);

@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,37 @@ TEST(FileAnalyticsTest, AFullDiskIsSaidWithThePathOnceThenOnceAMinute) {
     a.Report(GameAnalytics::GameFinished(false, 0, "2"));
     EXPECT_EQ(Warnings(log),
               (std::vector<std::string>{said, said + " (2 more times since it was last said)"}));
+}
+
+// Removed or replaced while the game runs, the file is started again at its path: reports never
+// go on into a file nobody can find.
+TEST(FileAnalyticsTest, AFileThatWentIsStartedAgainAtItsPath) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder, const std::filesystem::path& file)> take;
+    } cases[] = {
+        {"the data folder removed",
+         [](const auto& folder, const auto&) { std::filesystem::remove_all(folder); }},
+        {"the file removed", [](const auto&, const auto& file) { std::filesystem::remove(file); }},
+        {"another file renamed over it",
+         [](const auto& folder, const auto& file) {
+             std::ofstream(folder / "other") << "other\n";
+             std::filesystem::rename(folder / "other", file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        const std::filesystem::path folder = dir.path() / "data";
+        eng::FileAnalytics a(folder, [] { return 1.0; });
+        a.Report(GameAnalytics::GameStarted("1"));
+        c.take(folder, a.FilePath());
+        a.Report(GameAnalytics::GameStarted("2"));
+        const std::string second = "{\"event\":\"game_started\",\"level\":\"2\",\"time\":1.0}\n";
+        const std::string now = Read(a.FilePath());
+        EXPECT_EQ(now.substr(now.size() - std::min(now.size(), second.size())), second) << now;
+        EXPECT_EQ(now.find("\"level\":\"1\""), std::string::npos) << now;
+    }
 }
 
 TEST(FileAnalyticsTest, AReportCutShortIsTakenBackSoEveryLineIsWhole) {

@@ -105,7 +105,7 @@ TEST_F(IdleHintTest, ShowsTheBuiltInPlayersExchangeAfterEightSecondsWithoutATouc
     EXPECT_LT(shadow.y, hand.y);
 
     // What a fresh built-in player with the same dice would do now.
-    scene::Autoplayer player(1, 1);
+    scene::Autoplayer player(1);
     auto expected = player.Suggest(game_);
     ASSERT_TRUE(expected);
     const auto& shown = *hint_->ShownExchange();

@@ -11,12 +11,12 @@
 #include "TestSupport.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
-#include "puzzle/BoardModel.h"
 #include "puzzle/BoardScene.h"
-#include "puzzle/BoardSolver.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
+#include "rules/BoardModel.h"
+#include "rules/BoardSolver.h"
 #include "scene/Autoplay.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
@@ -466,8 +466,8 @@ TEST_F(SuggestTest, ASuggestionIsTouchableAndAskingChangesNothingThePlayerDoes) 
         engine_ = std::make_unique<eng::Engine>(MakeConfig());
         GameHandler* game = scene::BuildStartupScene(engine(), {false, 1});
         engine().RunStarts();
-        scene::Autoplayer player(1, 1);
-        scene::Autoplayer adviser(1, 1);
+        scene::Autoplayer player(1);
+        scene::Autoplayer adviser(1);
         std::vector<std::string> lines;
         player.onLevel = [&](const scene::AutoplayResult& r) {
             lines.push_back(scene::Autoplayer::Describe(r));

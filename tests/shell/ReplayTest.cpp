@@ -25,19 +25,22 @@ class ReplayTest : public test::EngineTest {
   protected:
     // Lets the built-in player play from `level` on until `count` levels have started, noting what
     // the engine holds at each start (the tap that starts it: the last round's effects are gone
-    // and nothing of the new one has begun).
-    std::vector<Start> Starts(int level, size_t count) {
+    // and nothing of the new one has begun). With `lose`, every play is left one move, so the
+    // player's first exchange loses it and the level is played again (dealt anew).
+    std::vector<Start> Starts(int level, size_t count, bool lose = false) {
         GameHandler* game = scene::BuildStartupScene(engine(), {false, level});
         engine().RunStarts();
         GameSaver* saver = game->GetGameSaver();
-        scene::Autoplayer player(static_cast<int>(count), 1);
+        scene::Autoplayer player(static_cast<int>(count));
         std::vector<Start> starts;
         bool wasPlaying = false;
         for (long frame = 0; frame < 60L * 60 * 30 && starts.size() < count; ++frame) {
             player.Tick(engine(), game);
             engine().Frame(1.0 / 60.0);
-            if (saver->isGameStart && !wasPlaying)
+            if (saver->isGameStart && !wasPlaying) {
                 starts.push_back({saver->GetLevelSaver()->GetNowLevel(), engine().Counts()});
+                if (lose) saver->GetLevelSaver()->SetNowMoveSteps(1);
+            }
             wasPlaying = saver->isGameStart;
         }
         return starts;
@@ -45,12 +48,11 @@ class ReplayTest : public test::EngineTest {
 };
 
 TEST_F(ReplayTest, ALevelPlayedAgainStartsWithWhatItHeldTheFirstTime) {
-    // The built-in player loses level 14 on seed 1, so it plays it again: two whole plays and a
-    // third start.
-    const std::vector<Start> starts = Starts(14, 3);
+    // Level 2 lost twice: two whole plays and a third start. Each is dealt anew, on the same layout
+    // (a level without covers, whose lids would move as the colours say).
+    const std::vector<Start> starts = Starts(2, 3, true);
     ASSERT_EQ(starts.size(), 3u);
-    for (const Start& s : starts)
-        ASSERT_EQ(s.level, 14) << "the player won level 14; pick another level it loses on seed 1";
+    for (const Start& s : starts) ASSERT_EQ(s.level, 2) << "each play should have been lost";
     const eng::LiveCounts& first = starts.front().held;
     EXPECT_GT(first.objects, 0u);
     EXPECT_GT(first.components, first.objects / 2);

@@ -69,7 +69,7 @@ class RoundTest : public test::EngineTest {
 };
 
 TEST_F(RoundTest, FiveAutoplayedLevelsStartWithNoEffectLeftOnScreen) {
-    scene::Autoplayer player(5, 1);
+    scene::Autoplayer player(5);
     int levels = 0, starts = 0, maxClones = 0;
     player.onLevel = [&](const scene::AutoplayResult&) { ++levels; };
     bool wasStarted = false;

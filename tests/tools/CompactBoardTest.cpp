@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CompactBoard.h"
-#include "puzzle/BoardModel.h"
+#include "rules/BoardModel.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ Board RandomBoard(std::mt19937& rng, int groups, int n, int empties, bool golden
         if (CountGroup(group).maxCount == n) group.bases.back().color = (group.bases.back().color + 1) % 3;
         SettleGroup(group, n);
         b.groups.push_back(group);
-        if (group.golden) b.goldenPositions.push_back(eng::Vec2(float(g), 0.f));
+        if (group.golden) b.goldenPositions.push_back({g, 0});
     }
     return b;
 }

@@ -28,8 +28,21 @@ FileAnalytics::~FileAnalytics() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool FileAnalytics::StillThere() const {
+    // The file open is the one at the path: not removed (with its folder, say) or replaced since.
+    struct stat open {
+    }, named{};
+    return ::fstat(fd_, &open) == 0 && open.st_nlink > 0 && ::stat(FilePath().c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 void FileAnalytics::Append(const std::string& line) {
     const std::string path = FilePath().string();
+    if (fd_ >= 0 && !StillThere()) {
+        // Reports written on would go to a file nobody can find; a new one is started at the path.
+        ::close(fd_);
+        fd_ = -1;
+    }
     if (fd_ < 0) {
         // Tried again with every report: the folder or the space may be back.
         std::error_code ec;

@@ -12,6 +12,11 @@
 // A report that cannot be written (a full disk, a folder in the way) is lost, never half-written:
 // a partly written line is cut off again, so the file stays one whole report per line. The
 // failure is logged as a warning with the path and the reason, once, then at most once a minute.
+//
+// A file removed or replaced while the game runs (the data folder deleted, say) is not written on
+// unseen: the next report opens the file at the path again, making the folder when it is gone.
+// The file is only ever appended to, and it lives in the player's own data folder, so a link the
+// player put there is followed (unlike the files the game replaces whole, see AtomicFile.h).
 
 #include <filesystem>
 #include <functional>
@@ -34,6 +39,8 @@ class FileAnalytics : public RecordingAnalytics {
 
   private:
     void Append(const std::string& line);
+    // Whether the open file is still the one at FilePath().
+    bool StillThere() const;
     std::filesystem::path folder_;
     std::function<double()> clock_;
     int fd_ = -1;

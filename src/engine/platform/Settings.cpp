@@ -1,6 +1,5 @@
 #include "platform/Settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 namespace eng {
@@ -104,31 +104,6 @@ std::optional<std::string> DecodeFromFile(const std::string& stored) {
     return out;
 }
 
-std::string ErrnoText(const char* what, const fs::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-fs::path TempPathFor(const fs::path& path) {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    return tmp;
-}
-
 // Reads the whole file; nothing (with the reason) when it cannot be read.
 std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* reason) {
     std::ifstream in(path, std::ios::binary);
@@ -200,37 +175,6 @@ fs::path DefaultDataFolder() {
     return fs::path("voltaro-data");
 }
 
-std::string WriteFileAtomically(const fs::path& path, std::string_view text) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return "cannot create the folder " + folder.string() + ": " + ec.message();
-
-    const fs::path tmp = TempPathFor(path);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return ErrnoText("cannot create", tmp);
-    std::string error;
-    if (!WriteAll(fd, text)) {
-        error = ErrnoText("cannot write", tmp);
-    } else if (::fsync(fd) != 0) {
-        error = ErrnoText("cannot sync", tmp);
-    }
-    if (::close(fd) != 0 && error.empty()) error = ErrnoText("cannot close", tmp);
-    if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = ErrnoText("cannot rename", tmp);
-    if (!error.empty()) {
-        ::unlink(tmp.c_str());
-        return error;
-    }
-
-    // The rename is only durable once the folder's entry is on disk too.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return ErrnoText("cannot open the folder", folder);
-    // Some file systems cannot sync a folder (EINVAL); the file itself is synced, so accept that.
-    if (::fsync(dirFd) != 0 && errno != EINVAL) error = ErrnoText("cannot sync the folder", folder);
-    ::close(dirFd);
-    return error;
-}
-
 std::optional<fs::path> KeepAside(const fs::path& path) {
     constexpr int kMaxCopies = 10000;
     for (int n = 1; n <= kMaxCopies; ++n) {
@@ -264,7 +208,7 @@ void SettingsStore::Load() {
     // A temporary file is the remains of a flush that never reached its rename; the store file
     // still holds the contents before that flush, so the leftover carries nothing to keep.
     std::error_code ec;
-    fs::remove(TempPathFor(FilePath()), ec);
+    fs::remove(TemporaryPathFor(FilePath()), ec);
 
     const fs::path file = FilePath();
     const fs::file_status status = fs::symlink_status(file, ec);
@@ -382,6 +326,11 @@ void SettingsStore::WriteQueued(std::unique_lock<std::mutex>& lock) {
     writtenFile_ = written;
     if (finishedError_.empty()) ++writeCount_;
     writerDone_.notify_all();
+}
+
+bool SettingsStore::WritePending() const {
+    std::lock_guard lock(writerMutex_);
+    return finishedTicket_ != queuedTicket_;
 }
 
 int SettingsStore::WriteCount() const {

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <thread>
 
+// The store writes through WriteFileAtomically, which other writers of whole files share.
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 namespace eng {
@@ -63,6 +65,8 @@ class SettingsStore {
     // when a write failed or the limit ran out; the latter is logged as an error.
     bool WaitForWriter(std::chrono::milliseconds limit);
     static constexpr std::chrono::milliseconds kFlushWait{10000};
+    // Whether a handed-over commit is still queued or being written.
+    bool WritePending() const;
     // Takes in what the writer finished since the last look: a failure is logged (and kept in
     // LastFlushError), a success clears it, and onWriteFinished hears of either. Commit, Flush and
     // WaitForWriter look themselves; the engine looks once a frame.
@@ -134,10 +138,6 @@ class SettingsStore {
     // is not written again.
     std::optional<std::string> handedText_;
 };
-
-// Writes `text` to `path` atomically (temporary file, fsync, rename, fsync of the folder).
-// Creates the folder when needed. Returns an error text, empty on success.
-std::string WriteFileAtomically(const std::filesystem::path& path, std::string_view text);
 
 // Moves `path` aside to a free name "<name>.damaged-N" beside it and returns the new path.
 std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path);

@@ -1,5 +1,7 @@
 #include "frontend/Runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Engine.h"
 #include "platform/FileAnalytics.h"
 #include "platform/Log.h"
@@ -96,19 +99,28 @@ class TraceToConsole {
 class MemoryLog {
   public:
     // Null when the variable is not set, or when the file cannot be written (said on standard
-    // error; the run goes on without the log).
+    // error; the run goes on without the log). A link or anything else but a regular file at the
+    // path is refused, as every file the game writes is.
     static std::unique_ptr<MemoryLog> FromEnvironment(const std::string& program) {
         const char* path = std::getenv("VOLTARO_MEMORY_LOG");
         if (!path || !*path) return nullptr;
-        std::FILE* file = std::fopen(path, "w");
+        std::string error;
+        const int fd = eng::OpenLogFile(path, eng::LogStart::Truncate, &error);
+        std::FILE* file = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
         if (!file) {
-            std::cerr << program << ": cannot write the memory log " << ShownPath(path) << ": "
-                      << std::strerror(errno) << '\n';
+            if (fd >= 0) {
+                error = std::strerror(errno);
+                ::close(fd);
+            }
+            std::cerr << program << ": cannot write the memory log " << ShownPath(path) << ": " << error
+                      << '\n';
             return nullptr;
         }
-        return std::unique_ptr<MemoryLog>(new MemoryLog(file));
+        return std::unique_ptr<MemoryLog>(new MemoryLog(file, program, path));
     }
-    ~MemoryLog() { std::fclose(file_); }
+    ~MemoryLog() {
+        if (file_) std::fclose(file_);
+    }
     MemoryLog(const MemoryLog&) = delete;
     MemoryLog& operator=(const MemoryLog&) = delete;
 
@@ -121,8 +133,10 @@ class MemoryLog {
     }
 
   private:
-    explicit MemoryLog(std::FILE* file) : file_(file) {}
+    MemoryLog(std::FILE* file, std::string program, std::string path)
+        : file_(file), program_(std::move(program)), path_(std::move(path)) {}
     void Write(eng::Engine& engine, const ::GameSaver& saver) {
+        if (!file_) return;
         const eng::LiveCounts n = engine.Counts();
         const eng::ProcessMemory m = eng::ReadProcessMemory();
         const ::LevelSaver* level = saver.GetLevelSaver();
@@ -134,9 +148,16 @@ class MemoryLog {
                      n.tweens, n.routines, static_cast<long long>(m.heapKiB.value_or(0)),
                      static_cast<long long>(m.residentKiB.value_or(0)),
                      static_cast<long long>(m.anonymousKiB.value_or(0)));
-        std::fflush(file_);
+        if (std::fflush(file_) != 0 || std::ferror(file_)) {
+            // Said once; a log with lines missing would mislead whoever reads it, so it stops here.
+            std::cerr << program_ << ": cannot write the memory log " << ShownPath(path_) << ": "
+                      << std::strerror(errno) << "; it stops here\n";
+            std::fclose(file_);
+            file_ = nullptr;
+        }
     }
     std::FILE* file_;
+    std::string program_, path_;
     bool playing_ = false;
 };
 
@@ -222,7 +243,7 @@ class Runner::Impl {
             if (!ds->HeldBackRecords().empty()) status = std::max(status, 1);
         }
         if (!options_.dumpPath.empty()) {
-            Dump(options_.dumpPath);
+            Dump(options_.dumpPath, "");
             status = std::max(status, status_);
         }
         frontEnd_.Detach(*engine_);
@@ -333,13 +354,16 @@ class Runner::Impl {
             status_ = 1;
             return;
         }
-        player_ = std::make_unique<scene::Autoplayer>(levels, static_cast<uint32_t>(options_.seed));
+        player_ = std::make_unique<scene::Autoplayer>(levels);
         levelStart_ = FramesRun();
         player_->onLevel = [this](const scene::AutoplayResult& r) {
             // A printed result is a stored one: the level's commit is on disk before its line
-            // (the store writes on its own thread; a run killed after the line keeps the win).
-            session_->engine().settings().WaitForWriter(eng::Engine::kBackgroundWriterWait);
-            std::cout << scene::Autoplayer::Describe(r) << std::endl;
+            // (the store writes on its own thread; a run killed after the line keeps the win),
+            // or the line says it is not.
+            const AutoplayLine line =
+                StoredAutoplayLine(session_->engine(), r, eng::Engine::kBackgroundWriterWait);
+            std::cout << line.text << std::endl;
+            if (!line.saved) status_ = 1;
             levelStart_ = FramesRun();
         };
         autoplayLimited_ = limited;
@@ -377,10 +401,11 @@ class Runner::Impl {
         StartFrames(std::max(0L, total - FramesRun()));
     }
 
-    void Dump(const std::string& path) {
+    // `where` names the script line that asked for it, if one did.
+    void Dump(const std::string& path, const std::string& where) {
         if (std::string error = WriteTextFile(path, scene::StateDumpText(session_->game())); !error.empty()) {
-            std::cerr << program_.name << ": cannot write dump '" << ShownPath(path) << "': " << error
-                      << "\n";
+            std::cerr << program_.name << ": " << where << "cannot write dump '" << ShownPath(path)
+                      << "': " << error << "\n";
             status_ = 1;
         }
     }
@@ -437,11 +462,10 @@ class Runner::Impl {
                 session_->SetBackground(false);
                 break;
             case K::Dump:
-                Dump(std::string(script_.Text(c)));
+                Dump(std::string(script_.Text(c)), LineOf(c));
                 break;
             case K::Screenshot:
-                Screenshot(std::string(script_.Text(c)),
-                           ShownPath(options_.scriptPath) + ": line " + std::to_string(c.line) + ": ");
+                Screenshot(std::string(script_.Text(c)), LineOf(c));
                 break;
             case K::Autoplay:
                 BeginAutoplay(static_cast<int>(c.frames), false);
@@ -470,6 +494,11 @@ class Runner::Impl {
                 break;
             }
         }
+    }
+
+    // "s.txt: line 4: ", the start of a message about a script line.
+    std::string LineOf(const Command& c) const {
+        return ShownPath(options_.scriptPath) + ": line " + std::to_string(c.line) + ": ";
     }
 
     long FramesRun() const { return static_cast<long>(session_->engine().time().frameCount); }
@@ -719,18 +748,23 @@ std::string WriteTextFile(const std::string& path, const std::string& text) {
         std::cout << text << std::flush;
         return {};
     }
-    const std::filesystem::path file(path);
-    std::error_code ec;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec)
-            return "cannot make the folder '" + ShownPath(file.parent_path().string()) + "': " + ec.message();
+    return eng::WriteFileAtomically(path, text);
+}
+
+AutoplayLine StoredAutoplayLine(eng::Engine& engine, const scene::AutoplayResult& result,
+                                std::chrono::milliseconds wait) {
+    eng::SettingsStore& store = engine.settings();
+    std::string notSaved;
+    if (!store.WaitForWriter(wait)) {
+        notSaved = store.WritePending()
+                       ? "the store was still being written after " + std::to_string(wait.count()) + " ms"
+                       : store.LastFlushError();
+        if (notSaved.empty()) notSaved = "the store could not be written";
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return std::strerror(errno);
-    out << text;
-    if (!out.flush()) return "the write failed";
-    return {};
+    if (auto* ds = TechHandler::DatastoreHandler(); ds && !ds->HeldBackRecords().empty() && notSaved.empty())
+        notSaved = ds->HeldBackRecords().front() +
+                   " was not written: its damaged stored text could not be copied aside first";
+    return {scene::Autoplayer::Describe(result, notSaved), notSaved.empty()};
 }
 
 std::string FrontEnd::Screenshot(Session&, const std::filesystem::path&) {

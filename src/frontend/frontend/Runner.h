@@ -7,6 +7,7 @@
 //   voltaro-headless   frames on a simulated clock, screenshots through an offscreen context
 //   voltaro            frames in a window at the display's pace, screenshots of the window
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -18,6 +19,10 @@
 #include "platform/Object.h"
 #include "platform/Services.h"
 #include "platform/headless/Script.h"
+
+namespace scene {
+struct AutoplayResult;
+}
 
 namespace eng {
 class Engine;
@@ -100,9 +105,21 @@ std::optional<Script> LoadScript(const Program& program, const std::string& path
 // Whether the run will ever take a screenshot (option or script line).
 bool WantsScreenshots(const Options& options, const Script& script);
 
-// Writes `text` to `path` ('-' is standard output), making the folders it needs as a screenshot
-// does. An error text, empty on success.
+// Writes `text` to `path` ('-' is standard output) whole, through the writer every file of the
+// game goes through (eng::WriteFileAtomically): folders made as needed, a failure leaves the old
+// file and no temporary one. An error text, empty on success.
 std::string WriteTextFile(const std::string& path, const std::string& text);
+
+// The line printed for a level the built-in player finished, told only once its record's fate is
+// known: the store's writer is waited for (at most `wait`), and when the level's commit did not
+// reach the disk (a full disk, a read-only folder, the wait running out, a record held back) the
+// line says why and `saved` is false; the run then ends with status 1.
+struct AutoplayLine {
+    std::string text;
+    bool saved = true;
+};
+AutoplayLine StoredAutoplayLine(eng::Engine& engine, const scene::AutoplayResult& result,
+                                std::chrono::milliseconds wait);
 
 class Session;
 

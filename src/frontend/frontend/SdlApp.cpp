@@ -1,6 +1,7 @@
 #include "frontend/SdlApp.h"
 
 #include <GLES3/gl3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/AtomicFile.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/MemoryInfo.h"
@@ -283,9 +285,16 @@ SdlApp::SdlApp(SDL_Window* window, SDL_GLContext gl, bool followLifecycle)
     renderer_ = eng::CreateGlRenderer(&rendererError_);
     screen_ = CurrentScreen();
     if (const char* log = std::getenv("VOLTARO_FRAME_LOG"); log && *log) {
-        frameLog_ = std::fopen(log, "w");
+        // Refused, as every file the game writes, when a link or anything but a regular file is there.
+        std::string error;
+        const int fd = eng::OpenLogFile(log, eng::LogStart::Truncate, &error);
+        frameLog_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && !frameLog_) {
+            error = std::strerror(errno);
+            ::close(fd);
+        }
         if (!frameLog_)
-            std::fprintf(stderr, "voltaro: cannot write the frame log %s: %s\n", log, std::strerror(errno));
+            std::fprintf(stderr, "voltaro: cannot write the frame log %s: %s\n", log, error.c_str());
         logOpened_ = logSecondStart_ = SDL_GetPerformanceCounter();
     }
 }
@@ -434,7 +443,13 @@ void SdlApp::LogFrame(uint64_t frameStart) {
                  static_cast<long long>(memory.heapKiB.value_or(0)),
                  static_cast<long long>(memory.anonymousKiB.value_or(0)), held.textures, held.meshes,
                  held.layouts);
-    std::fflush(frameLog_);
+    if (std::fflush(frameLog_) != 0 || std::ferror(frameLog_)) {
+        // Said once; a log with seconds missing would mislead, so it stops here.
+        std::fprintf(stderr, "voltaro: cannot write the frame log: %s; it stops here\n",
+                     std::strerror(errno));
+        std::fclose(frameLog_);
+        frameLog_ = nullptr;
+    }
     logSecondStart_ = now;
     logFrames_ = 0;
     logBusyMs_ = 0;

@@ -256,10 +256,11 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     app->runner_->Start();
     eng::Engine& engine = app->engine();
     if (options.autoplay) {
-        app->autoplayer_ =
-            std::make_unique<scene::Autoplayer>(options.autoplayLevels, static_cast<uint32_t>(options.seed));
-        app->autoplayer_->onLevel = [](const scene::AutoplayResult& r) {
-            std::cout << scene::Autoplayer::Describe(r) << std::endl;
+        app->autoplayer_ = std::make_unique<scene::Autoplayer>(options.autoplayLevels);
+        // The page writes its store at once (no writer thread): nothing to wait for.
+        app->autoplayer_->onLevel = [raw = app.get()](const scene::AutoplayResult& r) {
+            std::cout << headless::StoredAutoplayLine(raw->engine(), r, std::chrono::milliseconds(0)).text
+                      << std::endl;
         };
     }
     // A store that could not be read was moved aside in memory: keep that copy in the browser too.

@@ -5,6 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "presentation/AudiosHandler.h"
+#include "puzzle/LevelSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
@@ -130,6 +131,11 @@ void SettingsPanel::DoRestartLevel() {
     GameManager* gm = gs ? gs->GetGameManager() : nullptr;
     if (!gm) return;
     DoClosePanel();
+    // Given up: the level is dealt anew, and the count reaches the disk before the new deal shows.
+    if (LevelSaver* ls = gs->GetLevelSaver()) {
+        ls->DoEndLevelAttempt(false);
+        if (auto* ds = TechHandler::DatastoreHandler()) ds->SaveGameDbToDiskIfOk();
+    }
     gm->DoResetGame();
     gm->DoReadyGame();
 }

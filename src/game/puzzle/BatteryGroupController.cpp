@@ -10,10 +10,11 @@
 #include "platform/Tween.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/BatteryControllers.h"
-#include "puzzle/BoardModel.h"
+#include "puzzle/LevelDeal.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PuzzleKit.h"
+#include "rules/Deal.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
@@ -71,10 +72,17 @@ void BatteryGroupController::DoSpawnGroupBatteries(bool isEmpty) {
                 break;
             }
 
+    // The colours come from the rules' deal, so a play-out on the board model deals what the
+    // game deals; a group that starts empty draws none.
+    std::vector<int> colors;
+    if (!isEmpty) {
+        puzzle::LevelDealRandom random(ls->LevelRandom());
+        colors = puzzle::DealColors(random, perGroup, presetColors.get());
+    }
     for (int i = 0; i < static_cast<int>(batteryBaseControllersList.size()); ++i) {
         BatteryBaseController* base = BaseAt(batteryBaseControllersList, i);
         if (!base) continue;
-        if (isEmpty) {
+        if (isEmpty || static_cast<size_t>(i) >= colors.size()) {
             base->DoFitBattery();
             continue;
         }
@@ -87,22 +95,7 @@ void BatteryGroupController::DoSpawnGroupBatteries(bool isEmpty) {
         }
         obj->SetParent(content.levelObj.Get(), false);
         obj->SetPosition(base->gameObject()->position() + eng::Vec3(3, 10, 0));
-
-        int color = ls->LevelRandom().Range(0, 3);
-        // No group starts fitted: the last base never completes a row of one colour.
-        if (i % perGroup == perGroup - 1) {
-            bool allSame = true;
-            for (int j = 0; j < i && allSame; ++j) {
-                BatteryBaseController* earlier = BaseAt(batteryBaseControllersList, j);
-                BatteryController* held = earlier ? earlier->NowConnectedBatteryController.Get() : nullptr;
-                allSame = held && held->NowColorIndex == color;
-            }
-            if (allSame) color = (color + 1) % 3;
-        }
-        if (presetColors && static_cast<size_t>(i) < presetColors->size())
-            color = (*presetColors)[static_cast<size_t>(i)];
-
-        battery->Init(color);
+        battery->Init(colors[static_cast<size_t>(i)]);
         base->DoSetNowConnectedBattery(battery);
         base->DoConnectBattery();
     }
@@ -158,24 +151,23 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
 
     IsFitted = true;
     BatteryController* lastBattery = lastBase ? lastBase->NowConnectedBatteryController.Get() : nullptr;
-    const LevelGoalType colorGoal =
-        GoalTypeForColorIndex(lastBattery ? lastBattery->NowColorIndex : count.maxColor);
     GameSaver* gs = Registry::Saver();
     GameManager* gm = gs ? gs->GetGameManager() : nullptr;
-    auto score = [this, gm](int amount, LevelGoalType goal) {
-        if (gm) gm->DoScored(gameObject(), amount, false, goal);
+    // What a fit scores is the rules': the place's goal, then the colour's.
+    const auto scores =
+        puzzle::FitScores(IsGoldenBasesGroup, lastBattery ? lastBattery->NowColorIndex : count.maxColor, n);
+    auto score = [this, gm](const puzzle::FitScore& s) {
+        if (gm) gm->DoScored(gameObject(), s.amount, false, s.goal);
     };
+    if (IsGoldenBasesGroup && ls)
+        RemovePosition(ls->NowLevelContentRef().hasGoldenBasesPositionList.get(),
+                       eng::Vec2(static_cast<float>(PositionX), static_cast<float>(PositionY)));
+    score(scores[0]);
     if (IsGoldenBasesGroup) {
-        if (ls)
-            RemovePosition(ls->NowLevelContentRef().hasGoldenBasesPositionList.get(),
-                           eng::Vec2(static_cast<float>(PositionX), static_cast<float>(PositionY)));
-        score(1, LevelGoalType::BATTERY_GOLDEN_BASE);
         Haptic(eng::HapticType::MediumImpact);
         PlaySfx(&AudiosHandler::GoldenBaseRemoved, 0.2);
-    } else {
-        score(1, LevelGoalType::BATTERY_BASE);
     }
-    score(n, colorGoal);
+    score(scores[1]);
 }
 
 bool BatteryGroupController::HasBaseLanding() const {
@@ -214,12 +206,8 @@ void BatteryGroupController::DoFullyFittedBattery() {
         }
     // Each fitted group counts once for every boxed neighbour; groups that are not boxed ignore it.
     if (LevelSaver* ls = Levels()) {
-        const std::array<std::array<int, 2>, 4> around = {{{PositionX, PositionY + 1},
-                                                           {PositionX, PositionY - 1},
-                                                           {PositionX + 1, PositionY},
-                                                           {PositionX - 1, PositionY}}};
-        for (const auto& [x, y] : around)
-            if (BatteryGroupController* neighbour = ls->GetNowBatteryGroup(x, y))
+        for (const puzzle::Place p : puzzle::NeighbourPlaces({PositionX, PositionY}))
+            if (BatteryGroupController* neighbour = ls->GetNowBatteryGroup(p.x, p.y))
                 neighbour->DoOpenWoodenBox();
         // The last exchange's loss waited for this count; a box it broke may have won instead.
         if (LevelManager* manager = ls->GetLevelManager()) manager->DoCheckOutOfMoves();
@@ -338,7 +326,8 @@ void BatteryGroupController::DoCloseWoodenBox() {
 
 void BatteryGroupController::DoOpenWoodenBox() {
     if (!IsWoodenBoxClosed) return;
-    --NowWoodenBoxCost;
+    const puzzle::BoxCount counted = puzzle::CountBoxDown(NowWoodenBoxCost);
+    NowWoodenBoxCost = counted.left;
     for (const auto& h : batteryBaseControllersList)
         if (BatteryBaseController* base = h.Get()) {
             Play(base->BatteryHeadParticle);
@@ -348,8 +337,7 @@ void BatteryGroupController::DoOpenWoodenBox() {
         }
 
     UIBoxLockController* sign = NowUIBoxLockController.Get();
-    if (NowWoodenBoxCost <= 0) {
-        NowWoodenBoxCost = 0;
+    if (counted.broken) {
         IsWoodenBoxClosed = false;
         // The broken box flies off with its empty bases, which must never be chosen on the way.
         for (const auto& h : batteryBaseControllersList)

@@ -38,7 +38,9 @@ SceneBoard ReadBoard(const GameSaver& gs) {
     // Out of moves no exchange is taken, even while the last box count is still to come.
     b.gameOn = gs.isGameStart && !gs.isGameEnd && ls->NowMoveSteps > 0;
     if (content.goalsList) b.goals = *content.goalsList;
-    if (content.hasGoldenBasesPositionList) b.goldenPositions = *content.hasGoldenBasesPositionList;
+    if (content.hasGoldenBasesPositionList)
+        for (const eng::Vec2& p : *content.hasGoldenBasesPositionList)
+            b.goldenPositions.push_back({static_cast<int>(p.x), static_cast<int>(p.y)});
     for (const auto& h : ls->NowTotalLevelGroupList) {
         BatteryGroupController* g = h.Get();
         if (!g) continue;

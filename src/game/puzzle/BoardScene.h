@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Object.h"
-#include "puzzle/BoardModel.h"
+#include "rules/BoardModel.h"
 
 class BatteryBaseController;
 class BatteryGroupController;

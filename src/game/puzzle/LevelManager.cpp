@@ -12,6 +12,7 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"
+#include "rules/BoardModel.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
@@ -140,12 +141,9 @@ void LevelManager::DoSpawnNewGroup(int positionX, int positionY, bool isEmpty) {
 bool LevelManager::DoDecreaseMoves(int stepsAmount) {
     LevelSaver* ls = levelSaver.Get();
     if (!ls) return false;
-    long long left = static_cast<long long>(ls->NowMoveSteps) - stepsAmount;
-    if (left > 0) {
-        ls->SetNowMoveSteps(static_cast<int>(left));
-        return true;
-    }
-    ls->SetNowMoveSteps(0);
+    const int left = puzzle::MovesAfter(ls->NowMoveSteps, stepsAmount);
+    ls->SetNowMoveSteps(left);
+    if (left > 0) return true;
     DoCheckOutOfMoves();
     return false;
 }
@@ -157,12 +155,8 @@ bool LevelManager::IsBoxCountPending() const {
         const BatteryGroupController* g = h.Get();
         // Fitted but not yet completed: its fitted sequence, which counts the boxes, is to come.
         if (!g || !g->IsFitted || g->IsCompleted) continue;
-        const std::array<std::array<int, 2>, 4> around = {{{g->PositionX, g->PositionY + 1},
-                                                           {g->PositionX, g->PositionY - 1},
-                                                           {g->PositionX + 1, g->PositionY},
-                                                           {g->PositionX - 1, g->PositionY}}};
-        for (const auto& [x, y] : around)
-            if (const BatteryGroupController* n = ls->GetNowBatteryGroup(x, y); n && n->IsWoodenBoxClosed)
+        for (const puzzle::Place p : puzzle::NeighbourPlaces({g->PositionX, g->PositionY}))
+            if (const BatteryGroupController* n = ls->GetNowBatteryGroup(p.x, p.y); n && n->IsWoodenBoxClosed)
                 return true;
     }
     return false;
@@ -171,8 +165,9 @@ bool LevelManager::IsBoxCountPending() const {
 void LevelManager::DoCheckOutOfMoves() {
     LevelSaver* ls = levelSaver.Get();
     GameSaver* gs = Registry::Saver();
-    if (!ls || !gs || !gs->isGameStart || gs->isGameEnd || ls->NowMoveSteps > 0) return;
-    if (IsBoxCountPending()) return;
+    if (!ls || !gs) return;
+    const bool on = gs->isGameStart && !gs->isGameEnd;
+    if (!puzzle::IsLost(ls->NowMoveSteps, on, on && ls->NowMoveSteps <= 0 && IsBoxCountPending())) return;
     if (GameManager* gm = gs->GetGameManager()) gm->DoEndGame(false);
 }
 

@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr const char* kPlanDealsRoutine = "PlanDeals";
+
 GameHandler* Game() {
     return GameHandler::Instance();
 }
@@ -50,6 +52,8 @@ void LevelSaver::Init() {
     } else if (DatastoreHandler* datastore = TechHandler::DatastoreHandler()) {
         int32_t& stored = datastore->GameDatabase().GamingFinalLevel;
         if (StartLevelOverride > 0) {
+            // Another level than the stored one starts from its first attempt.
+            if (stored != StartLevelOverride) datastore->GameDatabase().GamingLevelAttempt = 0;
             stored = StartLevelOverride;
             StartLevelOverride = 0;  // once: a later re-initialisation reads the progress again
         }
@@ -68,6 +72,10 @@ void LevelSaver::Init() {
         nowLevel = 1;
     }
     InitAllLevels();
+    // The first level's deal is chosen while the game starts up.
+    if (!IsTestMode()) RequestDeal(nowLevel, GetNowLevelAttempt());
+    StopRoutine(kPlanDealsRoutine);
+    StartRoutine(kPlanDealsRoutine, PlanDealsEachFrame());
     levelManager = GetComponent<LevelManager>();
     if (LevelManager* manager = levelManager.Get()) manager->Init();
     BaseGameScript::Init();
@@ -222,7 +230,21 @@ void LevelSaver::InitThisLevel() {
     DoArrangeScheduleTemplate(nowLevel);
     GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
     if (gui) gui->DoArrangeLevelSlots(nowLevel);
-    levelRandom_.InitState(GetLevelRandomSeed(nowLevel));
+    nowDeal_ = ChooseDeal(nowLevel);
+    levelRandom_.InitState(nowDeal_.seed);
+    // Kept in the record too, so a start after a kill finds it there even when it was chosen only now.
+    if (DatastoreHandler* datastore = TechHandler::DatastoreHandler();
+        datastore && HasDealToChoose(nowLevel)) {
+        if (!IsTestMode() && datastore->GameDatabase().GamingFinalLevel == nowLevel) {
+            datastore->GameDatabase().GamingLevelDealCandidate = nowDeal_.candidate;
+            datastore->GameDatabase().GamingLevelDealSeed = nowDeal_.seed;
+        }
+    }
+    // Both plays that may come next are chosen while this one is played.
+    if (!IsTestMode()) {
+        RequestDeal(nowLevel + 1, 0);
+        RequestDeal(nowLevel, nowDeal_.attempt + 1);
+    }
     LevelManager* manager = levelManager.Get();
     if (manager) manager->DoRandomSpawnLevel();
     if (TargetSaver* targets = gs ? gs->GetTargetSaver() : nullptr) targets->InitThisLevel();
@@ -315,6 +337,86 @@ int LevelSaver::GetLevelRandomSeed(int level) {
     // Unsigned addition wraps instead of overflowing, and converting back to int is modular, so
     // every level has a well-defined seed.
     return static_cast<int>(static_cast<uint32_t>(level) + static_cast<uint32_t>(fixedSeed));
+}
+
+int LevelSaver::GetNowLevelAttempt() const {
+    if (IsTestMode()) return 0;
+    DatastoreHandler* datastore = TechHandler::DatastoreHandler();
+    return datastore ? std::max(0, datastore->GameDatabase().GamingLevelAttempt) : 0;
+}
+
+int LevelSaver::GameSeed() const {
+    if (GameHandler* game = Game())
+        if (GameSaver* saver = game->GetGameSaver()) return saver->GameFixedRandomSeed;
+    return 1;  // the registry's default, should there be no registry
+}
+
+bool LevelSaver::HasDealToChoose(int level) const {
+    return GetLevelTemplateSource(level) != LevelTemplateSource::Fallback;
+}
+
+puzzle::LevelSpec LevelSaver::SpecOfLevel(int level) {
+    DoArrangeScheduleTemplate(level);
+    return puzzle::SpecOf(ResolveLevelTemplate(level));
+}
+
+void LevelSaver::RequestDeal(int level, int attempt) {
+    if (level < 1 || level > kMaxLevel || attempt < 0) return;
+    puzzle::LevelSpec spec = SpecOfLevel(level);
+    if (HasDealToChoose(level)) dealPlanner_->Request({GameSeed(), level, attempt}, spec);
+}
+
+eng::Routine LevelSaver::PlanDealsEachFrame() {
+    // Only a build without threads has work here: a few milliseconds a frame.
+    for (;;) {
+        dealPlanner_->Advance(0.003);
+        co_await eng::NextFrame{};
+    }
+}
+
+void LevelSaver::DoEndLevelAttempt(bool won) {
+    DatastoreHandler* datastore = TechHandler::DatastoreHandler();
+    if (!datastore || IsTestMode()) return;
+    GameDatabase& record = datastore->GameDatabase();
+    int32_t& attempt = record.GamingLevelAttempt;
+    attempt = won ? 0 : (attempt < 0 ? 1 : attempt < INT32_MAX ? attempt + 1 : attempt);
+    // The next start, in this run or a later one, finds its deal in the record. It was asked for
+    // when this play-through began, so it is normally chosen by now; if not, it is waited for, as
+    // the record must not depend on how fast the choice was.
+    record.GamingLevelDealCandidate = -1;
+    record.GamingLevelDealSeed = 0;
+    const puzzle::LevelSpec spec = SpecOfLevel(nowLevel);
+    if (!HasDealToChoose(nowLevel)) return;
+    const puzzle::DealChoice next = dealPlanner_->Get({GameSeed(), nowLevel, attempt}, spec);
+    record.GamingLevelDealCandidate = next.candidate;
+    record.GamingLevelDealSeed = next.seed;
+}
+
+puzzle::DealChoice LevelSaver::ChooseDeal(int level) {
+    const int gameSeed = GameSeed();
+    const int attempt = GetNowLevelAttempt();
+    const puzzle::LevelSpec spec = SpecOfLevel(level);
+    if (!HasDealToChoose(level)) return puzzle::UncheckedDeal(gameSeed, level, attempt);
+    // Chosen on an earlier run and kept in the record, for this very seed, level and attempt.
+    if (DatastoreHandler* datastore = TechHandler::DatastoreHandler()) {
+        const GameDatabase& record = datastore->GameDatabase();
+        const int k = record.GamingLevelDealCandidate;
+        if (level == nowLevel && k >= 0 && k < puzzle::kMaxDealCandidates &&
+            puzzle::CandidateDealSeed(gameSeed, level, attempt, k) == record.GamingLevelDealSeed) {
+            puzzle::DealChoice kept = puzzle::UncheckedDeal(gameSeed, level, attempt);
+            kept.candidate = k;
+            kept.seed = record.GamingLevelDealSeed;
+            kept.won = true;
+            return kept;
+        }
+    }
+    puzzle::DealChoice choice = dealPlanner_->Get({gameSeed, level, attempt}, spec);
+    if (!choice.won)
+        eng::Log::Warning("[LevelSaver] The built-in player wins none of the first " +
+                          std::to_string(puzzle::kMaxDealCandidates) + " deals of level " +
+                          std::to_string(level) + " (attempt " + std::to_string(attempt) +
+                          "); dealing the closest");
+    return choice;
 }
 
 void LevelSaver::DoArrangeScheduleTemplate(int level) {

@@ -19,6 +19,8 @@
 #include "platform/Random.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
+#include "puzzle/DealPlanner.h"
+#include "puzzle/LevelDeal.h"
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 
@@ -120,11 +122,24 @@ class LevelSaver : public BaseGameSaver {
     // The generator seed of a level: level + the registry's GameFixedRandomSeed, wrapping around
     // rather than overflowing for levels near the int limit.
     static int GetLevelRandomSeed(int level);
-    // The level's own random stream, seeded with GetLevelRandomSeed as the level is set up: the
-    // set-up's draws and every battery dealt, first board and replacements, come from it and
-    // nothing else does. So the same seed and the same moves deal the same batteries at any frame
-    // rate, whatever the cosmetic effects draw meanwhile.
+    // The level's own random stream, seeded with the chosen deal's seed as the level is set up (see
+    // puzzle/LevelDeal.h): the set-up's draws and every battery dealt, first board and
+    // replacements, come from it and nothing else does. So the same seed and the same moves deal
+    // the same batteries at any frame rate, whatever the cosmetic effects draw meanwhile.
     eng::RandomStream& LevelRandom() { return levelRandom_; }
+    // The deal the current level was laid out with, and the built-in player's play-through of it.
+    const puzzle::DealChoice& NowDeal() const { return nowDeal_; }
+    // The deal `level` is laid out with on the current attempt: the first candidate the built-in
+    // player wins, chosen ahead where it could be (the fallback level takes its first candidate
+    // unplayed).
+    puzzle::DealChoice ChooseDeal(int level);
+    // How many times the current level was lost or given up since it was reached (in the
+    // player's record; 0 without one, and in test mode).
+    int GetNowLevelAttempt() const;
+    // A play-through ends: after a win (the level number has moved on) the count starts again,
+    // anything else counts one more attempt, so the next start deals anew. The deal of what comes
+    // next goes into the record too when it has been chosen already. The caller saves the record.
+    void DoEndLevelAttempt(bool won);
 
     // Plain accessors.
     void SetNowLevel(int level) { nowLevel = level; }
@@ -164,4 +179,14 @@ class LevelSaver : public BaseGameSaver {
     std::map<int, int> levelSavedRandomTemplatesList;               // level -> drawn row index
     bool missingTemplatesReported_ = false;
     eng::RandomStream levelRandom_;
+    puzzle::DealChoice nowDeal_;
+    // Shared by clones; thread-safe.
+    std::shared_ptr<puzzle::DealPlanner> dealPlanner_ = std::make_shared<puzzle::DealPlanner>();
+    int GameSeed() const;
+    // Whether the level is played from a table row (and so has a deal worth choosing).
+    bool HasDealToChoose(int level) const;
+    puzzle::LevelSpec SpecOfLevel(int level);
+    // Asks the planner for the deal of `level` on `attempt` ahead of its start.
+    void RequestDeal(int level, int attempt);
+    eng::Routine PlanDealsEachFrame();
 };

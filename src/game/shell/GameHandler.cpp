@@ -96,7 +96,10 @@ void GameHandler::_ResetAllGameData() {
 }
 
 void GameHandler::_VideoLevel() {
-    if (auto* ds = TechHandler::DatastoreHandler()) ds->GameDatabase().GamingFinalLevel = 24;
+    if (auto* ds = TechHandler::DatastoreHandler()) {
+        ds->GameDatabase().GamingFinalLevel = 24;
+        ds->GameDatabase().GamingLevelAttempt = 0;
+    }
     StopAllRoutines();
     Init();
 }

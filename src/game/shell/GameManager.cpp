@@ -176,6 +176,9 @@ void GameManager::EndCompletion(bool succeed) {
     } else {
         gs->isGameEndFailed = true;
     }
+    // Once the level has moved on: a loss deals this level anew next time, a win starts the count
+    // of the next one.
+    if (ls) ls->DoEndLevelAttempt(succeed);
     if (GUIHandler* gui = Gui()) gui->DoRefreshGoalList();
     if (gs->GetNowBestScore() < gs->GetNowGamingScore()) {
         gs->SetNowBestScore(gs->GetNowGamingScore());

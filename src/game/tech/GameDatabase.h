@@ -33,6 +33,13 @@ struct GameDatabase {
     int32_t ShopNowChooseItemIndex = 0;
     std::vector<GamingPredebutData> GamingPredebutsList;
     int32_t gameDBDataVersionNum = 0;  // layout version; 0 means never patched
+    // Play-throughs of GamingFinalLevel lost or given up since it was reached; each one deals the
+    // level anew. A win sets it back to 0; records from before it read 0.
+    int32_t GamingLevelAttempt = 0;
+    // The deal chosen ahead for that attempt (its candidate and seed), so a start lays the level out
+    // without choosing again; -1 when none was chosen in time.
+    int32_t GamingLevelDealCandidate = -1;
+    int32_t GamingLevelDealSeed = 0;
     bool isVirginDb = true;
 
     // Stored texts match fields by these names, in this order.
@@ -49,6 +56,9 @@ struct GameDatabase {
         v.Field("GamingPredebutsList", GamingPredebutsList);
         v.Field("gameDBDataVersionNum", gameDBDataVersionNum);
         v.Field("isVirginDb", isVirginDb);
+        v.Field("GamingLevelAttempt", GamingLevelAttempt);
+        v.Field("GamingLevelDealCandidate", GamingLevelDealCandidate);
+        v.Field("GamingLevelDealSeed", GamingLevelDealSeed);
     }
     bool operator==(const GameDatabase&) const = default;
 };

@@ -11,9 +11,9 @@
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
-#include "puzzle/BoardSolver.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
+#include "rules/Deal.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
@@ -21,10 +21,10 @@
 namespace scene {
 
 namespace {
-constexpr int kHoldFrames = 4;        // the finger rests on a base before lifting
-constexpr int kSettleFrames = 8;      // after lifting, before the next touch
-constexpr int kSettleWaitLimit = 30;  // looks (10 frames apart) at a base still settling in
-constexpr int kUnknown = -1;          // a base whose battery the player has not seen
+constexpr int kHoldFrames = 4;         // the finger rests on a base before lifting
+constexpr int kSettleFrames = 8;       // after lifting, before the next touch
+constexpr int kSettleWaitLimit = 120;  // looks (10 frames apart) at a board still settling
+constexpr int kUnknown = -1;           // a base whose battery the player has not seen
 
 uint64_t KeyOf(const BatteryBaseController& b) {
     return uint64_t{b.Slot()} << 32 | b.Generation();
@@ -32,17 +32,11 @@ uint64_t KeyOf(const BatteryBaseController& b) {
 
 }  // namespace
 
-Autoplayer::Autoplayer(int levels, uint32_t seed) : levels_(levels), rng_(seed ? seed : 1) {}
+Autoplayer::Autoplayer(int levels) : levels_(levels) {}
 
-uint32_t Autoplayer::NextRandom(uint32_t& state) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-std::string Autoplayer::Describe(const AutoplayResult& r) {
-    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") + ", " +
+std::string Autoplayer::Describe(const AutoplayResult& r, const std::string& notSaved) {
+    return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") +
+           (notSaved.empty() ? std::string() : " (not saved: " + notSaved + ")") + ", " +
            std::to_string(r.movesLeft) + " moves left, score " + std::to_string(r.score);
 }
 
@@ -98,7 +92,7 @@ puzzle::Board Autoplayer::PlayersView(const puzzle::SceneBoard& scene) const {
 
 bool Autoplayer::PlanMove(GameHandler* game) {
     const puzzle::SceneBoard scene = puzzle::ReadBoard(*game->GetGameSaver());
-    std::optional<Move> m = Choose(scene, PlayersView(scene), rng_);
+    std::optional<Move> m = Choose(*game->GetGameSaver(), scene, PlayersView(scene));
     if (!m) return false;
     move_ = *m;
     return true;
@@ -109,32 +103,29 @@ Autoplayer::Suggest(GameHandler* game) {
     if (!game || !game->GetGameSaver()) return std::nullopt;
     const puzzle::SceneBoard scene = puzzle::ReadBoard(*game->GetGameSaver());
     Remember(scene);
-    uint32_t dice = rng_;  // a copy: asking leaves the player's own rolls as they were
     const int waits = settleWaits_;
-    std::optional<Move> m = Choose(scene, PlayersView(scene), dice);
+    std::optional<Move> m = Choose(*game->GetGameSaver(), scene, PlayersView(scene));
     settleWaits_ = waits;
     if (!m) return std::nullopt;
     return std::pair{m->from, m->to};
 }
 
-std::optional<Autoplayer::Move> Autoplayer::Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view,
-                                                   uint32_t& rng) const {
-    for (const puzzle::BoardGroup& g : view.groups) {
-        if (!g.active || g.boxed || g.fitted || g.completed) continue;
-        if (g.changing) return std::nullopt;  // wait for the batteries in flight to land
-        // A battery still settling into its base cannot be touched yet: wait for it too, for a
-        // while (a touch target that stays off for good is left out of the plan instead).
-        if (settleWaits_ < kSettleWaitLimit)
-            for (const puzzle::BoardBase& b : g.bases)
-                if (!b.reachable) {
-                    ++settleWaits_;
-                    return std::nullopt;
-                }
+std::optional<Autoplayer::Move> Autoplayer::Choose(const GameSaver& gs, const puzzle::SceneBoard& scene,
+                                                   const puzzle::Board& view) const {
+    // It moves on a board that has settled as the board model settles it after an exchange: every
+    // battery landed, every fitted group flown off and dealt again, every box counted. So it plays
+    // the line the game's deal was chosen by. A board that never settles (a touch target left off
+    // for good) is played as it stands after a while.
+    if (!puzzle::IsSettled(view) && settleWaits_ < kSettleWaitLimit) {
+        ++settleWaits_;
+        return std::nullopt;
     }
+    for (const puzzle::BoardGroup& g : view.groups)
+        if (g.active && g.changing) return std::nullopt;  // batteries in flight land first
     settleWaits_ = 0;
-    puzzle::SolverOptions options;
-    options.dice = &rng;
-    std::optional<puzzle::BoardMove> m = puzzle::ChooseMove(view, options);
+    const LevelSaver* ls = gs.GetLevelSaver();
+    const uint32_t dice = puzzle::PlayerDiceOf(ls ? ls->NowDeal().seed : 0);
+    std::optional<puzzle::BoardMove> m = puzzle::PlayerMove(view, dice);
     if (!m) return std::nullopt;
     return Move{scene.BaseOf(m->from), scene.BaseOf(m->to), view.At(m->from).color, view.At(m->to).color};
 }

@@ -2,10 +2,13 @@
 // A player that plays by the rules, for tests and for balancing. It looks at the board the way a
 // player does (where the bases are on screen, which batteries it can see, what it remembers of
 // batteries that went under a cover or that it moved there itself, which bases are shut, boxed or
-// busy), chooses its exchange with the board solver on that view, and plays only through the
-// pointer: press, hold, release at screen points, and taps on the result screen's button.
+// busy), chooses its exchange on that view as the rules' built-in player does (puzzle::PlayerMove,
+// with the dice of the level's deal, once the board has settled), and plays only through the
+// pointer: press, hold, release at screen points, and taps on the result screen's button. The game
+// deals only what that player wins, so it wins every level it plays.
 //
-// Each level it finishes gives one line: level, won or lost, moves left, score.
+// Each level it finishes gives one line: level, won or lost, moves left, score; the front ends
+// print it once the level's record is on disk, or with the reason it is not.
 
 #include <cstdint>
 #include <functional>
@@ -16,13 +19,14 @@
 
 #include "platform/Engine.h"
 #include "platform/Math.h"
-#include "puzzle/BoardModel.h"
+#include "rules/BoardModel.h"
 
 namespace puzzle {
 struct SceneBoard;
 }
 
 class GameHandler;
+class GameSaver;
 class BatteryBaseController;
 
 namespace scene {
@@ -37,7 +41,7 @@ struct AutoplayResult {
 class Autoplayer {
   public:
     // Plays `levels` levels in all (a lost level counts and is tried again), then stops.
-    Autoplayer(int levels, uint32_t seed = 1);
+    explicit Autoplayer(int levels);
 
     // Looks at the game and queues the pointer input of the coming frame. Call once before every
     // frame.
@@ -60,8 +64,9 @@ class Autoplayer {
     // The colour it remembers for the base's battery (kBoardEmpty for none), if it saw one.
     std::optional<int> RememberedColor(const BatteryBaseController& base) const;
 
-    // The line printed for a finished level.
-    static std::string Describe(const AutoplayResult& r);
+    // The line printed for a finished level: "level 3: won, 5 moves left, score 120". With a reason
+    // the level's record did not reach the disk: "level 3: won (not saved: REASON), 5 moves ...".
+    static std::string Describe(const AutoplayResult& r, const std::string& notSaved = {});
 
   private:
     enum class Phase { Idle, Pressing, Holding, Released, Settling };
@@ -71,9 +76,9 @@ class Autoplayer {
     };
 
     bool PlanMove(GameHandler* game);
-    // The choice itself, rolling its tie-breaks on `rng`; nothing when there is no move.
-    std::optional<Move> Choose(const puzzle::SceneBoard& scene, const puzzle::Board& view,
-                               uint32_t& rng) const;
+    // The choice itself, with the dice of the level's deal; nothing when there is no move yet.
+    std::optional<Move> Choose(const GameSaver& gs, const puzzle::SceneBoard& scene,
+                               const puzzle::Board& view) const;
     // The board as the player knows it: what it saw of each base, unknown where it saw nothing.
     puzzle::Board PlayersView(const puzzle::SceneBoard& scene) const;
     eng::Vec2 ScreenPointOf(const BatteryBaseController& base) const;
@@ -83,8 +88,6 @@ class Autoplayer {
 
     int levels_;
     int finished_ = 0;
-    uint32_t rng_;  // its own generator: the game's random sequence is not touched
-    static uint32_t NextRandom(uint32_t& state);
     Phase phase_ = Phase::Idle;
     int wait_ = 0;  // frames to let pass before the next step
     int step_ = 0;  // 0: lifting the first base, 1: dropping on the second

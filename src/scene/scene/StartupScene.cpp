@@ -174,12 +174,12 @@ void AssignClips(AudiosHandler* audio) {
 }
 
 // The hint shows what the built-in player would do: a player of its own, which watches the board
-// every frame (so it knows what went under a cover, as a player would) and rolls its own
-// tie-breaks (a copy of them: asking changes nothing in the game).
+// every frame (so it knows what went under a cover, as a player would) and chooses as the
+// built-in player does (asking changes nothing in the game).
 void GiveIdleHintItsPlayer(IdleHint* hint, GameHandler* game, const Options& options) {
     if (!hint) return;
     hint->IsHintEnabled = options.idleHint && !options.testMode;
-    auto player = std::make_shared<Autoplayer>(1, static_cast<uint32_t>(options.seed));
+    auto player = std::make_shared<Autoplayer>(1);
     eng::Handle<GameHandler> gameHandle = game;
     hint->WatchBoard = [player, gameHandle]() {
         if (GameHandler* g = gameHandle.Get()) player->Watch(g);

@@ -16,7 +16,7 @@ struct Options {
     // shows it.
     bool debugMenu = false;
     // The game's seed (the registry's GameFixedRandomSeed): each level's set-up and the batteries
-    // it deals follow from it and the level's number.
+    // it deals follow from it, the level's number and the attempt.
     int seed = 1;
     // The idle hint (a hand showing an exchange after a wait without a move). Never in test mode.
     bool idleHint = false;

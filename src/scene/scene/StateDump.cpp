@@ -67,6 +67,9 @@ json Level(const LevelSaver& ls) {
             goals.push_back(json{{"type", GoalName(type)}, {"remaining", remaining}});
     l["goalsList"] = std::move(goals);
     l["NowMoveSteps"] = ls.NowMoveSteps;
+    // Which deal the level was laid out with (see puzzle/LevelDeal.h).
+    const puzzle::DealChoice& deal = ls.NowDeal();
+    l["deal"] = json{{"attempt", deal.attempt}, {"candidate", deal.candidate}, {"seed", deal.seed}};
     return l;
 }
 

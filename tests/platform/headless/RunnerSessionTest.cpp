@@ -312,6 +312,48 @@ TEST_F(RunnerSessionTest, FailedScreenshotNamesItsLineAndEndsTheRunButStillSaves
     EXPECT_TRUE(Saved());
 }
 
+// A printed result is a stored one: a level whose record did not reach the disk says so with the
+// reason, and the run fails.
+TEST_F(RunnerSessionTest, AnAutoplayedLevelSaysWhenItsRecordDidNotReachTheDisk) {
+    struct Case {
+        const char* name;
+        bool storeInTheWay;                    // a folder where the store writes its temporary file
+        std::chrono::milliseconds slowWrites;  // longer than the 2 s a line waits
+        std::string line;                      // how the level's line starts
+        int status;
+    } cases[] = {
+        {"stored", false, {}, "level 1: won, ", 0},
+        {"the store file cannot be written",
+         true,
+         {},
+         "level 1: won (not saved: cannot write the store file STORE: cannot create STORE.tmp: a folder "
+         "stands there; it is left as it is), ",
+         1},
+        {"the write outlasts the wait", false, std::chrono::milliseconds(2300),
+         "level 1: won (not saved: the store was still being written after 2000 ms), ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        Options o;
+        o.dataDir = dir.path() / "data";
+        o.autoplay = true;
+        const std::string store = (dir.path() / "data" / "settings.json").string();
+        if (c.storeInTheWay) std::filesystem::create_directories(store + ".tmp/in the way");
+        RecordingFrontEnd frontEnd;
+        frontEnd.slowWrites = c.slowWrites;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = headless::RunGame(MakeProgram(), o, headless::Script{}, frontEnd);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::string expected = c.line;
+        for (size_t at; (at = expected.find("STORE")) != std::string::npos;) expected.replace(at, 5, store);
+        EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+        EXPECT_EQ(status, c.status) << err;
+    }
+}
+
 // The end of a run waits for the store's writer, however slow the disk: everything the game
 // committed on its way out is on disk before the front end lets go of the app.
 TEST_F(RunnerSessionTest, TheExitWaitsForTheWriterBeforeTheAppIsLetGo) {

@@ -1,4 +1,4 @@
-#include "puzzle/BoardSolver.h"
+#include "rules/BoardSolver.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,23 @@ constexpr double kPlyDiscount = 0.05;  // a fit sooner beats the same fit later
 // How a group's worth grows as it nears its fit: faster than in proportion, so that batteries of a
 // colour are gathered in one group rather than spread over several.
 constexpr double kCloseness = 1.5;
+
+// (done / n) ^ kCloseness for the group sizes levels have, worked out once: the search asks for
+// it hundreds of thousands of times a move.
+constexpr int kTableBases = 8;
+struct ClosenessTable {
+    std::array<std::array<double, kTableBases + 1>, kTableBases + 1> value{};
+    ClosenessTable() {
+        for (int n = 1; n <= kTableBases; ++n)
+            for (int done = 0; done <= n; ++done)
+                value[size_t(n)][size_t(done)] = std::pow(double(done) / n, kCloseness);
+    }
+};
+double Closeness(int done, int n) {
+    static const ClosenessTable table;
+    if (n <= kTableBases && done >= 0 && done <= n) return table.value[size_t(n)][size_t(done)];
+    return std::pow(double(done) / n, kCloseness);
+}
 
 struct Wanted {
     int base = 0, golden = 0, box = 0;
@@ -55,10 +72,8 @@ double PlaceUsefulness(const Board& board, const BoardGroup& g, const Wanted& w)
     double u = 1;
     if (g.golden ? w.golden > 0 : w.base > 0) u += g.golden ? 3 : 2;
     if (w.box > 0) {
-        const std::array<std::pair<int, int>, 4> around{
-            {{g.x, g.y + 1}, {g.x, g.y - 1}, {g.x + 1, g.y}, {g.x - 1, g.y}}};
-        for (auto [nx, ny] : around) {
-            const int ni = board.GroupAt(nx, ny);
+        for (const Place p : NeighbourPlaces({g.x, g.y})) {
+            const int ni = board.GroupAt(p.x, p.y);
             if (ni >= 0 && board.groups[size_t(ni)].boxed) u += 2;
         }
     }
@@ -78,24 +93,42 @@ constexpr int kFar = 1 << 10;  // a fit that cannot be reached as the group stan
 // ever be fitted with; a shut first base that is empty means emptying the whole group first; and
 // a wrong battery under a later shut cover needs the count above it to come down first, about two
 // exchanges per shut base over it.
-int Distance(const BoardGroup& g, int x) {
-    int missing = 0, shut = 0, firstWrongShut = -1, total = 0;
+struct Distances {
+    std::array<int, 3> exchanges{};  // to a fit in each colour
+    std::array<int, 3> held{};       // batteries of each colour
+};
+Distances DistancesOf(const BoardGroup& g) {
+    Distances out;
+    int total = 0, shut = 0;
+    std::array<int, 3> firstWrongShut = {-1, -1, -1};
     for (size_t i = 0; i < g.bases.size(); ++i) {
         const BoardBase& b = g.bases[i];
-        if (b.color != x) ++missing;
+        if (b.color >= 0 && b.color < 3) ++out.held[size_t(b.color)];
         if (b.color != kBoardEmpty) ++total;
-        if (b.coverClosed) {
-            ++shut;
-            if (b.color != x && firstWrongShut < 0) firstWrongShut = static_cast<int>(i);
+        if (!b.coverClosed) continue;
+        ++shut;
+        for (int x = 0; x < 3; ++x)
+            if (b.color != x && firstWrongShut[size_t(x)] < 0)
+                firstWrongShut[size_t(x)] = static_cast<int>(i);
+    }
+    const int n = static_cast<int>(g.bases.size());
+    for (int x = 0; x < 3; ++x) {
+        int& d = out.exchanges[size_t(x)];
+        d = n - out.held[size_t(x)];
+        if (g.hasCover && total > 0 && n > 0) {
+            const int first = g.bases[0].color;
+            if (first == kBoardEmpty) {
+                d = total + n;
+                continue;
+            }
+            if (first != x) {
+                d = kFar;
+                continue;
+            }
         }
+        if (firstWrongShut[size_t(x)] >= 0) d += 2 * (shut - firstWrongShut[size_t(x)]);
     }
-    if (g.hasCover && total > 0 && !g.bases.empty()) {
-        const int first = g.bases[0].color;
-        if (first == kBoardEmpty) return total + static_cast<int>(g.bases.size());
-        if (first != x) return kFar;
-    }
-    if (firstWrongShut >= 0) missing += 2 * (shut - firstWrongShut);
-    return missing;
+    return out;
 }
 
 bool Playable(const BoardGroup& g) {
@@ -122,14 +155,14 @@ double GroupPotential(const BoardGroup& g, double place, const Wanted& w, const 
         return g.dealing ? kPotential * 0.1 * place : 0;
     }
     double best = 0;
+    const Distances all = DistancesOf(g);
     for (int x = 0; x < 3; ++x) {
-        const int d = Distance(g, x);
+        const int d = all.exchanges[size_t(x)];
         if (d >= n) continue;
-        int held = 0;
-        for (const BoardBase& b : g.bases) held += b.color == x ? 1 : 0;
+        const int held = all.held[size_t(x)];
         // Not enough of the colour to be had: the fit waits for new batteries.
         const double short_ = n - held > free[size_t(x)] ? 0.35 : 1.0;
-        const double close = std::pow(double(n - d) / n, kCloseness);
+        const double close = Closeness(n - d, n);
         best = std::max(best, kPotential * close * short_ * Usefulness(place, x, w));
     }
     return best;

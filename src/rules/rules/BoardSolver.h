@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "puzzle/BoardModel.h"
+#include "rules/BoardModel.h"
 
 namespace puzzle {
 

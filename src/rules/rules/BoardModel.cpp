@@ -1,5 +1,6 @@
-#include "puzzle/BoardModel.h"
+#include "rules/BoardModel.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -80,6 +81,18 @@ bool IsTouchable(const Board& board, BaseRef r) {
                        g.boxed);
 }
 
+bool IsSettled(const Board& board) {
+    int places = 0;
+    for (const BoardGroup& g : board.groups) {
+        if (!g.active) continue;
+        ++places;
+        if (g.fitted || g.completed || g.changing || g.dealing) return false;
+        for (const BoardBase& b : g.bases)
+            if (!b.reachable) return false;
+    }
+    return places == board.width * board.height;
+}
+
 std::vector<BoardMove> LegalMoves(const Board& board) {
     std::vector<BaseRef> open;
     for (size_t g = 0; g < board.groups.size(); ++g)
@@ -113,7 +126,8 @@ BoardGroup DealtGroup(const Board& board, int x, int y) {
     g.x = x;
     g.y = y;
     g.hasCover = board.hasCover;
-    g.golden = ContainsPosition(&board.goldenPositions, eng::Vec2(float(x), float(y)));
+    g.golden = std::find(board.goldenPositions.begin(), board.goldenPositions.end(), Place{x, y}) !=
+               board.goldenPositions.end();
     g.dealing = true;
     g.bases.assign(size_t(board.groupsSize > 0 ? board.groupsSize : 0),
                    BoardBase{kBoardUnknown, false, true, true});
@@ -132,14 +146,14 @@ void Check(Board& board, int gi, BoardOutcome& out, std::vector<int>& fitted) {
     fitted.push_back(gi);
     out.fittedColors.push_back(c.maxColor);
     const int lastColor = g.bases.empty() ? c.maxColor : g.bases.back().color;
-    const LevelGoalType colorGoal = GoalTypeForColorIndex(lastColor >= 0 ? lastColor : c.maxColor);
     if (g.golden) {
-        RemovePosition(&board.goldenPositions, eng::Vec2(float(g.x), float(g.y)));
-        Count(board.goals, out.goalsCounted, LevelGoalType::BATTERY_GOLDEN_BASE, 1);
-    } else {
-        Count(board.goals, out.goalsCounted, LevelGoalType::BATTERY_BASE, 1);
+        // The place's next group is an ordinary one.
+        auto& golden = board.goldenPositions;
+        if (auto it = std::find(golden.begin(), golden.end(), Place{g.x, g.y}); it != golden.end())
+            golden.erase(it);
     }
-    Count(board.goals, out.goalsCounted, colorGoal, n);
+    for (const FitScore& score : FitScores(g.golden, lastColor >= 0 ? lastColor : c.maxColor, n))
+        Count(board.goals, out.goalsCounted, score.goal, score.amount);
     if (board.GoalsMet() && board.gameOn) out.won = true;
 }
 
@@ -168,8 +182,8 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
 
     // The move is spent; the last one loses unless the fits it made, or the boxes they break,
     // meet the goals.
-    const bool lastMove = board.movesLeft - 1 <= 0;
-    board.movesLeft = lastMove ? 0 : board.movesLeft - 1;
+    board.movesLeft = MovesAfter(board.movesLeft, 1);
+    const bool lastMove = board.movesLeft == 0;
 
     // A little later, as each fitted group's batteries have snapped in, it counts its boxed
     // neighbours down, in the game's order of places; a box at its last count breaks, scores and
@@ -178,17 +192,16 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
     // loss waits for these counts.
     std::vector<std::pair<int, int>> broken;
     for (int gi : fitted) {
-        const int x = board.groups[size_t(gi)].x, y = board.groups[size_t(gi)].y;
-        const std::array<std::pair<int, int>, 4> around{{{x, y + 1}, {x, y - 1}, {x + 1, y}, {x - 1, y}}};
-        for (auto [nx, ny] : around) {
-            const int ni = board.GroupAt(nx, ny);
+        for (const Place p : NeighbourPlaces({board.groups[size_t(gi)].x, board.groups[size_t(gi)].y})) {
+            const int ni = board.GroupAt(p.x, p.y);
             if (ni < 0) continue;
             BoardGroup& box = board.groups[size_t(ni)];
             if (!box.boxed) continue;
-            if (--box.boxCost > 0) continue;
-            box.boxCost = 0;
+            const BoxCount count = CountBoxDown(box.boxCost);
+            box.boxCost = count.left;
+            if (!count.broken) continue;
             box.boxed = false;
-            broken.push_back({nx, ny});
+            broken.push_back({p.x, p.y});
             board.groups.erase(board.groups.begin() + ni);
             // Indices after the box move down by one.
             for (int& f : fitted)
@@ -202,7 +215,7 @@ BoardStep ApplyMove(const Board& before, const BoardMove& move) {
     }
     out.boxesBroken = broken;
     if (lastMove) {
-        if (board.gameOn) out.lost = true;
+        out.lost = IsLost(board.movesLeft, board.gameOn, false);
         board.gameOn = false;
     }
 

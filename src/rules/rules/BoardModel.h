@@ -11,11 +11,12 @@
 // them. A board built from what a player saw (see the built-in player) also carries kBoardUnknown
 // for batteries the player never saw.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "puzzle/LevelTypes.h"
+#include "rules/Goals.h"
 
 namespace puzzle {
 
@@ -71,6 +72,57 @@ constexpr bool BaseLocked(bool gameOn, bool coverClosed, bool fitted, bool chang
     return !gameOn || coverClosed || fitted || changing || completed || boxed;
 }
 
+// A group's place on the level's grid (x = column, y = row).
+struct Place {
+    int x = 0, y = 0;
+    bool operator==(const Place&) const = default;
+};
+using PlaceList = std::vector<Place>;
+
+// Fixed colours for the next group dealt at a place, one per base.
+struct PresetColors {
+    Place place;
+    std::vector<int> colors;
+    bool operator==(const PresetColors&) const = default;
+};
+
+// The places next to `p`, in the order a fitted group counts its boxed neighbours down: above,
+// below, right, left.
+constexpr std::array<Place, 4> NeighbourPlaces(Place p) {
+    return {{{p.x, p.y + 1}, {p.x, p.y - 1}, {p.x + 1, p.y}, {p.x - 1, p.y}}};
+}
+
+// What a fitted group of `bases` bases scores: 1 for its place's goal (the golden goal for a golden
+// group, else the base goal) and one for each base on the goal of its colour, the colour of its
+// last battery.
+struct FitScore {
+    LevelGoalType goal;
+    int amount;
+};
+constexpr std::array<FitScore, 2> FitScores(bool golden, int lastColor, int bases) {
+    return {{{golden ? LevelGoalType::BATTERY_GOLDEN_BASE : LevelGoalType::BATTERY_BASE, 1},
+             {GoalTypeForColorIndex(lastColor), bases}}};
+}
+
+// A wooden box counted down by one fitted neighbour: the count left, and broken at 0.
+struct BoxCount {
+    int left;
+    bool broken;
+};
+constexpr BoxCount CountBoxDown(int cost) {
+    return cost - 1 <= 0 ? BoxCount{0, true} : BoxCount{cost - 1, false};
+}
+
+// The moves left once an exchange has spent `spent` (never below 0).
+constexpr int MovesAfter(int movesLeft, int spent) {
+    return static_cast<long long>(movesLeft) - spent <= 0 ? 0 : movesLeft - spent;
+}
+// The level is lost when no move is left while it is still on (meeting the goals ends it), once the
+// box counts the last exchange set off are done (a box breaking may still win it).
+constexpr bool IsLost(int movesLeft, bool gameOn, bool boxCountsPending) {
+    return gameOn && movesLeft <= 0 && !boxCountsPending;
+}
+
 struct BaseRef {
     int group = -1, base = -1;  // indices into Board::groups and BoardGroup::bases
     bool operator==(const BaseRef&) const = default;
@@ -87,10 +139,11 @@ struct Board {
     int groupsSize = 0;  // bases in every group
     bool hasCover = false;
     int movesLeft = 0;
-    bool gameOn = true;              // started and not ended: exchanges are taken
-    GoalMap goals;                   // what is still wanted, in display order
-    PositionList goldenPositions;    // places whose next group is golden
-    std::vector<BoardGroup> groups;  // the live groups, in the level's order
+    bool gameOn = true;                 // started and not ended: exchanges are taken
+    GoalMap goals;                      // what is still wanted, in display order
+    PlaceList goldenPositions;          // places whose next group is golden
+    std::vector<PresetColors> presets;  // places whose next group has fixed colours
+    std::vector<BoardGroup> groups;     // the live groups, in the level's order
 
     // The live group at a grid place, or -1.
     int GroupAt(int x, int y) const;
@@ -102,6 +155,10 @@ struct Board {
 // Whether a player can touch the base now: the game is on, its touch target is on, and neither
 // its cover, a box, a fit nor a battery in flight locks it.
 bool IsTouchable(const Board& board, BaseRef r);
+// Whether the board stands as ApplyMove leaves it once an exchange has played out: one live group at
+// every place, none busy, fitted or being dealt, every battery landed. A board read off the game
+// between exchanges is like this once its flights, fitted sequences and new deals are over.
+bool IsSettled(const Board& board);
 // Every exchange a player can make: each pair of touchable bases once (`from` before `to` in
 // board order), including pairs whose exchange would change nothing.
 std::vector<BoardMove> LegalMoves(const Board& board);
