@@ -196,7 +196,8 @@ TEST_F(DatastoreTest, AFieldOfTheWrongTypeTakesItsDefaultAndTheRestIsKept) {
         R"("ShopItemsUnlockedList":[true,true,false,false],"ShopNowChooseItemIndex":1,)"
         R"("GamingPredebutsList":[{"startStarAmount":3,"slotIndex":1}],"gameDBDataVersionNum":2,)"
         R"("isVirginDb":false})");
-    const nlohmann::json defaults = nlohmann::json::parse(kDefaultGameJson);
+    // Fields the stored text does not name keep their defaults too, whatever fields the record has.
+    const nlohmann::json defaults = nlohmann::json::parse(tech::SerializeJson(GameDatabase{}));
     struct Case {
         const char* field;
         const char* value;  // JSON
@@ -228,7 +229,8 @@ TEST_F(DatastoreTest, AFieldOfTheWrongTypeTakesItsDefaultAndTheRestIsKept) {
         ds->OnFailedToDeserializeDB = [&] { ++failures; };
         ds->Init();
 
-        nlohmann::json expected = player;
+        nlohmann::json expected = defaults;
+        expected.update(player);
         expected[c.field] = defaults[c.field];
         EXPECT_EQ(nlohmann::json::parse(tech::SerializeJson(ds->GameDatabase())), expected);
         EXPECT_EQ(failures, 0) << "the record was read";
