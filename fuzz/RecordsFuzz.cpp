@@ -3,13 +3,16 @@
 // survive being written: the text written reads back, to a record that writes the same text again
 // (compared as text, so a NaN that was read counts as kept), and the other text form carries the
 // same values except for the characters XML 1.0 cannot hold (U+0000, U+FFFE, U+FFFF), which its
-// writer replaces with U+FFFD.
+// writer replaces with U+FFFD. Reading with field fallbacks, as the datastore reads, agrees with
+// reading without wherever a text reads whole, and what it reads survives writing too.
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "tech/GameDatabase.h"
@@ -118,22 +121,72 @@ void CheckReadFromXml(const R& record, std::string_view input) {
                                                          "\n  read from: " + Shown(input));
 }
 
+// Reading with fallbacks (as the datastore does) against reading without: a text read whole reads
+// the same with them and none listed; one refused whole but read with them lists why, field by
+// field; one refused with them is refused without. What is read with them survives writing too.
+template <class R, class Read, class Check>
+void CheckFallbacks(const std::optional<R>& strict, std::string_view input, const char* form, Read read,
+                    Check checkRead) {
+    const std::string what = std::string(R::kTypeName) + " " + form;
+    std::string error;
+    std::vector<tech::FieldFallback> fallbacks;
+    std::optional<R> lenient = read(input, &error, &fallbacks);
+    if (!lenient) {
+        FUZZ_CHECK(!strict, what + ": refused with fallbacks, read without: " + Shown(input));
+        FUZZ_CHECK(!error.empty() && fallbacks.empty(),
+                   what + ": refused with fallbacks without a reason, or with some listed: " + Shown(input));
+        return;
+    }
+    if (strict) {
+        FUZZ_CHECK(fallbacks.empty(), what + ": a text read whole lists fallbacks: " + Shown(input));
+        std::string a = tech::SerializeJson(*lenient), b = tech::SerializeJson(*strict);
+        if (a != b) {
+            // Some defaults hold the time they were made (a record's first start), and a second
+            // may have ticked between the two reads: read both again, back to back.
+            b = tech::SerializeJson(read(input, &error, nullptr).value());
+            a = tech::SerializeJson(read(input, &error, &fallbacks).value());
+        }
+        FUZZ_CHECK(a == b, what + ": a text read whole reads otherwise with fallbacks: " + Shown(input));
+        return;
+    }
+    FUZZ_CHECK(!fallbacks.empty(),
+               what + ": refused whole, yet read with no field fallen back: " + Shown(input));
+    for (const tech::FieldFallback& f : fallbacks)
+        FUZZ_CHECK(!f.field.empty() && f.reason.size() > f.field.size(),
+                   what + ": a fallback without its field or reason: " + Shown(input));
+    checkRead(*lenient, input);
+}
+
 template <class R>
 void CheckRecord(std::string_view input) {
     std::string error;
-    if (auto record = tech::DeserializeJson<R>(input, &error)) {
-        CheckReadFromJson(*record, input);
+    std::optional<R> json = tech::DeserializeJson<R>(input, &error);
+    if (json) {
+        CheckReadFromJson(*json, input);
     } else {
         FUZZ_CHECK(!error.empty(),
                    std::string(R::kTypeName) + ": JSON refused without a reason: " + Shown(input));
     }
+    CheckFallbacks<R>(
+        json, input, "JSON",
+        [](std::string_view t, std::string* e, std::vector<tech::FieldFallback>* f) {
+            return tech::DeserializeJson<R>(t, e, f);
+        },
+        [](const R& r, std::string_view in) { CheckReadFromJson(r, in); });
     error.clear();
-    if (auto record = tech::DeserializeXml<R>(input, &error)) {
-        CheckReadFromXml(*record, input);
+    std::optional<R> xml = tech::DeserializeXml<R>(input, &error);
+    if (xml) {
+        CheckReadFromXml(*xml, input);
     } else {
         FUZZ_CHECK(!error.empty(),
                    std::string(R::kTypeName) + ": XML refused without a reason: " + Shown(input));
     }
+    CheckFallbacks<R>(
+        xml, input, "XML",
+        [](std::string_view t, std::string* e, std::vector<tech::FieldFallback>* f) {
+            return tech::DeserializeXml<R>(t, e, f);
+        },
+        [](const R& r, std::string_view in) { CheckReadFromXml(r, in); });
 }
 
 }  // namespace

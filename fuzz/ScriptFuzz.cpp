@@ -46,6 +46,12 @@ const char* Verb(Command::Kind kind) {
             return "screenshot";
         case Command::Kind::Autoplay:
             return "autoplay";
+        case Command::Kind::Type:
+            return "type";
+        case Command::Kind::Key:
+            return "key";
+        case Command::Kind::Bridge:
+            return "bridge";
     }
     return "?";
 }
@@ -61,7 +67,17 @@ bool IsPoint(Command::Kind kind) {
 }
 
 bool HasText(Command::Kind kind) {
-    return kind == Command::Kind::Button || kind == Command::Kind::Dump || kind == Command::Kind::Screenshot;
+    return kind == Command::Kind::Button || kind == Command::Kind::Dump ||
+           kind == Command::Kind::Screenshot || kind == Command::Kind::Type || kind == Command::Kind::Bridge;
+}
+
+// The texts that are the rest of their line, blanks inside and all; the others are one word.
+bool TakesTheRestOfTheLine(Command::Kind kind) {
+    return kind == Command::Kind::Button || kind == Command::Kind::Type || kind == Command::Kind::Bridge;
+}
+
+const char* KeyName(long key) {
+    return key == 0 ? "enter" : key == 1 ? "escape" : key == 2 ? "backspace" : "?";
 }
 
 // The commands as a script of one command per line, numbers with every digit they need.
@@ -85,7 +101,12 @@ std::string Write(const headless::Script& script) {
             case Command::Kind::Button:
             case Command::Kind::Dump:
             case Command::Kind::Screenshot:
+            case Command::Kind::Type:
+            case Command::Kind::Bridge:
                 out += " " + std::string(script.Text(c));
+                break;
+            case Command::Kind::Key:
+                out += std::string(" ") + KeyName(c.frames);
                 break;
             default:
                 break;
@@ -103,6 +124,7 @@ bool SameCommand(const headless::Script& sa, const Command& a, const headless::S
             return a.seconds == b.seconds;
         case Command::Kind::Frames:
         case Command::Kind::Autoplay:
+        case Command::Kind::Key:
             return a.frames == b.frames;
         case Command::Kind::Press:
         case Command::Kind::Move:
@@ -111,6 +133,8 @@ bool SameCommand(const headless::Script& sa, const Command& a, const headless::S
         case Command::Kind::Button:
         case Command::Kind::Dump:
         case Command::Kind::Screenshot:
+        case Command::Kind::Type:
+        case Command::Kind::Bridge:
             return sa.Text(a) == sb.Text(b);
         default:
             return true;
@@ -141,6 +165,9 @@ void CheckCommands(const headless::Script& commands, int lines, bool screenshots
             case Command::Kind::Autoplay:
                 FUZZ_CHECK(c.frames >= 1 && c.frames <= 100000, "a level count out of range, " + where);
                 break;
+            case Command::Kind::Key:
+                FUZZ_CHECK(c.frames >= 0 && c.frames <= 2, "a key that is none of the three, " + where);
+                break;
             default:
                 break;
         }
@@ -158,9 +185,8 @@ void CheckCommands(const headless::Script& commands, int lines, bool screenshots
                            blanks.find(text.back()) == std::string_view::npos,
                        "a name with blanks around it, " + where);
             FUZZ_CHECK(text.find_first_of("\n#") == std::string_view::npos, "a name past its line, " + where);
-            FUZZ_CHECK(
-                c.kind == Command::Kind::Button || text.find_first_of(blanks) == std::string_view::npos,
-                "a file name with blanks, " + where);
+            FUZZ_CHECK(TakesTheRestOfTheLine(c.kind) || text.find_first_of(blanks) == std::string_view::npos,
+                       "a file name with blanks, " + where);
             FUZZ_CHECK(screenshots || c.kind != Command::Kind::Screenshot,
                        "a screenshot taken by a front end that cannot draw, " + where);
         }

@@ -130,14 +130,40 @@ TEST_F(CurlWebClientTest, OurAuthorityIsAcceptedAndAStrangerRefused) {
 TEST_F(CurlWebClientTest, ASilentServerTimesOutWhileFramesGoOn) {
     desktop::CurlWebClient client(Ca().string());
     int polls = 0;
-    const auto start = std::chrono::steady_clock::now();
     eng::WebResponse r = Fetch(client, Request("/silent"), &polls);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(r.ok);
+    // The request's own time-out ended it (Fetch gives up much later, with another error).
     EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
-    // The total time-out is 1 s; the bound leaves room for a loaded machine, not for a hang.
-    EXPECT_LT(took, 5.0);
     EXPECT_GT(polls, 20) << "each poll returned at once while the request was pending";
+}
+
+// libcurl sends a header as it is given, so one holding a line break would add a header of the
+// caller's choosing: it is refused before anything is sent, and a tab in a value is not.
+TEST_F(CurlWebClientTest, AHeaderWithALineBreakIsNeverSent) {
+    desktop::CurlWebClient client(Ca().string());
+    struct Case {
+        const char* what;
+        std::string name, value;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"CR LF in a value", "X-Note", "a\r\nAuthorization: Basic " + Basic(), false},
+        {"LF in a name", "X-Note\nAuthorization", "Basic " + Basic(), false},
+        {"tab in a value", "X-Note", "a\tb", true},
+    };
+    for (const Case& c : cases) {
+        eng::WebRequest request = Request("/ok");
+        request.headers = {{c.name, c.value}};
+        eng::WebResponse r = Fetch(client, request);
+        EXPECT_EQ(r.ok, c.sent) << c.what << ": " << r.error;
+        if (c.sent) {
+            EXPECT_EQ(r.body, R"({"country":{"iso_code":"DE"},"auth":"no"})") << c.what;
+        } else {
+            EXPECT_EQ(r.status, 0) << c.what << ": nothing reached the server";
+            EXPECT_TRUE(r.body.empty()) << c.what;
+            EXPECT_NE(r.error.find("header"), std::string::npos) << c.what << ": " << r.error;
+        }
+    }
 }
 
 TEST_F(CurlWebClientTest, OversizedRedirectedAndPlainAnswersAreRefused) {

@@ -147,9 +147,8 @@ TEST_F(DatastoreTest, UnreadableTextsAreKeptReportedAndReplaced) {
     };
     const Case cases[] = {
         {"truncated", R"({"GamingFinalLevel":12,"GamingMoney":)"},
-        {"wrong type", R"({"GamingFinalLevel":"12"})"},
-        {"float for int", R"({"GamingMoney":12.5})"},
-        {"out of range", R"({"GamingMoney":4294967296})"},
+        {"a list", "[1,0,0,0]"},
+        {"null", "null"},
         {"XML text", "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<GameDatabase />"},
         {"not UTF-8", "{\"GamingMoney\":1,\"x\":\"\xC3\x28\"}"},
         {"deep nesting", "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
@@ -186,6 +185,92 @@ TEST_F(DatastoreTest, UnreadableTextsAreKeptReportedAndReplaced) {
         EXPECT_EQ(engine.settings().GetString("GameDatabase"), kDefaultGameJson) << c.name;
         EXPECT_TRUE(ReadFile(kept) == c.text) << c.name;
     }
+}
+
+// One value of the wrong type or range costs that field alone: a player twenty levels in stays
+// there, with money (or whatever was damaged) back at its default and one warning naming it.
+TEST_F(DatastoreTest, AFieldOfTheWrongTypeTakesItsDefaultAndTheRestIsKept) {
+    const nlohmann::json player = nlohmann::json::parse(
+        R"({"GamingFinalLevel":20,"GamingBestScore":3400,"GamingEnableVibrate":false,)"
+        R"("FixedViralSurveyScore":4,"GamingMoney":250,"UpgradesNowLevelList":[2,1,3],)"
+        R"("ShopItemsUnlockedList":[true,true,false,false],"ShopNowChooseItemIndex":1,)"
+        R"("GamingPredebutsList":[{"startStarAmount":3,"slotIndex":1}],"gameDBDataVersionNum":2,)"
+        R"("isVirginDb":false})");
+    // Fields the stored text does not name keep their defaults too, whatever fields the record has.
+    const nlohmann::json defaults = nlohmann::json::parse(tech::SerializeJson(GameDatabase{}));
+    struct Case {
+        const char* field;
+        const char* value;  // JSON
+    };
+    const Case cases[] = {
+        {"GamingMoney", "12.5"},
+        {"GamingMoney", R"("100")"},
+        {"GamingMoney", "null"},
+        {"GamingMoney", "2147483648"},
+        {"GamingMoney", "4294967296"},
+        {"GamingFinalLevel", R"("12")"},
+        {"GamingEnableVibrate", R"("yes")"},
+        {"ShopItemsUnlockedList", "[1,0,0,0]"},
+        {"UpgradesNowLevelList", R"(["a"])"},
+        {"GamingPredebutsList", R"([{"slotIndex":"x"}])"},
+        {"isVirginDb", "{}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+        test::TempFolder folder;
+        eng::Engine engine(ConfigFor(folder));
+        nlohmann::json stored = player;
+        stored[c.field] = nlohmann::json::parse(c.value);
+        const std::string text = stored.dump();
+        engine.settings().SetString("GameDatabase", text);
+        eng::LogRecorder log;
+        int failures = 0;
+        auto* ds = engine.scene().CreateObject("~DatastoreHandler")->AddComponent<DatastoreHandler>();
+        ds->OnFailedToDeserializeDB = [&] { ++failures; };
+        ds->Init();
+
+        nlohmann::json expected = defaults;
+        expected.update(player);
+        expected[c.field] = defaults[c.field];
+        EXPECT_EQ(nlohmann::json::parse(tech::SerializeJson(ds->GameDatabase())), expected);
+        EXPECT_EQ(failures, 0) << "the record was read";
+        std::vector<std::string> naming, errors;
+        for (const auto& e : log.Entries()) {
+            if (e.type == eng::LogType::Error) errors.push_back(e.message);
+            if (e.message.find(std::string("GameDatabase.") + c.field) != std::string::npos) {
+                EXPECT_EQ(e.type, eng::LogType::Warning) << e.message;
+                naming.push_back(e.message);
+            }
+        }
+        ASSERT_EQ(naming.size(), 1u) << testing::PrintToString(log.Messages());
+        EXPECT_NE(naming[0].find("back at its default"), std::string::npos) << naming[0];
+        EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+        // The text as it was is kept, since the next write replaces the damaged value.
+        const fs::path kept = folder.path() / "Recovered" / "GameDatabase.damaged-1.txt";
+        EXPECT_TRUE(ReadFile(kept) == text);
+
+        ds->SaveGameDbToDiskIfOk();
+        EXPECT_EQ(nlohmann::json::parse(engine.settings().GetString("GameDatabase")), expected);
+    }
+}
+
+// Two bad fields: a warning for each, in the record's order; every other field is read.
+TEST_F(DatastoreTest, EachBadFieldIsNamedOnce) {
+    store().SetString(
+        "GameDatabase",
+        R"({"GamingFinalLevel":20,"GamingMoney":12.5,"GamingEnableVibrate":"yes","Retired":[]})");
+    MakeDatastore();
+    GameDatabase expected;
+    expected.GamingFinalLevel = 20;
+    EXPECT_EQ(ds_->GameDatabase(), expected);
+    std::vector<std::string> warnings;
+    for (const std::string& m : Messages(eng::LogType::Warning))
+        if (m.find(" could not be read (") != std::string::npos) warnings.push_back(m);
+    ASSERT_EQ(warnings.size(), 2u) << testing::PrintToString(warnings);
+    EXPECT_EQ(warnings[0].rfind("[Datastore] GameDatabase.GamingEnableVibrate could not be read (", 0), 0u)
+        << warnings[0];
+    EXPECT_EQ(warnings[1].rfind("[Datastore] GameDatabase.GamingMoney could not be read (", 0), 0u)
+        << warnings[1];
 }
 
 TEST_F(DatastoreTest, KeptCopiesAreNeverOverwrittenAndOutliveDeletingEverything) {

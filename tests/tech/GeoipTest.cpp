@@ -221,6 +221,47 @@ TEST_F(GeoipTest, OnlyHttpsIsRequested) {
     EXPECT_EQ(eng::CheckWebUrl("HTTPS://geoip.example.invalid/geoip"), "");
 }
 
+// A line break in a header would end it and start one of the sender's choosing: such headers are
+// refused before anything is sent, as URLs with blanks are, and the reason holds no value.
+TEST_F(GeoipTest, HeadersThatWouldStartAnotherHeaderAreRefused) {
+    struct Case {
+        const char* what;
+        std::string name, value;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"CR LF in a value", "Authorization", "Basic c2VjcmV0\r\nX-Injected: 1", false},
+        {"LF in a value", "Authorization", "Basic c2VjcmV0\nX-Injected: 1", false},
+        {"CR in a value", "Authorization", "Basic c2VjcmV0\rX-Injected: 1", false},
+        {"NUL in a value", "Authorization", std::string("Basic c2VjcmV0\0X-Injected", 26), false},
+        {"DEL in a value", "Authorization", "Basic c2VjcmV0\x7F", false},
+        {"CR LF in a name", "X-A\r\nX-Injected", "1", false},
+        {"colon in a name", "X-Injected: 1\r\nX-A", "1", false},
+        {"blank in a name", "X Injected", "1", false},
+        {"empty name", "", "1", false},
+        {"tab in a value", "Authorization", "Basic\tc2VjcmV0", true},
+        {"plain", "Authorization", "Basic c2VjcmV0", true},
+    };
+    for (const Case& c : cases) {
+        eng::FakeWebClient web;
+        eng::WebRequest request;
+        request.url = "https://geoip.example.invalid/geoip/v2.1/country/me";
+        request.headers = {{"Accept", "application/json"}, {c.name, c.value}};
+        std::optional<eng::WebResponse> got;
+        web.Get(request, [&got](const eng::WebResponse& r) { got = r; });
+        EXPECT_EQ(web.Pending(), c.sent ? 1u : 0u) << c.what;
+        EXPECT_EQ(eng::CheckWebRequest(request).empty(), c.sent) << c.what;
+        if (c.sent) continue;
+        web.Poll();
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_FALSE(got->ok) << c.what;
+        EXPECT_EQ(got->status, 0) << c.what;
+        EXPECT_NE(got->error.find("header"), std::string::npos) << c.what << ": " << got->error;
+        EXPECT_EQ(got->error.find("c2VjcmV0"), std::string::npos) << c.what << ": " << got->error;
+        EXPECT_EQ(got->error.find('\n'), std::string::npos) << c.what << ": " << got->error;
+    }
+}
+
 TEST_F(GeoipTest, TheCredentialsAppearNowhere) {
     Answer a;
     Detect(a);

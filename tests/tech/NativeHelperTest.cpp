@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -310,6 +311,72 @@ TEST_F(NativeHelperTest, BridgeMessagesFindTheirObjectOrWarn) {
     Frames(1);
     EXPECT_TRUE(log_.Contains("bridge: no active object \"~Nobody\" takes messages"));
     EXPECT_TRUE(log_.Contains("NativeHelperHandler: no method \"NoSuchMethod\""));
+}
+
+// What the native side sends is quoted and bounded in the log (no control byte reaches a
+// terminal), and a bad message sent over and over is said once, then once a minute with a count.
+TEST_F(NativeHelperTest, BadBridgeMessagesAreQuotedBoundedAndThrottled) {
+    const std::string escapes = "\x1B]0;owned\x07\x1B[2J";
+    const std::string huge = escapes + std::string(200000, 'A');
+    struct Case {
+        const char* name;
+        eng::BridgeMessage (*message)(const std::string& bad);
+        const char* said;  // how the warning starts
+    };
+    const Case cases[] = {
+        {"object",
+         [](const std::string& bad) {
+             return eng::BridgeMessage{bad, "OnAlertDismissed", "1,1"};
+         },
+         "bridge: no active object \""},
+        {"method",
+         [](const std::string& bad) {
+             return eng::BridgeMessage{"~NativeHelperHandler", bad, ""};
+         },
+         "NativeHelperHandler: no method \""},
+        {"alert answer",
+         [](const std::string& bad) {
+             return eng::BridgeMessage{"~NativeHelperHandler", "OnAlertDismissed", bad};
+         },
+         "OnAlertDismissed: not a button index and an alert number: \""},
+        {"survey answer",
+         [](const std::string& bad) {
+             return eng::BridgeMessage{"~NativeHelperHandler", "OnViralSurveyDismissed", bad};
+         },
+         "OnViralSurveyDismissed: not a button from 0 to 4: \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = [&] {
+            std::vector<std::string> out;
+            for (const std::string& m : log_.Messages())
+                if (m.find(escapes) != std::string::npos || m.find("AAAA") != std::string::npos)
+                    out.push_back(m);
+            return out;
+        };
+        log_.Clear();
+        engine().PostBridgeMessage(c.message(huge));
+        Frames(1);
+        std::vector<std::string> said = lines();
+        ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+        EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
+        EXPECT_LT(said[0].size(), 160u);
+        EXPECT_NE(said[0].find("\"\\x1B]0;owned\\x07\\x1B[2JAAA"), std::string::npos) << said[0];
+        EXPECT_TRUE(std::none_of(said[0].begin(), said[0].end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x20;
+        })) << said[0];
+
+        for (int i = 0; i < 10000; ++i)
+            engine().PostBridgeMessage(c.message(escapes + "AAAA" + std::to_string(i)));
+        Frames(1);
+        EXPECT_EQ(lines().size(), 1u) << "held back";
+        engine().Frame(61);
+        engine().PostBridgeMessage(c.message(escapes + "AAAA"));
+        Frames(1);
+        said = lines();
+        ASSERT_EQ(said.size(), 2u) << testing::PrintToString(said);
+        EXPECT_NE(said[1].find("(10000 more times since it was last said)"), std::string::npos) << said[1];
+    }
 }
 
 TEST_F(NativeHelperTest, TheDeviceIdIsTheDevicesNotTheMachineIdItself) {

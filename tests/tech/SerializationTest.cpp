@@ -643,6 +643,110 @@ TEST(SerializationXml, ReadingIsStrictAboutValuesAndLenientAboutExtras) {
 
 }  // namespace
 
+// Asked for fallbacks, the readers give up a bad field alone; a text that is no record at all is
+// still refused.
+TEST(SerializationRead, WithFallbacksABadFieldKeepsItsDefaultAndTheRestIsRead) {
+    struct Case {
+        const char* name;
+        bool xml;
+        std::string text;
+        std::vector<std::string> fellBack;  // the fields, in the record's order
+    };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<GameDatabase>";
+    const std::string tail = "<GamingFinalLevel>20</GamingFinalLevel></GameDatabase>";
+    const Case cases[] = {
+        {"fraction for int", false, R"({"GamingFinalLevel":20,"GamingMoney":12.5})", {"GamingMoney"}},
+        {"string for int", false, R"({"GamingMoney":"100","GamingFinalLevel":20})", {"GamingMoney"}},
+        {"null for int", false, R"({"GamingFinalLevel":20,"GamingMoney":null})", {"GamingMoney"}},
+        {"above int32", false, R"({"GamingFinalLevel":20,"GamingMoney":2147483648})", {"GamingMoney"}},
+        {"word for bool",
+         false,
+         R"({"GamingFinalLevel":20,"GamingEnableVibrate":"yes"})",
+         {"GamingEnableVibrate"}},
+        {"ints for bools",
+         false,
+         R"({"GamingFinalLevel":20,"ShopItemsUnlockedList":[1,0,0,0]})",
+         {"ShopItemsUnlockedList"}},
+        {"word in int list",
+         false,
+         R"({"GamingFinalLevel":20,"UpgradesNowLevelList":["a"]})",
+         {"UpgradesNowLevelList"}},
+        {"bad nested item",
+         false,
+         R"({"GamingFinalLevel":20,"GamingPredebutsList":[{"slotIndex":true}]})",
+         {"GamingPredebutsList"}},
+        {"two bad fields",
+         false,
+         R"({"isVirginDb":0,"GamingFinalLevel":20,"GamingBestScore":[]})",
+         {"GamingBestScore", "isVirginDb"}},
+        {"XML word for int", true, head + "<GamingMoney>ten</GamingMoney>" + tail, {"GamingMoney"}},
+        {"XML word for bool",
+         true,
+         head + "<GamingEnableVibrate>yes</GamingEnableVibrate>" + tail,
+         {"GamingEnableVibrate"}},
+        {"XML bad list item",
+         true,
+         head + "<UpgradesNowLevelList><int>a</int></UpgradesNowLevelList>" + tail,
+         {"UpgradesNowLevelList"}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::vector<tech::FieldFallback> fallbacks{{"left over", "from before"}};
+        std::optional<GameDatabase> g = c.xml
+                                            ? tech::DeserializeXml<GameDatabase>(c.text, &error, &fallbacks)
+                                            : tech::DeserializeJson<GameDatabase>(c.text, &error, &fallbacks);
+        ASSERT_TRUE(g) << c.name << ": " << error;
+        EXPECT_EQ(g->GamingFinalLevel, 20) << c.name;
+        // The fields that fell back are at their defaults, and so is everything not in the text.
+        GameDatabase expected;
+        expected.GamingFinalLevel = 20;
+        EXPECT_EQ(*g, expected) << c.name;
+        std::vector<std::string> fields;
+        for (const tech::FieldFallback& f : fallbacks) {
+            fields.push_back(f.field);
+            EXPECT_EQ(f.reason.rfind(f.field, 0), 0u)
+                << c.name << ": the reason names the value: " << f.reason;
+            EXPECT_GT(f.reason.size(), f.field.size() + 2) << c.name;
+        }
+        EXPECT_EQ(fields, c.fellBack) << c.name;
+        // Without fallbacks the same text is refused, as it always was.
+        EXPECT_FALSE(c.xml ? tech::DeserializeXml<GameDatabase>(c.text, &error)
+                           : tech::DeserializeJson<GameDatabase>(c.text, &error))
+            << c.name;
+    }
+
+    struct Refused {
+        const char* name;
+        bool xml;
+        std::string text;
+    };
+    const Refused refused[] = {
+        {"truncated", false, R"({"GamingFinalLevel":20,"GamingMoney":)"},
+        {"a list", false, "[1,0,0,0]"},
+        {"a number", false, "20"},
+        {"null", false, "null"},
+        {"not UTF-8", false, "{\"GamingFinalLevel\":20,\"x\":\"\xff\"}"},
+        {"XML of another record", true, "<StatsDatabase />"},
+        {"truncated XML", true, head + "<GamingMoney>4"},
+    };
+    for (const Refused& c : refused) {
+        std::string error;
+        std::vector<tech::FieldFallback> fallbacks;
+        EXPECT_FALSE(c.xml ? tech::DeserializeXml<GameDatabase>(c.text, &error, &fallbacks)
+                           : tech::DeserializeJson<GameDatabase>(c.text, &error, &fallbacks))
+            << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+
+    // A good text gives no fallbacks and the same record as without them.
+    std::vector<tech::FieldFallback> none{{"left over", "from before"}};
+    std::string error;
+    auto filled = tech::DeserializeJson<GameDatabase>(tech::SerializeJson(FilledGame()), &error, &none);
+    ASSERT_TRUE(filled) << error;
+    EXPECT_EQ(*filled, FilledGame());
+    EXPECT_TRUE(none.empty());
+}
+
 TEST(Utf16Test, CodeUnitsOfUtf8Text) {
     EXPECT_EQ(tech::ToUtf16("Pixel 6"), u"Pixel 6");
     EXPECT_EQ(tech::ToUtf16("é€"), u"\u00e9\u20ac");

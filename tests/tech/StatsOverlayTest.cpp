@@ -90,10 +90,8 @@ TEST(ProcessMemoryTest, ThisProcessHasItsFiguresAndTheHeapFollowsAnAllocation) {
     ASSERT_TRUE(before.residentKiB && before.anonymousKiB && before.fileKiB);
     EXPECT_GT(*before.residentKiB, 0);
     EXPECT_LE(*before.anonymousKiB, *before.residentKiB);
+    // Under AddressSanitizer too: the figure is then the sanitizer's allocator's own count.
     ASSERT_TRUE(before.heapKiB);
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps its own count";
-#endif
     // Eight MiB held: the allocator's count goes up by about that much.
     std::vector<char> block(8u << 20, 1);
     const eng::ProcessMemory after = eng::ReadProcessMemory();

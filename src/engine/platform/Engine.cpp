@@ -111,7 +111,9 @@ void Engine::DeliverBridgeMessages() {
         if (target) receivers = target->GetComponents<BridgeReceiver>();
         // Destruction waits for the frame's end, so the receivers found stay valid meanwhile.
         if (receivers.empty())
-            Log::Warning("bridge: no active object \"" + m.objectName + "\" takes messages");
+            bridgeWarnings_.Write(
+                LogType::Warning, "no receiver",
+                "bridge: no active object \"" + Excerpt(m.objectName) + "\" takes messages");
         for (BridgeReceiver* r : receivers) r->OnBridgeMessage(m.method, m.argument);
     }
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/MemoryInfo.h"
 #include "platform/NativeServices.h"
 #include "platform/Object.h"
@@ -133,6 +134,8 @@ class Engine {
     std::unique_ptr<Clipboard> clipboard_;
     std::unique_ptr<ScreenCapture> capture_;
     std::deque<BridgeMessage> bridgeMessages_;
+    // The native side may send the same bad message every frame: said once, then once a minute.
+    LogThrottle bridgeWarnings_;
     TextEntry textEntry_;
     std::unique_ptr<WebClient> web_;
     void DeliverBridgeMessages();

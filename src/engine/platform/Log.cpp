@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "platform/Engine.h"
@@ -64,6 +65,30 @@ void Log::RemoveAllListeners() {
 
 double AppClockSeconds() {
     return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0;
+}
+
+std::string Excerpt(std::string_view text, size_t max) {
+    bool cut = text.size() > max;
+    if (cut) {
+        size_t end = max;
+        // Back up to the first byte of a UTF-8 character rather than split one.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text = text.substr(0, end);
+    }
+    std::string out;
+    out.reserve(text.size() + 3);
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    if (cut) out += "...";
+    return out;
 }
 
 LogThrottle::LogThrottle(Clock clock, double intervalSeconds)

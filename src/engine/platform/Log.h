@@ -35,6 +35,11 @@ class Log {
 // The app's running time in seconds (the current engine's real-time clock), 0 when no engine runs.
 double AppClockSeconds();
 
+// `text` as a message may quote it: at most `max` characters (cut with "..." where longer, never
+// inside a UTF-8 character) and control characters shown as \xNN, so one bad line of input makes
+// one readable line of output (and no terminal control sequence reaches a console).
+std::string Excerpt(std::string_view text, size_t max = 60);
+
 // For failures that can repeat every frame (a full disk, a folder in the way): each one is said
 // once, then at most once per interval of the app's clock, so the log stays readable and the
 // first report is not buried. Failures are told apart by their key, usually the message itself,

@@ -3,11 +3,30 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+
+// Under AddressSanitizer the allocations go to the sanitizer's own allocator, which the C
+// library's counters never see; the sanitizer keeps a count of its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define VOLTARO_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOLTARO_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(VOLTARO_SANITIZER_HEAP)
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#else
+// g++ ships the runtime without its headers; this is the runtime's own public declaration.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
 #endif
 
 namespace eng {
@@ -49,7 +68,9 @@ void ForEachLine(std::string_view text, Take take) {
 }
 
 std::optional<int64_t> HeapInUseBytes() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#if defined(VOLTARO_SANITIZER_HEAP)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     const struct mallinfo2 mi = mallinfo2();
     return static_cast<int64_t>(mi.uordblks + mi.hblkhd);
 #else

@@ -23,10 +23,10 @@ struct MemoryFigures {
 void ParseMeminfo(std::string_view text, MemoryFigures& into);
 
 // The process's own memory in KiB, for watching a long run for growth: the heap in use (the
-// allocator's count), the resident size, and of it the anonymous pages (heap, stacks, the graphics
-// driver's buffers and compiled shaders: what only freeing gives back) apart from mapped files
-// (code and fonts, which the system drops under memory pressure and reads again when touched, so
-// the resident size alone rises and falls with the machine's other work).
+// allocator's count; in a build under AddressSanitizer, the sanitizer's allocator's), the resident size, and
+// of it the anonymous pages (heap, stacks, the graphics driver's buffers and compiled shaders: what only
+// freeing gives back) apart from mapped files (code and fonts, which the system drops under memory pressure
+// and reads again when touched, so the resident size alone rises and falls with the machine's other work).
 struct ProcessMemory {
     std::optional<int64_t> heapKiB;
     std::optional<int64_t> residentKiB;

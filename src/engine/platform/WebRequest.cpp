@@ -1,7 +1,10 @@
 #include "platform/WebRequest.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
+#include "platform/Log.h"
 #include "platform/Services.h"
 
 namespace eng {
@@ -22,10 +25,32 @@ std::string CheckWebUrl(const std::string& url) {
     return {};
 }
 
+namespace {
+
+// The characters of an HTTP token (RFC 9110): a header's name.
+bool IsTokenChar(char c) {
+    if (std::isalnum(static_cast<unsigned char>(c))) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CheckWebRequest(const WebRequest& request) {
+    if (std::string why = CheckWebUrl(request.url); !why.empty()) return why;
+    for (const auto& [name, value] : request.headers) {
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsTokenChar))
+            return "a header name holds a character a name may not (a blank, a colon, a line break)";
+        for (char c : value)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+                return "the value of header " + Excerpt(name) + " holds a line break or control character";
+    }
+    return {};
+}
+
 void FakeWebClient::Get(WebRequest request, WebDone done) {
     ++requestCount;
     KeepRecent(requests, request, 64);
-    if (std::string why = CheckWebUrl(request.url); !why.empty()) {
+    if (std::string why = CheckWebRequest(request); !why.empty()) {
         ready_.push_back({std::move(done), WebResponse{false, 0, {}, why}});
         return;
     }

@@ -33,6 +33,11 @@ using WebDone = std::function<void(const WebResponse&)>;
 
 // Why `url` may not be requested, or "" when it may: https only, with a host.
 std::string CheckWebUrl(const std::string& url);
+// Why `request` may not be sent, or "" when it may: its URL as above, and headers whose names are
+// HTTP tokens and whose values hold no line break or other control character but tabs (a line
+// break would end the header and start another of the sender's choosing). The reason never holds
+// a header's value.
+std::string CheckWebRequest(const WebRequest& request);
 
 class WebClient {
   public:

@@ -130,17 +130,30 @@ void DatastoreHandler::ReportUnparsable(const std::string& name, const std::stri
                     " contains type that cannot be cast to type in Model.\n"
                     "Check if you have changed your data type for your db schema. Error:\n" +
                     error);
+    KeepDamagedText(name, text, "unreadable");
+}
+
+void DatastoreHandler::ReportFieldFallbacks(const std::string& name, const std::string& text,
+                                            const std::vector<tech::FieldFallback>& fallbacks) {
+    for (const tech::FieldFallback& f : fallbacks)
+        eng::Log::Warning("[Datastore] " + name + "." + f.field + " could not be read (" + f.reason +
+                          "); it is back at its default, the rest of " + name + " is kept");
+    KeepDamagedText(name, text, "partly read");
+}
+
+void DatastoreHandler::KeepDamagedText(const std::string& name, const std::string& text, const char* what) {
     std::erase(unkeptDamagedTexts_, name);
-    if (std::optional<std::string> failure = KeepUnreadableText(name, text)) {
+    if (std::optional<std::string> failure = KeepUnreadableText(name, text, what)) {
         unkeptDamagedTexts_.push_back(name);
         eng::Log::Error(
-            "[Datastore] Could not keep a copy of the unreadable " + name + " text: " + *failure +
+            "[Datastore] Could not keep a copy of the " + std::string(what) + " " + name +
+            " text: " + *failure +
             ". It stays in the store, and the record is not written over it until a copy is kept.");
     }
 }
 
 std::optional<std::string> DatastoreHandler::KeepUnreadableText(const std::string& name,
-                                                                const std::string& text) {
+                                                                const std::string& text, const char* what) {
     // The fresh record that replaces it will be written under the same key sooner or later, so
     // this copy is the only way back to the player's data. Never overwrite an earlier copy.
     const fs::path folder = RecoveredFolder();
@@ -153,7 +166,8 @@ std::optional<std::string> DatastoreHandler::KeepUnreadableText(const std::strin
         if (taken) continue;
         std::string failure = eng::WriteFileAtomically(path, text);
         if (!failure.empty()) return failure;
-        eng::Log::Warning("[Datastore] The unreadable " + name + " text was kept in " + path.string());
+        eng::Log::Warning("[Datastore] The " + std::string(what) + " " + name + " text was kept in " +
+                          path.string());
         return std::nullopt;
     }
     return "no free file name in " + folder.string();

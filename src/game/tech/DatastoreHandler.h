@@ -9,7 +9,9 @@
 //
 // A stored text that cannot be read is never thrown away: a copy is kept in the data folder's
 // "Recovered" folder before anything can write over it, the problem is logged, and a fresh record
-// takes its place. That folder is outside "Datastores", so deleting all records keeps the copies.
+// takes its place. A text that is a record but for some fields (a value of the wrong type or range)
+// keeps the rest: each such field takes its default with a warning naming it, and the text is kept
+// as an unreadable one is. That folder is outside "Datastores", so deleting all records keeps the copies.
 // When no copy can be kept (a file where the folder belongs, a full disk), the record is not
 // written over the damaged text; each later write tries the copy again first.
 //
@@ -226,9 +228,15 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
             std::optional<T> parsed;
             if (stored.readOk) {
                 std::string error;
-                parsed = ZulKey::DatastoreSaveAsXml ? tech::DeserializeXml<T>(stored.text, &error)
-                                                    : tech::DeserializeJson<T>(stored.text, &error);
-                if (!parsed) ReportUnparsable(name, stored.text, error);
+                // A field of the wrong type costs that field, not the player's whole progress.
+                std::vector<tech::FieldFallback> fallbacks;
+                parsed = ZulKey::DatastoreSaveAsXml
+                             ? tech::DeserializeXml<T>(stored.text, &error, &fallbacks)
+                             : tech::DeserializeJson<T>(stored.text, &error, &fallbacks);
+                if (!parsed)
+                    ReportUnparsable(name, stored.text, error);
+                else if (!fallbacks.empty())
+                    ReportFieldFallbacks(name, stored.text, fallbacks);
             }
             if (parsed) {
                 model = std::make_shared<TypedDataModel<T>>(std::move(*parsed));
@@ -258,8 +266,16 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
 
     StoredText ReadStoredText(const std::string& name);
     void ReportUnparsable(const std::string& name, const std::string& text, const std::string& error);
+    // A record read but for some fields: one warning per field, and the text as stored is kept as
+    // an unreadable one is, since the next write of the record replaces those values.
+    void ReportFieldFallbacks(const std::string& name, const std::string& text,
+                              const std::vector<tech::FieldFallback>& fallbacks);
+    // Keeps `text` in the Recovered folder, or notes that the record must not be written over it
+    // until it is kept; said as `what` ("unreadable" or "partly read").
+    void KeepDamagedText(const std::string& name, const std::string& text, const char* what);
     // Nothing when the copy was kept, else why not.
-    std::optional<std::string> KeepUnreadableText(const std::string& name, const std::string& text);
+    std::optional<std::string> KeepUnreadableText(const std::string& name, const std::string& text,
+                                                  const char* what = "unreadable");
     void ProveStorable(const DataModel& model);
     void PutInCache(const DataModelPtr& model);
     void RemoveFromCache(std::string_view typeName);

@@ -84,13 +84,14 @@ void NativeHelperHandler::ShowAlert(const std::string& title, const std::string&
 }
 
 void NativeHelperHandler::OnAlertDismissed(const std::string& callbackStr) {
-    eng::Log::Info("OnAlertDismissed " + callbackStr);
     auto pair = ParseIndexPair(callbackStr);
     if (!pair) {
-        eng::Log::Warning("OnAlertDismissed: not a button index and an alert number: \"" + callbackStr +
-                          "\"");
+        bridgeWarnings_.Write(eng::LogType::Warning, "alert answer",
+                              "OnAlertDismissed: not a button index and an alert number: \"" +
+                                  eng::Excerpt(callbackStr) + "\"");
         return;
     }
+    eng::Log::Info("OnAlertDismissed " + eng::Excerpt(callbackStr));
     const int button = pair->first, number = pair->second;
     for (size_t i = 0; i < Alerts.size(); ++i) {
         if (Alerts[i].AlertIdx != number) continue;
@@ -103,7 +104,8 @@ void NativeHelperHandler::OnAlertDismissed(const std::string& callbackStr) {
                      AtFrameEnd([del, button] { del(button); }));
         return;
     }
-    eng::Log::Warning("OnAlertDismissed: no alert number " + std::to_string(number));
+    bridgeWarnings_.Write(eng::LogType::Warning, "no alert",
+                          "OnAlertDismissed: no alert number " + std::to_string(number));
 }
 
 // ---- survey ----
@@ -126,7 +128,9 @@ void NativeHelperHandler::OnViralSurveyDismissed(const std::string& callbackStr)
     auto index = ParseInt(callbackStr);
     // The survey has five buttons; anything else is not an answer and must not become a score.
     if (!index || *index < 0 || *index > 4) {
-        eng::Log::Warning("OnViralSurveyDismissed: not a button from 0 to 4: \"" + callbackStr + "\"");
+        bridgeWarnings_.Write(
+            eng::LogType::Warning, "survey answer",
+            "OnViralSurveyDismissed: not a button from 0 to 4: \"" + eng::Excerpt(callbackStr) + "\"");
         return;
     }
     ::DatastoreHandler* ds = TechHandler::DatastoreHandler();
@@ -312,7 +316,9 @@ void NativeHelperHandler::OnBridgeMessage(const std::string& method, const std::
     else if (method == "OnAppStoreClose")
         OnAppStoreClose(argument);
     else
-        eng::Log::Warning("NativeHelperHandler: no method \"" + method + "\" for the bridge");
+        bridgeWarnings_.Write(
+            eng::LogType::Warning, "no method",
+            "NativeHelperHandler: no method \"" + eng::Excerpt(method) + "\" for the bridge");
 }
 
 // ---- debug page ----

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/NativeServices.h"
 #include "platform/Ui.h"
 #include "tech/BasePlugin.h"
@@ -103,4 +104,7 @@ class NativeHelperHandler : public BasePlugin, public eng::BridgeReceiver {
     OnKeyboardDoneEvent m_onKeyboardDoneEvent;
     bool m_keyboard = false;  // our field is the open one
     int routineCount_ = 0;
+    // What the native side sends is input from outside: a bad message is quoted within bounds,
+    // and one sent over and over is said once, then at most once a minute.
+    eng::LogThrottle bridgeWarnings_;
 };

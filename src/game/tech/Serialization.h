@@ -13,7 +13,7 @@
 // double and written in the short round-trip general form with ".0" added when there is neither a
 // point nor an exponent, date-times as "MM/dd/yyyy HH:mm:ss". Reading matches members by name,
 // ignores derived and unknown members, keeps constructor defaults for missing ones, and fails on
-// any value of the wrong type or range.
+// any value of the wrong type or range (or, asked to, keeps the default of that field alone).
 //
 // XML: the standard XML serialisation layout, starting with the UTF-16 XML declaration:
 //   <?xml version="1.0" encoding="utf-16"?>
@@ -48,6 +48,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tech {
 
@@ -96,15 +97,33 @@ size_t Utf16Length(std::string_view utf8);
 // The UTF-16 code units of a UTF-8 text; a broken sequence becomes one U+FFFD.
 std::u16string ToUtf16(std::string_view utf8);
 
+// A field of a record that could not be read from its text: its name and why ("GamingMoney:
+// expected a 32-bit integer, found ..."), the path to the bad value first.
+struct FieldFallback {
+    std::string field;
+    std::string reason;
+    bool operator==(const FieldFallback&) const = default;
+};
+
 template <class R>
 std::string SerializeJson(const R& record);
 // On failure returns nothing and puts the reason in *error.
+//
+// With `fallbacks`, one bad field does not cost the others: a field of the record whose value is
+// of the wrong type or range (or, for a list or nested record, holds such a value anywhere) keeps
+// its constructor's value and is listed in *fallbacks, in the record's field order, and the rest is
+// read as usual. The text as a whole must still be one: past the limits, not UTF-8, not JSON (or
+// XML with the record's root element), or for JSON not an object, it is refused as without them.
+// Every field is handled the same way through the record's Visit, so a new field needs nothing
+// more than its line there.
 template <class R>
-std::optional<R> DeserializeJson(std::string_view text, std::string* error);
+std::optional<R> DeserializeJson(std::string_view text, std::string* error,
+                                 std::vector<FieldFallback>* fallbacks = nullptr);
 template <class R>
 std::string SerializeXml(const R& record);
 template <class R>
-std::optional<R> DeserializeXml(std::string_view text, std::string* error);
+std::optional<R> DeserializeXml(std::string_view text, std::string* error,
+                                std::vector<FieldFallback>* fallbacks = nullptr);
 
 }  // namespace tech
 

@@ -158,16 +158,27 @@ bool ReadJsonValue(const nlohmann::json& j, std::vector<T>& out, const std::stri
 template <RecordType R>
 bool ReadJsonValue(const nlohmann::json& j, R& out, const std::string& path, std::string& error);
 
+// With `fallbacks`, a field whose value cannot be read keeps the constructor's value and is
+// listed there, and reading goes on with the next field; without, it fails the record. A value is
+// only ever assigned whole, so a field that fails is left exactly as it was.
 class JsonReader {
   public:
-    JsonReader(const nlohmann::json& object, const std::string& path, std::string& error)
-        : object_(object), path_(path), error_(error) {}
+    JsonReader(const nlohmann::json& object, const std::string& path, std::string& error,
+               std::vector<FieldFallback>* fallbacks = nullptr)
+        : object_(object), path_(path), error_(error), fallbacks_(fallbacks) {}
     template <class T>
     void Field(const char* name, T& value) {
         if (failed_) return;
         auto it = object_.find(name);
         if (it == object_.end()) return;  // missing: the constructor's value stays
-        if (!ReadJsonValue(*it, value, JoinPath(path_, name), error_)) failed_ = true;
+        std::string why;
+        if (ReadJsonValue(*it, value, JoinPath(path_, name), why)) return;
+        if (fallbacks_) {
+            fallbacks_->push_back({name, std::move(why)});
+        } else {
+            error_ = std::move(why);
+            failed_ = true;
+        }
     }
     template <class T>
     void Derived(const char*, const T&) {}  // derived members are recomputed, never read
@@ -177,6 +188,7 @@ class JsonReader {
     const nlohmann::json& object_;
     const std::string& path_;
     std::string& error_;
+    std::vector<FieldFallback>* fallbacks_;
     bool failed_ = false;
 };
 
@@ -299,16 +311,25 @@ void WriteXmlElement(std::string& out, int depth, const char* name, const T& val
 template <class T>
 bool ReadXmlElement(const pugi::xml_node& node, T& out, const std::string& path, std::string& error);
 
+// `fallbacks` as for JsonReader.
 class XmlReader {
   public:
-    XmlReader(const pugi::xml_node& node, const std::string& path, std::string& error)
-        : node_(node), path_(path), error_(error) {}
+    XmlReader(const pugi::xml_node& node, const std::string& path, std::string& error,
+              std::vector<FieldFallback>* fallbacks = nullptr)
+        : node_(node), path_(path), error_(error), fallbacks_(fallbacks) {}
     template <class T>
     void Field(const char* name, T& value) {
         if (failed_) return;
         pugi::xml_node child = node_.child(name);
         if (!child) return;  // missing: the constructor's value stays
-        if (!ReadXmlElement(child, value, JoinPath(path_, name), error_)) failed_ = true;
+        std::string why;
+        if (ReadXmlElement(child, value, JoinPath(path_, name), why)) return;
+        if (fallbacks_) {
+            fallbacks_->push_back({name, std::move(why)});
+        } else {
+            error_ = std::move(why);
+            failed_ = true;
+        }
     }
     template <class T>
     void Derived(const char*, const T&) {}
@@ -318,6 +339,7 @@ class XmlReader {
     pugi::xml_node node_;
     const std::string& path_;
     std::string& error_;
+    std::vector<FieldFallback>* fallbacks_;
     bool failed_ = false;
 };
 
@@ -364,13 +386,22 @@ std::string SerializeJson(const R& record) {
 }
 
 template <class R>
-std::optional<R> DeserializeJson(std::string_view text, std::string* error) {
+std::optional<R> DeserializeJson(std::string_view text, std::string* error,
+                                 std::vector<FieldFallback>* fallbacks) {
     std::string local;
     std::string& err = error ? *error : local;
     try {
         std::optional<nlohmann::json> doc = detail::ParseJsonDocument(text, err);
         if (!doc) return std::nullopt;
         R record{};
+        if (fallbacks) {
+            fallbacks->clear();
+            const std::string root;  // the reader keeps a reference to its path
+            if (!detail::ExpectJsonKind(*doc, true, root, err)) return std::nullopt;
+            detail::JsonReader reader(*doc, root, err, fallbacks);
+            record.Visit(reader);
+            return record;
+        }
         if (!detail::ReadJsonValue(*doc, record, std::string(), err)) return std::nullopt;
         return record;
     } catch (const std::exception& e) {
@@ -402,13 +433,21 @@ std::string SerializeXml(const R& record) {
 }
 
 template <class R>
-std::optional<R> DeserializeXml(std::string_view text, std::string* error) {
+std::optional<R> DeserializeXml(std::string_view text, std::string* error,
+                                std::vector<FieldFallback>* fallbacks) {
     std::string local;
     std::string& err = error ? *error : local;
     try {
         pugi::xml_document doc;
         if (!detail::ParseXmlDocument(text, doc, R::kTypeName, err)) return std::nullopt;
         R record{};
+        if (fallbacks) {
+            fallbacks->clear();
+            const std::string root;  // the reader keeps a reference to its path
+            detail::XmlReader reader(doc.document_element(), root, err, fallbacks);
+            record.Visit(reader);
+            return record;
+        }
         if (!detail::ReadXmlElement(doc.document_element(), record, std::string(), err)) return std::nullopt;
         return record;
     } catch (const std::exception& e) {

@@ -57,7 +57,8 @@ CurlWebClient::~CurlWebClient() {
 }
 
 void CurlWebClient::Get(eng::WebRequest request, eng::WebDone done) {
-    if (std::string why = eng::CheckWebUrl(request.url); !why.empty()) {
+    // libcurl sends a header as given: a line break in one would add headers of its own.
+    if (std::string why = eng::CheckWebRequest(request); !why.empty()) {
         ready_.push_back({std::move(done), eng::WebResponse{false, 0, {}, why}});
         return;
     }

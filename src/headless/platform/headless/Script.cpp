@@ -56,30 +56,6 @@ std::string Number(float v) {
 
 }  // namespace
 
-std::string Excerpt(std::string_view text, size_t max) {
-    bool cut = text.size() > max;
-    if (cut) {
-        size_t end = max;
-        // Back up to the first byte of a UTF-8 character rather than split one.
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        text = text.substr(0, end);
-    }
-    std::string out;
-    out.reserve(text.size() + 3);
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            char buf[5];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    if (cut) out += "...";
-    return out;
-}
-
 bool ScriptParser::Fail(const std::string& message) {
     failed_ = true;
     error_ = {lineNo_, "line " + std::to_string(lineNo_) + ": " + message};

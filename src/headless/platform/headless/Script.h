@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace headless {
 
 // The screen script points refer to, and how far beyond it they may lie.
@@ -68,7 +70,7 @@ struct Command {
         double seconds = 0;  // Wait
         long frames;         // Frames; the levels of Autoplay
         Point point;         // Press, Move, Tap
-        TextRef text;        // Button, Dump, Screenshot: the button name or the file
+        TextRef text;        // Button, Dump, Screenshot, Type, Bridge: the name, file or text
     };
 };
 static_assert(sizeof(Command) <= 16, "scripts of millions of lines are held whole; keep a command small");
@@ -83,7 +85,7 @@ class Script {
     bool empty() const { return commands_.empty(); }
     const Command& operator[](size_t i) const { return commands_[i]; }
 
-    // The button name or file of a Button, Dump or Screenshot command.
+    // The button name, file or text of a Button, Dump, Screenshot, Type or Bridge command.
     std::string_view Text(const Command& c) const {
         return std::string_view(texts_).substr(c.text.offset, c.text.size);
     }
@@ -129,9 +131,7 @@ class ScriptParser {
 std::optional<Script> ParseScript(std::string_view source, ParseError* error,
                                   const ScriptFeatures& features = {});
 
-// `text` as a message may quote it: at most `max` characters (cut with "..." where longer, never
-// inside a UTF-8 character) and control characters shown as \xNN, so one bad line of input makes
-// one readable line of output.
-std::string Excerpt(std::string_view text, size_t max = 60);
+// Quoting input in messages (platform/Log.h), as the runner's own messages do.
+using eng::Excerpt;
 
 }  // namespace headless
