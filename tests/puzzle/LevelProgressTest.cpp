@@ -39,8 +39,8 @@ TEST(StarRuleTest, MovesLeftEarnThreeTwoOrOneByTheLevelsThresholds) {
     };
     // Level 1: the built-in player keeps 22 moves (three from 16, two from 8); level 14, the
     // hardest cover level, 16.6 (12 and 6); past the table 22 and 11.
-    const Case cases[] = {{1, 22, 3}, {1, 19, 3}, {1, 16, 3}, {1, 15, 2}, {1, 8, 2},  {1, 7, 1},
-                          {1, 0, 1},  {14, 12, 3}, {14, 11, 2}, {14, 6, 2}, {14, 5, 1}, {22, 9, 3},
+    const Case cases[] = {{1, 22, 3}, {1, 19, 3},  {1, 16, 3},  {1, 15, 2},  {1, 8, 2},  {1, 7, 1},
+                          {1, 0, 1},  {14, 12, 3}, {14, 11, 2}, {14, 6, 2},  {14, 5, 1}, {22, 9, 3},
                           {22, 4, 1}, {61, 22, 3}, {61, 21, 2}, {61, 10, 1}, {0, 30, 3}};
     for (const Case& c : cases)
         EXPECT_EQ(StarsForWin(c.level, c.movesLeft), c.stars) << "level " << c.level << ", " << c.movesLeft;
@@ -60,7 +60,8 @@ TEST(StarRuleTest, TheRecordKeepsTheBestStarsOfEachLevel) {
     EXPECT_FALSE(KeepBestStars(list, 3, 2));
     EXPECT_TRUE(KeepBestStars(list, 3, 3));
     EXPECT_EQ(KeptStars(list, 3), 3);
-    for (int refused : {0, -4, kMaxLevelWithStars + 1}) EXPECT_FALSE(KeepBestStars(list, refused, 3)) << refused;
+    for (int refused : {0, -4, kMaxLevelWithStars + 1})
+        EXPECT_FALSE(KeepBestStars(list, refused, 3)) << refused;
     EXPECT_FALSE(KeepBestStars(list, 2, 0));
     EXPECT_FALSE(KeepBestStars(list, 2, 4));
     EXPECT_EQ(list.size(), 3u);
@@ -152,7 +153,8 @@ class LevelProgressTest : public test::EngineTest {
         Levels().SetNowMoveSteps(1);
         const Board board = ReadBoard(*gs_).board;
         for (const BoardMove& m : LegalMoves(board))
-            if (const BoardOutcome o = ApplyMove(board, m).outcome; o.legal && !o.won && o.fittedGroups.empty()) {
+            if (const BoardOutcome o = ApplyMove(board, m).outcome;
+                o.legal && !o.won && o.fittedGroups.empty()) {
                 Exchange(m);
                 break;
             }
@@ -165,7 +167,9 @@ class LevelProgressTest : public test::EngineTest {
         RunSeconds(2);
         ASSERT_TRUE(gs_->isGameEnd && gs_->isGameEndFailed);
     }
-    static bool Shown(const eng::Handle<eng::GameObject>& h) { return h.Get() && h.Get()->activeInHierarchy(); }
+    static bool Shown(const eng::Handle<eng::GameObject>& h) {
+        return h.Get() && h.Get()->activeInHierarchy();
+    }
     static int Lit(std::initializer_list<const eng::Handle<eng::Image>*> stars) {
         int n = 0;
         for (auto* s : stars) n += s->Get()->enabled() ? 1 : 0;
@@ -183,7 +187,8 @@ class LevelProgressTest : public test::EngineTest {
         for (size_t i = 0; i < levels.size(); ++i)
             if (levels[i] == level) {
                 int n = 0;
-                for (size_t j = 0; j < 3; ++j) n += gui_->HomeLevelSlotStarImagesList[3 * i + j].Get()->enabled();
+                for (size_t j = 0; j < 3; ++j)
+                    n += gui_->HomeLevelSlotStarImagesList[3 * i + j].Get()->enabled();
                 return n;
             }
         return -1;
@@ -313,7 +318,8 @@ TEST_F(LevelProgressTest, TheHeaderCountsTheGoalsDoneAsTheyAreMet) {
             EXPECT_NEAR(fill, static_cast<float>(total - left) / static_cast<float>(total), 1e-5f);
             seen.insert(gui_->GamingProgressText.Get()->text);
         });
-        EXPECT_EQ(gui_->GamingProgressText.Get()->text, std::to_string(total) + " / " + std::to_string(total));
+        EXPECT_EQ(gui_->GamingProgressText.Get()->text,
+                  std::to_string(total) + " / " + std::to_string(total));
         EXPECT_GE(seen.size(), 2u) << "the header moved while the goals were counted down";
     }
 }
