@@ -138,10 +138,11 @@ class LevelProgressTest : public test::EngineTest {
             Exchange(*m);
         }
         for (int i = 0; i < 60 * 10 && !gs_->isGameEnd; ++i) Frames(1);
-        ASSERT_TRUE(gs_->isGameEnd && !gs_->isGameEndFailed)
-            << "level " << Levels().GetNowLevel() << ", " << Levels().NowMoveSteps << " moves left, line of "
-            << line.size() << ", attempt " << Levels().NowDeal().attempt;
+        ASSERT_TRUE(gs_->isGameEnd) << "level " << Levels().GetNowLevel() << ", " << Levels().NowMoveSteps
+                                    << " moves left, line of " << line.size();
+        // Won or lost is told at the end completion (a loss before leaves isGameEndFailed set until then).
         RunSeconds(7.5);
+        ASSERT_FALSE(gs_->isGameEndFailed);
         ASSERT_TRUE(Shown(gui_->ResultUIGroup));
     }
     void Win(int movesLeft = -1) {
@@ -327,14 +328,18 @@ TEST_F(LevelProgressTest, TheHeaderCountsTheGoalsDoneAsTheyAreMet) {
 TEST_F(LevelProgressTest, AReplayLeavesTheStoredLevelItsAttemptAndItsKeptDealAlone) {
     Start(3);
     TapToPlay();
-    // Given up: the same level again, now on its second attempt.
+    Lose();
+    Tap();
+    RunSeconds(1);
+    TapToPlay();
+    // Lost, then given up: the same level again, now on its third attempt.
     SettingsPanel* panel = scene().FindObjectOfType<SettingsPanel>(true);
     ASSERT_NE(panel, nullptr);
     panel->DoRestartLevel();
     RunSeconds(1);
     const GameDatabase stored = Record();
     ASSERT_EQ(stored.GamingFinalLevel, 3);
-    ASSERT_EQ(stored.GamingLevelAttempt, 1);
+    ASSERT_EQ(stored.GamingLevelAttempt, 2);
     ASSERT_GE(stored.GamingLevelDealCandidate, 0);
     auto unchanged = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -363,7 +368,7 @@ TEST_F(LevelProgressTest, AReplayLeavesTheStoredLevelItsAttemptAndItsKeptDealAlo
     auto storedLevelOnItsKeptDeal = [&] {
         EXPECT_EQ(Levels().GetNowLevel(), 3);
         EXPECT_FALSE(Levels().IsReplay());
-        EXPECT_EQ(Levels().NowDeal().attempt, 1);
+        EXPECT_EQ(Levels().NowDeal().attempt, 2);
         EXPECT_EQ(Levels().NowDeal().candidate, stored.GamingLevelDealCandidate);
         EXPECT_EQ(Levels().NowDeal().seed, stored.GamingLevelDealSeed);
     };
@@ -371,6 +376,14 @@ TEST_F(LevelProgressTest, AReplayLeavesTheStoredLevelItsAttemptAndItsKeptDealAlo
     RunSeconds(1);
     replay(0);
     unchanged("replay chosen");
+    // The stored level chosen back on the map, then the replay again.
+    gui_->DoChooseLevelSlot(SlotOf(3));
+    RunSeconds(1);
+    storedLevelOnItsKeptDeal();
+    unchanged("stored level chosen");
+    gui_->DoChooseLevelSlot(SlotOf(1));
+    RunSeconds(1);
+    replay(0);
     TapToPlay();
     Win();
     unchanged("replay won");
@@ -391,11 +404,12 @@ TEST_F(LevelProgressTest, AReplayLeavesTheStoredLevelItsAttemptAndItsKeptDealAlo
     RunSeconds(1);
     replay(1);
     unchanged("replay tried again");
-    // The stored level chosen on the map, as the level to play next.
-    gui_->DoChooseLevelSlot(SlotOf(3));
-    RunSeconds(1);
+    TapToPlay();
+    Win();
+    unchanged("replay won after a loss");
+    NextLevel();
     storedLevelOnItsKeptDeal();
-    unchanged("stored level chosen");
+    unchanged("back at the stored level after the second replay");
 }
 
 }  // namespace
