@@ -477,7 +477,9 @@ TEST(AdHandlerRules, PingPongBandsAndPayouts) {
 }
 
 TEST_F(EconomyTest, NothingEarnedPaysNothingAndFliesNoGem) {
-    eng::GameObject* gems = gs_->GetGUIHandler()->GamingAnimationGemParentObj.Get();
+    // A bonus's gems fly over the result screen.
+    eng::GameObject* gems = gs_->GetGUIHandler()->ResultGemParentObj.Get();
+    ASSERT_NE(gems, nullptr);
     const size_t children = gems->children().size();
     ads_->FinalLevelRewardingGem = 0;
     ads_->nowMultiple = 2;

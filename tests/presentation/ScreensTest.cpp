@@ -75,16 +75,18 @@ class ScreensTest : public test::EngineTest {
     LevelSaver* ls_ = nullptr;
 };
 
-TEST_F(ScreensTest, LevelSlotsShowTheRowOfTheCurrentLevelAndPulseItsConnector) {
+TEST_F(ScreensTest, LevelSlotsShowTheLevelsAroundTheCurrentOneAndPulseItsConnector) {
     struct Case {
         int level;
         std::string texts[5];
         int passed;   // slots (and connectors) before this index take the passed colour
         int current;  // the slot that hops
     };
+    // Two won levels before the current one where there are, then the levels to come.
     const Case cases[] = {{1, {"1", "2", "3", "4", "5"}, 0, 0},
-                          {7, {"6", "7", "8", "9", "10"}, 1, 1},
-                          {10, {"6", "7", "8", "9", "10"}, 4, 4}};
+                          {2, {"1", "2", "3", "4", "5"}, 1, 1},
+                          {7, {"5", "6", "7", "8", "9"}, 2, 2},
+                          {10, {"8", "9", "10", "11", "12"}, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         ReadyLevel(c.level);
@@ -346,8 +348,9 @@ TEST_F(ScreensTest, ThemesChangeEveryFiveLevels) {
     for (auto& img : theme_->GamingLightBackgroundImagesList)
         EXPECT_TRUE(Same(img.Get()->color, theme_->HomeBackgroundImagesList[0].Get()->color));
     // The home row is arranged after the theme, so it shows the theme's colours: level 6 is the
-    // row's first slot, not yet passed.
-    EXPECT_TRUE(Same(gui_->HomeLevelSlotImagesList[0].Get()->color, t.UIDarkColor));
+    // row's middle slot, not yet passed, after levels 4 and 5.
+    EXPECT_TRUE(Same(gui_->HomeLevelSlotImagesList[2].Get()->color, t.UIDarkColor));
+    EXPECT_TRUE(Same(gui_->HomeLevelSlotImagesList[0].Get()->color, t.UILightColor));
 
     // Battery looks: one material per colour, each its own copy with its own texture.
     ASSERT_GE(theme_->NowBatteryBodyThemeMaterialsList.size(), 3u);

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 const std::string kDefaultGameJson =
     R"({"GamingFinalLevel":1,"GamingBestScore":0,"GamingEnableVibrate":true,"FixedViralSurveyScore":-1,)"
     R"("GamingMoney":10,"UpgradesNowLevelList":[],"ShopItemsUnlockedList":[],"ShopNowChooseItemIndex":0,)"
-    R"("GamingPredebutsList":[],"gameDBDataVersionNum":0,"isVirginDb":true,"GamingLevelAttempt":0,"GamingLevelDealCandidate":-1,"GamingLevelDealSeed":0})";
+    R"("GamingPredebutsList":[],"gameDBDataVersionNum":0,"isVirginDb":true,"GamingLevelAttempt":0,"GamingLevelDealCandidate":-1,"GamingLevelDealSeed":0,"GamingLevelStarsList":[]})";
 const std::string kParseErrorHead =
     "Failed to deserialize DB [ GameDatabase ]. Probably db JSON contains type that cannot be cast to type "
     "in Model.\n"

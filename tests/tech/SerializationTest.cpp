@@ -41,6 +41,7 @@ GameDatabase FilledGame() {
     g.GamingPredebutsList = {{2, 5}, {0, 1}};
     g.gameDBDataVersionNum = 1;
     g.GamingLevelAttempt = 3;
+    g.GamingLevelStarsList = {3, 0, 1};
     return g;
 }
 
@@ -52,7 +53,7 @@ TEST(SerializationJson, DefaultRecordsHaveTheirExactText) {
         tech::SerializeJson(GameDatabase{}),
         R"({"GamingFinalLevel":1,"GamingBestScore":0,"GamingEnableVibrate":true,"FixedViralSurveyScore":-1,)"
         R"("GamingMoney":10,"UpgradesNowLevelList":[],"ShopItemsUnlockedList":[],"ShopNowChooseItemIndex":0,)"
-        R"("GamingPredebutsList":[],"gameDBDataVersionNum":0,"isVirginDb":true,"GamingLevelAttempt":0,"GamingLevelDealCandidate":-1,"GamingLevelDealSeed":0})");
+        R"("GamingPredebutsList":[],"gameDBDataVersionNum":0,"isVirginDb":true,"GamingLevelAttempt":0,"GamingLevelDealCandidate":-1,"GamingLevelDealSeed":0,"GamingLevelStarsList":[]})");
     // Derived values first, then the fields; floats always carry a point, dates the general form.
     EXPECT_EQ(
         tech::SerializeJson(FixedStats()),
@@ -75,7 +76,7 @@ TEST(SerializationJson, ListsAndNestedRecordsRoundTrip) {
         R"({"GamingFinalLevel":7,"GamingBestScore":4200,"GamingEnableVibrate":false,"FixedViralSurveyScore":5,)"
         R"("GamingMoney":-3,"UpgradesNowLevelList":[3,0,12],"ShopItemsUnlockedList":[true,false,true],)"
         R"("ShopNowChooseItemIndex":2,"GamingPredebutsList":[{"startStarAmount":2,"slotIndex":5},)"
-        R"({"startStarAmount":0,"slotIndex":1}],"gameDBDataVersionNum":1,"isVirginDb":true,"GamingLevelAttempt":3,"GamingLevelDealCandidate":-1,"GamingLevelDealSeed":0})");
+        R"({"startStarAmount":0,"slotIndex":1}],"gameDBDataVersionNum":1,"isVirginDb":true,"GamingLevelAttempt":3,"GamingLevelDealCandidate":-1,"GamingLevelDealSeed":0,"GamingLevelStarsList":[3,0,1]})");
     std::string error;
     auto back = tech::DeserializeJson<GameDatabase>(text, &error);
     ASSERT_TRUE(back) << error;
@@ -531,6 +532,11 @@ TEST(SerializationXml, RecordLayout) {
               "  <GamingLevelAttempt>3</GamingLevelAttempt>\n"
               "  <GamingLevelDealCandidate>-1</GamingLevelDealCandidate>\n"
               "  <GamingLevelDealSeed>0</GamingLevelDealSeed>\n"
+              "  <GamingLevelStarsList>\n"
+              "    <int>3</int>\n"
+              "    <int>0</int>\n"
+              "    <int>1</int>\n"
+              "  </GamingLevelStarsList>\n"
               "</GameDatabase>");
 
     StatsDatabase s = FixedStats();

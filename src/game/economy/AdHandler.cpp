@@ -13,12 +13,15 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Tween.h"
 #include "presentation/GUIHandler.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 #include "shell/UpdateHandler.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/TechHandler.h"
 
 namespace {
 // Equal within a millionth of the larger size, and never closer than a few float steps.
@@ -144,13 +147,31 @@ void AdHandler::DoSendPlayerReward() {
     }
     const int extra = ExtraReward(nowMultiple, FinalLevelRewardingGem);
     GameSaver* gs = Registry::Saver();
+    DatastoreHandler* ds = TechHandler::DatastoreHandler();
+    const int before = ds ? ds->GameDatabase().GamingMoney : 0;
     if (UpgradeHandler* money = gs ? gs->GetUpgradeHandler() : nullptr) money->DoGrantMoneyAmount(extra);
-    GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
-    for (int i = 0; i < extra; ++i) {
-        int x = eng::Random::Range(-200, 200);
-        int y = eng::Random::Range(-200, 200);
-        if (gui) gui->DoRewardingGemAnimation({static_cast<float>(x), static_cast<float>(y)});
+    const int after = ds ? ds->GameDatabase().GamingMoney : before;
+    // The panel's "gems this level" counts up to what the level paid in all, while the gems fly
+    // over the result screen to its money counter.
+    const long long paid = static_cast<long long>(FinalLevelRewardingGem) + std::max(0, extra);
+    const int shownTotal = static_cast<int>(std::min<long long>(paid, INT_MAX));
+    if (eng::Text* label = RVMResultMoneyText.Get()) {
+        eng::Handle<eng::Text> h = label;
+        auto& tweens = eng::Engine::Current().tweens();
+        tweens.Cancel(label->gameObject());
+        tweens
+            .Value(label->gameObject(), static_cast<float>(FinalLevelRewardingGem),
+                   static_cast<float>(shownTotal), GUIHandler::kRewardCountSeconds,
+                   [h](float v) {
+                       if (eng::Text* t = h.Get())
+                           t->text = std::to_string(static_cast<long long>(std::lround(v)));
+                   })
+            .SetOnComplete([h, shownTotal] {
+                if (eng::Text* t = h.Get()) t->text = std::to_string(shownTotal);
+            });
     }
+    if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr)
+        gui->DoResultRewardAnimation(extra, before, after);
     DoResetInterstitial();
     eng::Log::Info("Player receives reward");
 }
@@ -161,7 +182,10 @@ void AdHandler::OnResetGame(eng::GameObject*) {
         b->interactable = true;
     }
     FinalLevelRewardingGem = 0;
-    if (auto* t = RVMResultMoneyText.Get()) t->text = "0";
+    if (auto* t = RVMResultMoneyText.Get()) {
+        eng::Engine::Current().tweens().Cancel(t->gameObject());  // a count-up still running
+        t->text = "0";
+    }
     isStopCursor = false;
     movingRight = true;
     if (eng::RectTransform* cursor = RewardCursorRectTrans.Get())

@@ -9,11 +9,15 @@
 #include "presentation/CameraHandler.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/LevelStars.h"
 #include "puzzle/UIGoalController.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
+#include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/TechHandler.h"
 #include "tech/ZulKey.h"
 
 namespace {
@@ -43,6 +47,14 @@ void SetAlpha(eng::GameObject* o, float a) {
     if (!o) return;
     if (auto* img = o->GetComponent<eng::Image>()) img->color.a = a;
     if (auto* text = o->GetComponent<eng::Text>()) text->color.a = a;
+}
+int StoredMoney() {
+    DatastoreHandler* ds = TechHandler::DatastoreHandler();
+    return ds ? ds->GameDatabase().GamingMoney : 0;
+}
+int KeptStarsOf(int level) {
+    DatastoreHandler* ds = TechHandler::DatastoreHandler();
+    return ds ? puzzle::KeptStars(ds->GameDatabase().GamingLevelStarsList, level) : 0;
 }
 }  // namespace
 
@@ -156,6 +168,7 @@ void GUIHandler::OnResetGame(eng::GameObject*) {
     for (auto& [type, widget] : NowUIGoalControllersList)
         if (auto* w = widget.Get()) eng::Engine::Current().scene().Destroy(w->gameObject());
     NowUIGoalControllersList = {};
+    goalTotal_ = 0;
 
     SetMoneyCounterShown(true);
     if (eng::GameObject* bar = GamingLevelStatsBarObj.Get()) {
@@ -189,15 +202,15 @@ void GUIHandler::ClearRoundEffects() {
     // The gem layer also holds the gem's template and the scoring text, which stay.
     eng::Scene& scene = eng::Engine::Current().scene();
     const eng::GameObject* kept[] = {ObjOf(GamingGemImageTemplate), ObjOf(GamingScoringText)};
-    for (eng::GameObject* layer :
-         {GamingAnimationGemParentObj.Get(), GamingFeverTimeIconGhostParentObj.Get()})
+    for (eng::GameObject* layer : {GamingAnimationGemParentObj.Get(), GamingFeverTimeIconGhostParentObj.Get(),
+                                   ResultGemParentObj.Get()})
         if (layer)
             for (eng::GameObject* effect : layer->children())
                 if (std::find(std::begin(kept), std::end(kept), effect) == std::end(kept))
                     scene.Destroy(effect);
     // A fade or a stats-bar move still running would undo what the reset below puts back.
     for (eng::GameObject* o : {ObjOf(FixedBroadcastBackgroundImage), ObjOf(FixedBroadcastImage),
-                               ObjOf(FixedBroadcastText), GamingLevelStatsBarObj.Get()})
+                               ObjOf(FixedBroadcastText), GamingLevelStatsBarObj.Get(), ResultMoneyObj.Get()})
         if (o) Tw().Cancel(o);
 }
 
@@ -292,6 +305,7 @@ eng::Routine GUIHandler::EndAnimation(bool succeed) {
     } else {
         co_await eng::WaitForSeconds(0.5f);
     }
+    SetText(ResultMoneyText, std::to_string(StoredMoney()));
     Show(ResultUIGroup, true);
     if (succeed)
         if (auto* p = ResultFinishedPictureBackgroundParticle.Get()) p->Play();
@@ -303,19 +317,45 @@ eng::Routine GUIHandler::EndAnimation(bool succeed) {
 void GUIHandler::DoArrangeLevelSlots(int startLevel) {
     GameSaver* gs = Registry::Saver();
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
-    long long first = (static_cast<long long>(startLevel) - 1) / kLevelSlotCount * kLevelSlotCount;
+    // The row is a map around the level reached: two levels won before it where there are, the
+    // levels after it. Levels below the reached one are won and can be chosen again; the chosen
+    // level (startLevel) is the one that hops.
+    const int reached = std::max(startLevel, ls ? ls->GetStoredLevel() : startLevel);
+    const int first = std::max(1, reached - 2);
     int current = 0;
-    for (int k = 1; k <= kLevelSlotCount; ++k) {
-        int level = static_cast<int>(first + k);
-        size_t i = static_cast<size_t>(k - 1);
+    homeSlotLevels_.clear();
+    for (int k = 0; k < kLevelSlotCount; ++k) {
+        const int level = first + k;
+        const size_t i = static_cast<size_t>(k);
+        homeSlotLevels_.push_back(level);
         if (ls) ls->DoArrangeScheduleTemplate(level);
         if (i < HomeLevelSlotTextsList.size()) SetText(HomeLevelSlotTextsList[i], std::to_string(level));
-        eng::Rgba color = level < startLevel ? EnableLevelSlotColor : DisableLevelSlotColor;
+        eng::Rgba color = level < reached ? EnableLevelSlotColor : DisableLevelSlotColor;
         if (i < HomeLevelSlotImagesList.size()) SetColor(HomeLevelSlotImagesList[i], color);
         if (i < 4 && i < HomeLevelMidCubeImagesList.size()) SetColor(HomeLevelMidCubeImagesList[i], color);
-        if (level == startLevel) current = static_cast<int>(i);
+        const int stars = level < reached ? KeptStarsOf(level) : 0;
+        for (size_t j = 0; j < 3; ++j)
+            if (3 * i + j < HomeLevelSlotStarImagesList.size())
+                Enable(HomeLevelSlotStarImagesList[3 * i + j], static_cast<int>(j) < stars);
+        if (i < HomeLevelSlotButtonsList.size())
+            if (eng::Button* b = HomeLevelSlotButtonsList[i].Get()) b->interactable = level <= reached;
+        if (level == startLevel) current = k;
     }
+    // A level won before, chosen again, says so.
+    if (ls && ls->IsReplay())
+        SetText(HomeNowLevelAmountText, "Level " + std::to_string(startLevel) + " (replay)");
     StartRoutine(kHomeSlotRoutine, HomeSlotAnimation(current));
+}
+
+void GUIHandler::DoChooseLevelSlot(int slotIndex) {
+    GameSaver* gs = Registry::Saver();
+    if (!gs || !gs->isGameReady || gs->isGameReadyAnimating || gs->isGameStart || gs->isGameEnd) return;
+    if (slotIndex < 0 || slotIndex >= static_cast<int>(homeSlotLevels_.size())) return;
+    const int level = homeSlotLevels_[static_cast<size_t>(slotIndex)];
+    LevelSaver* ls = gs->GetLevelSaver();
+    GameManager* gm = gs->GetGameManager();
+    if (!ls || !gm || level == ls->GetNowLevel()) return;
+    if (ls->DoChooseLevel(level)) gm->DoFirstGame();
 }
 
 eng::Routine GUIHandler::HomeSlotAnimation(int slotIndex) {
@@ -381,6 +421,8 @@ void GUIHandler::DoInitGoalList() {
     if (!goals || goals->empty() || !tmpl) return;
     eng::Scene& scene = eng::Engine::Current().scene();
     int k = 0;
+    goalTotal_ = 0;
+    for (const auto& entry : *goals) goalTotal_ += std::max(0, entry.second);
     for (const auto& [type, amount] : *goals) {
         eng::GameObject* card = scene.Instantiate(tmpl, parent);
         card->SetLocalRotation(eng::Quat::Identity());
@@ -402,10 +444,18 @@ void GUIHandler::DoRefreshGoalList() {
     if (!ls) return;
     std::shared_ptr<GoalMap> goals = ls->GetNowLevelContent().goalsList;
     if (!goals) return;
+    long long left = 0;
     for (const auto& [type, amount] : *goals) {
+        left += std::max(0, amount);
         auto it = NowUIGoalControllersList.find(type);
         if (it == NowUIGoalControllersList.end()) continue;
         if (auto* w = it->second.Get()) w->SetGoalAmount(amount);
+    }
+    // The header tells how far the level is: the goal cards' counts done over their sum.
+    if (goalTotal_ > 0) {
+        const int done = static_cast<int>(std::clamp<long long>(goalTotal_ - left, 0, goalTotal_));
+        SetProgressText(done, goalTotal_);
+        SetProgressBarPercent(done, goalTotal_);
     }
 }
 
@@ -479,6 +529,55 @@ void GUIHandler::DoRewardingGemAnimation(eng::Vec2 anchoredPos) {
     });
 }
 
+void GUIHandler::DoResultRewardAnimation(int gems, int moneyBefore, int moneyAfter) {
+    eng::GameObject* counter = ResultMoneyObj.Get();
+    if (counter) {
+        Tw().Cancel(counter);
+        SetText(ResultMoneyText, std::to_string(moneyBefore));
+        eng::Handle<eng::Text> text = ResultMoneyText;
+        // Counting starts as the first gem lands, and ends on the amount paid.
+        Tw().Value(counter, static_cast<float>(moneyBefore), static_cast<float>(moneyAfter),
+                   kRewardCountSeconds,
+                   [text](float v) {
+                       if (auto* t = text.Get())
+                           t->text = std::to_string(static_cast<long long>(std::lround(v)));
+                   })
+            .SetDelay(0.7f)
+            .SetOnComplete([text, moneyAfter] {
+                if (auto* t = text.Get()) t->text = std::to_string(moneyAfter);
+            });
+    }
+    eng::Image* tmpl = GamingGemImageTemplate.Get();
+    eng::GameObject* layer = ResultGemParentObj.Get();
+    if (!tmpl || !layer || !counter || gems <= 0) return;
+    const eng::Vec3 target = counter->localPosition();
+    const int shown = std::min(gems, kMaxRewardGemsShown);
+    eng::Scene& scene = eng::Engine::Current().scene();
+    for (int j = 0; j < shown; ++j) {
+        eng::GameObject* gem = scene.Instantiate(tmpl->gameObject(), layer);
+        gem->SetActive(true);
+        gem->SetLocalRotation(eng::Quat::Identity());
+        gem->SetLocalScale(eng::Vec3::Zero());
+        // From around the bonus panel's claim button.
+        const float x = static_cast<float>(eng::Random::Range(-220, 220));
+        const float y = static_cast<float>(eng::Random::Range(-860, -740));
+        if (auto* rt = gem->GetComponent<eng::RectTransform>())
+            rt->SetAnchoredPosition3D({x, y, 0});
+        else
+            gem->SetLocalPosition({x, y, 0});
+        const float delay = kRewardCountSeconds * static_cast<float>(j) / static_cast<float>(shown);
+        Tw().Scale(gem, eng::Vec3::One(), 0.2f).SetEase(eng::Ease::OutBack);
+        eng::Handle<eng::GameObject> h = gem;
+        Tw().DelayedCall(gem, 0.25f + delay, [h, target] {
+            eng::GameObject* g = h.Get();
+            if (!g) return;
+            Tw().MoveLocal(g, target, 0.45f).SetEase(eng::Ease::InOutSine).SetOnComplete([h] {
+                if (eng::GameObject* done = h.Get()) done->scene().Destroy(done);
+            });
+        });
+    }
+}
+
 void GUIHandler::DoSuccessParticle() {
     if (auto* p = FixedGameSuccessParticle001.Get()) p->Play();
     if (auto* p = FixedGameSuccessParticle002.Get()) p->Play();
@@ -508,12 +607,20 @@ void GUIHandler::SetProgressText(int nowAmount, int maxAmount) {
 }
 
 void GUIHandler::SetStarAmount(int amount) {
-    const eng::Handle<eng::Image>* stars[2][3] = {
-        {&GamingStar001Image, &GamingStar002Image, &GamingStar003Image},
-        {&ResultStar001Image, &ResultStar002Image, &ResultStar003Image}};
+    SetGamingStarAmount(amount);
+    SetResultStarAmount(amount);
+}
+
+void GUIHandler::SetGamingStarAmount(int amount) {
+    const eng::Handle<eng::Image>* stars[3] = {&GamingStar001Image, &GamingStar002Image, &GamingStar003Image};
     bool valid = amount >= 1 && amount <= 3;
-    for (auto& row : stars)
-        for (int i = 0; i < 3; ++i) Enable(*row[i], valid && i < amount);
+    for (int i = 0; i < 3; ++i) Enable(*stars[i], valid && i < amount);
+}
+
+void GUIHandler::SetResultStarAmount(int amount) {
+    const eng::Handle<eng::Image>* stars[3] = {&ResultStar001Image, &ResultStar002Image, &ResultStar003Image};
+    bool valid = amount >= 1 && amount <= 3;
+    for (int i = 0; i < 3; ++i) Enable(*stars[i], valid && i < amount);
 }
 
 void GUIHandler::SetResultGameOver(bool isPassed) {

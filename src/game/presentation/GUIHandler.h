@@ -101,6 +101,15 @@ class GUIHandler : public BaseGameScript {
     eng::Vec2 GamingGemStartOffset{};
     Obj GamingLeftGoalTemplate;  // an object template
     std::map<LevelGoalType, H<UIGoalController>> NowUIGoalControllersList;
+    // The level map: three small stars under each home slot (slot i's at 3i .. 3i + 2), lit with
+    // the best stars kept for its level; and each slot's button, which chooses its level.
+    std::vector<H<eng::Image>> HomeLevelSlotStarImagesList;
+    std::vector<H<eng::Button>> HomeLevelSlotButtonsList;
+    // The result screen's money counter and the layer over the result screen that a claimed
+    // bonus's gems fly in, to the counter.
+    Obj ResultMoneyObj;
+    H<eng::Text> ResultMoneyText;
+    Obj ResultGemParentObj;
 
     // Lifecycle.
     void Init() override;
@@ -128,6 +137,20 @@ class GUIHandler : public BaseGameScript {
     void SetFeverTimePercent(float percent);
     void SetProgressText(int nowAmount, int maxAmount);
     void SetStarAmount(int amount);
+    // The score card's stars alone (what the moves left would earn now), and the result
+    // screen's alone (0 shows none).
+    void SetGamingStarAmount(int amount);
+    void SetResultStarAmount(int amount);
+    // A home slot tapped: its level is chosen (a level already won, or the stored one) and the
+    // home screen is laid out again for it. Only while the home screen waits for the start tap.
+    void DoChooseLevelSlot(int slotIndex);
+    // The levels the home slots show now, left to right.
+    const std::vector<int>& HomeSlotLevels() const { return homeSlotLevels_; }
+    // A claimed bonus seen: `gems` gems fly over the result screen to its money counter, which
+    // counts from `moneyBefore` to `moneyAfter` as they land.
+    void DoResultRewardAnimation(int gems, int moneyBefore, int moneyAfter);
+    static constexpr float kRewardCountSeconds = 1.2f;
+    static constexpr int kMaxRewardGemsShown = 24;
     void SetResultGameOver(bool isPassed);
     void SetResultScore(int nowScore, int maxScore);
     void SetProgressBarPercent(float percent);
@@ -151,6 +174,8 @@ class GUIHandler : public BaseGameScript {
     eng::Routine HomeSlotAnimation(int slotIndex);
 
     bool isScoring = false;
+    int goalTotal_ = 0;  // the sum of the level's goal counts as it was laid out
+    std::vector<int> homeSlotLevels_;
     inline static const std::string gameOverText_Pass = "Level Completed!";
     inline static const std::string tapToRetryText_Pass = "Tap to Continue";
     inline static const std::string gameOverText_Fail = "Out of Moves";

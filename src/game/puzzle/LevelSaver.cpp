@@ -15,6 +15,7 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelManager.h"
+#include "puzzle/LevelStars.h"
 #include "puzzle/PlayerSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
@@ -244,6 +245,9 @@ void LevelSaver::InitThisLevel() {
     if (!IsTestMode()) {
         RequestDeal(nowLevel + 1, 0);
         RequestDeal(nowLevel, nowDeal_.attempt + 1);
+        // After a replay comes the stored level again, on its own attempt.
+        if (DatastoreHandler* datastore = TechHandler::DatastoreHandler(); datastore && IsReplay())
+            RequestDeal(GetStoredLevel(), std::max(0, datastore->GameDatabase().GamingLevelAttempt));
     }
     LevelManager* manager = levelManager.Get();
     if (manager) manager->DoRandomSpawnLevel();
@@ -297,7 +301,11 @@ void LevelSaver::SetNowMoveSteps(int steps) {
     if (eng::Text* t = LevelNowMoveStepsText.Get()) t->text = text;
     GameSaver* gs = Registry::Saver();
     if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr)
-        if (eng::Text* t = gui->GamingNowMoveStepsText.Get()) t->text = text;
+        if (eng::Text* t = gui->GamingNowMoveStepsText.Get()) {
+            t->text = text;
+            // The score card's stars: what a win with these moves left would earn.
+            gui->SetGamingStarAmount(puzzle::StarsForWin(nowLevel, steps));
+        }
 }
 
 const LevelTemplateContent* LevelSaver::FindLevelTemplateContent(int index) const {
@@ -339,8 +347,27 @@ int LevelSaver::GetLevelRandomSeed(int level) {
     return static_cast<int>(static_cast<uint32_t>(level) + static_cast<uint32_t>(fixedSeed));
 }
 
+int LevelSaver::GetStoredLevel() const {
+    DatastoreHandler* datastore = TechHandler::DatastoreHandler();
+    if (IsTestMode() || !datastore) return nowLevel;
+    return datastore->GameDatabase().GamingFinalLevel;
+}
+
+bool LevelSaver::IsReplay() const {
+    return nowLevel < GetStoredLevel();
+}
+
+bool LevelSaver::DoChooseLevel(int level) {
+    if (level < 1 || level > GetStoredLevel()) return false;
+    nowLevel = level;
+    replayAttempt_ = 0;
+    if (!IsTestMode()) RequestDeal(level, GetNowLevelAttempt());
+    return true;
+}
+
 int LevelSaver::GetNowLevelAttempt() const {
     if (IsTestMode()) return 0;
+    if (IsReplay()) return replayAttempt_;
     DatastoreHandler* datastore = TechHandler::DatastoreHandler();
     return datastore ? std::max(0, datastore->GameDatabase().GamingLevelAttempt) : 0;
 }
@@ -377,6 +404,12 @@ eng::Routine LevelSaver::PlanDealsEachFrame() {
 void LevelSaver::DoEndLevelAttempt(bool won) {
     DatastoreHandler* datastore = TechHandler::DatastoreHandler();
     if (!datastore || IsTestMode()) return;
+    if (IsReplay()) {
+        // The record belongs to the stored level; a replay counts its own tries.
+        replayAttempt_ = won ? 0 : (replayAttempt_ < INT32_MAX ? replayAttempt_ + 1 : replayAttempt_);
+        if (!won) RequestDeal(nowLevel, replayAttempt_);
+        return;
+    }
     GameDatabase& record = datastore->GameDatabase();
     int32_t& attempt = record.GamingLevelAttempt;
     attempt = won ? 0 : (attempt < 0 ? 1 : attempt < INT32_MAX ? attempt + 1 : attempt);
@@ -401,7 +434,7 @@ puzzle::DealChoice LevelSaver::ChooseDeal(int level) {
     if (DatastoreHandler* datastore = TechHandler::DatastoreHandler()) {
         const GameDatabase& record = datastore->GameDatabase();
         const int k = record.GamingLevelDealCandidate;
-        if (level == nowLevel && k >= 0 && k < puzzle::kMaxDealCandidates &&
+        if (level == nowLevel && !IsReplay() && k >= 0 && k < puzzle::kMaxDealCandidates &&
             puzzle::CandidateDealSeed(gameSeed, level, attempt, k) == record.GamingLevelDealSeed) {
             puzzle::DealChoice kept = puzzle::UncheckedDeal(gameSeed, level, attempt);
             kept.candidate = k;

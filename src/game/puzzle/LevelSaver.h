@@ -141,6 +141,17 @@ class LevelSaver : public BaseGameSaver {
     // next goes into the record too when it has been chosen already. The caller saves the record.
     void DoEndLevelAttempt(bool won);
 
+    // The level a player has reached: the record's GamingFinalLevel (the current level in test
+    // mode or without a record).
+    int GetStoredLevel() const;
+    // Whether the current level is one already won, played again: it is dealt as its own first
+    // attempt (then one up per loss, counted here and nowhere in the record), and its end touches
+    // neither the stored level nor that level's attempt and kept deal.
+    bool IsReplay() const;
+    // From the home screen's level map: plays `level` next, a level already won (a replay) or the
+    // stored level. False, and nothing changes, for any other level.
+    bool DoChooseLevel(int level);
+
     // Plain accessors.
     void SetNowLevel(int level) { nowLevel = level; }
     int GetNowLevel() const { return nowLevel; }
@@ -172,6 +183,7 @@ class LevelSaver : public BaseGameSaver {
 
     std::map<LevelType, LevelStatus> levelStatusList;  // the template registry
     int nowLevel = 1;
+    int replayAttempt_ = 0;                    // losses of the level being replayed since it was chosen
     eng::Handle<eng::GameObject> nowLevelObj;  // the holder of the current level
     LevelContent nowLevelContent;
     std::map<int, int> levelsScheduleTemplateList;                  // level -> row index

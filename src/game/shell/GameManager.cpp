@@ -1,5 +1,6 @@
 #include "shell/GameManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "economy/AdHandler.h"
@@ -10,6 +11,7 @@
 #include "presentation/GUIHandler.h"
 #include "presentation/Joystick.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/LevelStars.h"
 #include "puzzle/UIGoalController.h"
 #include "shell/EventHandler.h"
 #include "shell/GameAnalytics.h"
@@ -134,7 +136,16 @@ void GameManager::DoEndGame(bool succeed) {
     gs->isGameEnd = true;
     gs->isGameEndAnimating = true;
     if (CameraHandler* cam = gs->GetCameraHandler()) cam->SetAllVCamFollow(cam->EndCameraFollow.Get());
-    if (GUIHandler* gui = Gui()) gui->DoStartToEndGame(succeed);
+    if (GUIHandler* gui = Gui()) {
+        // The result screen is filled in now, before it can show: this play-through's score and
+        // the stars its moves left earn (none after a loss).
+        gui->SetResultScore(gs->GetNowGamingScore(),
+                            std::max(gs->GetNowBestScore(), gs->GetNowGamingScore()));
+        LevelSaver* ls = gs->GetLevelSaver();
+        gui->SetResultStarAmount(succeed && ls ? puzzle::StarsForWin(ls->GetNowLevel(), ls->NowMoveSteps)
+                                               : 0);
+        gui->DoStartToEndGame(succeed);
+    }
 
     float delay = succeed ? kWinEndSeconds : kLossEndSeconds;
     RoundDelayedCall(delay, [](GameSaver& s, GameManager&) { s.isGameEndBlocked = false; });
@@ -160,10 +171,20 @@ void GameManager::EndCompletion(bool succeed) {
     gs->isGameEndAnimating = false;
     LevelSaver* ls = gs->GetLevelSaver();
     auto* ds = TechHandler::DatastoreHandler();
+    // A level already won played again: the stored level, its attempts and its kept deal stay as
+    // they are, and the next level action goes back to the stored level.
+    const bool replay = ls && ls->IsReplay();
     if (succeed) {
         if (ls) {
-            ls->SetNowLevel(ls->GetNowLevel() + 1);
-            if (ds) ds->GameDatabase().GamingFinalLevel = ls->GetNowLevel();
+            if (ds)
+                puzzle::KeepBestStars(ds->GameDatabase().GamingLevelStarsList, ls->GetNowLevel(),
+                                      puzzle::StarsForWin(ls->GetNowLevel(), ls->NowMoveSteps));
+            if (replay) {
+                ls->DoEndLevelAttempt(true);
+            } else {
+                ls->SetNowLevel(ls->GetNowLevel() + 1);
+                if (ds) ds->GameDatabase().GamingFinalLevel = ls->GetNowLevel();
+            }
         }
         if (GUIHandler* gui = Gui()) gui->DoSuccessParticle();
         if (AdHandler* ads = gs->GetAdHandler())
@@ -178,7 +199,12 @@ void GameManager::EndCompletion(bool succeed) {
     }
     // Once the level has moved on: a loss deals this level anew next time, a win starts the count
     // of the next one.
-    if (ls) ls->DoEndLevelAttempt(succeed);
+    if (ls) {
+        if (replay && succeed)
+            ls->SetNowLevel(ls->GetStoredLevel());
+        else
+            ls->DoEndLevelAttempt(succeed);
+    }
     if (GUIHandler* gui = Gui()) gui->DoRefreshGoalList();
     if (gs->GetNowBestScore() < gs->GetNowGamingScore()) {
         gs->SetNowBestScore(gs->GetNowGamingScore());

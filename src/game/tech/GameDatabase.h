@@ -40,6 +40,9 @@ struct GameDatabase {
     // without choosing again; -1 when none was chosen in time.
     int32_t GamingLevelDealCandidate = -1;
     int32_t GamingLevelDealSeed = 0;
+    // The best stars (1 to 3) won on each level, level 1 first; 0 where a level was never won.
+    // Records from before it read an empty list.
+    std::vector<int32_t> GamingLevelStarsList;
     bool isVirginDb = true;
 
     // Stored texts match fields by these names, in this order.
@@ -59,6 +62,7 @@ struct GameDatabase {
         v.Field("GamingLevelAttempt", GamingLevelAttempt);
         v.Field("GamingLevelDealCandidate", GamingLevelDealCandidate);
         v.Field("GamingLevelDealSeed", GamingLevelDealSeed);
+        v.Field("GamingLevelStarsList", GamingLevelStarsList);
     }
     bool operator==(const GameDatabase&) const = default;
 };

@@ -276,6 +276,17 @@ void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* t
         auto* img = Picture(s, slot, "Slot Picture", {124, 124}, {0, 0, 0}, kWhite, "circle");
         Picture(s, slot, "Slot Face", {88, 88}, {0, 0, 0}, {1, 1, 1, 0.96f}, "circle");
         auto* text = Label(s, slot, "Slot Level Text", {124, 90}, {0, 0, 0}, "1", 44, kInk);
+        // The level map: a won level's best stars under its slot, and a tap that chooses it.
+        for (int j = 0; j < 3; ++j)
+            gui->HomeLevelSlotStarImagesList.push_back(
+                Picture(s, slot, "Slot Star " + std::to_string(j + 1), {40, 40},
+                        {40.0f * static_cast<float>(j - 1), -88, 0}, kGold, "star"));
+        auto* choose = slot->AddComponent<eng::Button>();
+        eng::Handle<GUIHandler> g = gui;
+        choose->onClick = [g, i] {
+            if (GUIHandler* h = g.Get()) h->DoChooseLevelSlot(i);
+        };
+        gui->HomeLevelSlotButtonsList.push_back(choose);
         gui->HomeLevelSlotObjsList.push_back(slot);
         gui->HomeLevelSlotImagesList.push_back(img);
         gui->HomeLevelSlotTextsList.push_back(text);
@@ -491,6 +502,15 @@ void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* 
 
     auto* tap = Label(s, result, "Result Tap To Retry Text", {900, 110}, {0, -620, 0}, "", 68, kWhite);
     gui->ResultTapToRetryText = tap;
+
+    // The money the player has, where a claimed bonus's gems land, and the layer they fly in,
+    // last so it draws over the whole result screen.
+    GameObject* money = Node(s, result, "Result Money Obj", {250, 78}, {345, 1165, 0});
+    Picture(s, money, "Result Money Background", {250, 78}, {0, 0, 0}, {0.1f, 0.12f, 0.18f, 0.92f});
+    Picture(s, money, "Result Money Gem", {64, 64}, {GUIHandler::kGemTarget.x - 345, 0, 0},
+            {0.35f, 0.85f, 1, 1}, "gem");
+    gui->ResultMoneyText = Label(s, money, "Result Money Text", {160, 60}, {-35, 0, 0}, "0", 40, kWhite);
+    gui->ResultMoneyObj = money;
 
     // Background sparkle of the result screen: in the world, just in front of the camera.
     GameObject* sparkleObj = s.CreateObject("Result Finished Picture Background Particle", mainCamera);

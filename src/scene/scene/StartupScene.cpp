@@ -27,6 +27,7 @@
 #include "scene/JoystickScene.h"
 #include "scene/SceneKit.h"
 #include "scene/Sounds.h"
+#include "scene/UiKit.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
@@ -270,6 +271,9 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
         money->HomeMoneyAmountText = screens.homeMoneyText;
     }
     BuildEconomyScreens(s, saver, screens);
+    // A claimed bonus's gems fly over everything on the result screen, the bonus panel too.
+    if (eng::GameObject* result = screens.gui->ResultUIGroup.Get())
+        screens.gui->ResultGemParentObj = ui::Layer(s, result, "Result Gem Parent");
     // The floating stick follows every press; its pictures show only in test mode.
     BuildJoystick(s, canvas);
 

@@ -184,7 +184,16 @@ json Screens(const GUIHandler& g) {
     json slots = json::array();
     for (auto& t : g.HomeLevelSlotTextsList) slots.push_back(TextOf(t));
     sc["homeSlots"] = std::move(slots);
+    auto lit = [](const eng::Handle<eng::Image>& h) { return h.Get() && h.Get()->enabled() ? 1 : 0; };
+    json slotStars = json::array();
+    for (size_t i = 0; i + 3 <= g.HomeLevelSlotStarImagesList.size(); i += 3)
+        slotStars.push_back(lit(g.HomeLevelSlotStarImagesList[i]) +
+                            lit(g.HomeLevelSlotStarImagesList[i + 1]) +
+                            lit(g.HomeLevelSlotStarImagesList[i + 2]));
+    sc["homeSlotStars"] = std::move(slotStars);
     sc["levelText"] = TextOf(g.GamingNowLevelAmountText);
+    sc["progressText"] = TextOf(g.GamingProgressText);
+    sc["scoreStars"] = lit(g.GamingStar001Image) + lit(g.GamingStar002Image) + lit(g.GamingStar003Image);
     sc["scoreText"] = TextOf(g.GamingScoreText);
     sc["movesText"] = TextOf(g.GamingNowMoveStepsText);
     json cards = json::array();
@@ -208,6 +217,8 @@ json Screens(const GUIHandler& g) {
             : "";
     sc["resultScore"] = TextOf(g.ResultScoreText);
     sc["resultBest"] = TextOf(g.ResultBestText);
+    sc["resultStars"] = lit(g.ResultStar001Image) + lit(g.ResultStar002Image) + lit(g.ResultStar003Image);
+    sc["resultMoney"] = TextOf(g.ResultMoneyText);
     sc["nextLevelButton"] = Shown(g.ResultNextLevelButtonObj);
     return sc;
 }
