@@ -370,11 +370,10 @@ TEST_F(PlayerInteractionTest, LiftingOverTheChosenBaseAgainPutsItsBatteryBackFor
 
 TEST_F(PlayerInteractionTest, LiftingOverALockedBaseWhileOneIsChosenPutsTheChosenOneBack) {
     StartPlaying(kFirstLevel);
-    // An exchange inside group (0,0) keeps both of its bases busy for a while.
-    Lift(Base(0, 0, 0));
-    Lift(Base(0, 0, 1));
+    // A shut cover locks its base for good (a busy base is another matter: the tap waits for it).
     const int moves = Moves();
     BatteryBaseController* locked = Base(0, 0, 0);
+    locked->DoCloseCover();
     ASSERT_TRUE(locked->CheckIsLocked());
 
     BatteryBaseController* chosen = Base(1, 0, 0);
@@ -710,20 +709,22 @@ TEST_P(SlideReleaseTest, TheReleaseActsOnTheBaseWhereTheFingerLifts) {
     Frames(3);
 
     EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());
-    EXPECT_EQ(BatteryOf(from), fromBattery) << "the base the finger slid off is left alone";
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(Moves(), moves - 1);
     if (c.withChosen) {
-        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+        // With a battery already up, the press on another is the exchange's second touch.
+        EXPECT_EQ(BatteryOf(from), fromBattery) << "the base the finger slid off is left alone";
         EXPECT_EQ(BatteryOf(to), chosenBattery);
-        EXPECT_EQ(Moves(), moves - 1);
     } else {
-        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), to);
-        EXPECT_EQ(Moves(), moves);
+        // A press on a free battery slid to another base and lifted there is a drag.
+        EXPECT_EQ(BatteryOf(to), fromBattery);
+        EXPECT_EQ(BatteryOf(chosen), chosenBattery);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SlideReleaseTest,
-                         ::testing::Values(SlideCase{"ChooseAfterAStep", true, false},
-                                           SlideCase{"ChooseAfterAFrameWithoutSteps", false, false},
+                         ::testing::Values(SlideCase{"DragAfterAStep", true, false},
+                                           SlideCase{"DragAfterAFrameWithoutSteps", false, false},
                                            SlideCase{"ExchangeAfterAStep", true, true},
                                            SlideCase{"ExchangeAfterAFrameWithoutSteps", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -759,7 +760,13 @@ TEST_P(RestingFingerTest, LiftedChoosesTheBaseItRestsOn) {
         Frames(6);
         ASSERT_NE(ps_->NowClickedBatteryBase.Get(), nullptr);
         target = Base(0, 0, c.slideOnto);
-        engine().input().QueuePointerMove(ScreenPointOf(target));
+        // Just off the seam, clear of the other base, and too short a way to be a drag.
+        const eng::Vec3 toward = target->gameObject()->position() - seam;
+        const eng::Vec3 off = seam + toward * (0.6f / eng::Length(toward));
+        const eng::Vec3 offVp = eng::WorldToViewportPoint(*MainCamera(), off);
+        const eng::Vec2 offScreen = engine().canvasScaler().CanvasToScreen(
+            {offVp.x * eng::Canvas::kReferenceResolution.x, offVp.y * eng::Canvas::kReferenceResolution.y});
+        engine().input().QueuePointerMove(offScreen);
         Frames(6);
     } else {
         Lift(Base(0, 0, 0));
@@ -780,7 +787,7 @@ TEST_P(RestingFingerTest, LiftedChoosesTheBaseItRestsOn) {
         EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), target);
         EXPECT_EQ(RingOf(target), BatteryBaseController::kRingHover);
     }
-    engine().input().QueuePointerUp(ScreenPointOf(target));
+    engine().input().QueuePointerUp(engine().input().pointerPosition());
     Frames(3);
     EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), target);
 }
