@@ -412,7 +412,8 @@ void BatteryBaseController::DoShakeLockedAnimation() {
 bool BatteryBaseController::IsBusy() const {
     GameSaver* gs = Registry::Saver();
     const BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
-    if (!gs || !group || !gs->isGameStart || gs->isGameEnd || IsCoverClosed || group->IsWoodenBoxClosed) return false;
+    if (!gs || !group || !gs->isGameStart || gs->isGameEnd || IsCoverClosed || group->IsWoodenBoxClosed)
+        return false;
     const LevelSaver* ls = gs->GetLevelSaver();
     if (ls && ls->NowMoveSteps <= 0) return false;
     return group->IsChanging || group->IsFitted || group->IsCompleted;

@@ -32,10 +32,6 @@ constexpr float kRayEndDepth = 20;
 constexpr float kMinRayLength = 1e-5f;
 constexpr float kRadToDeg = 57.29577951308232f;
 
-float Distance(eng::Vec2 a, eng::Vec2 b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
 bool IsTestMode() {
     GameHandler* game = GameHandler::Instance();
     return game && game->TestMode;
@@ -337,7 +333,8 @@ BatteryBaseController* PlayerManager::BaseTouchedAt(eng::Vec3 point, bool busy) 
     const float radius = PointerRadius();
     BatteryBaseController* best = nullptr;
     float bestDistance = 0;
-    for (BatteryBaseController* base : eng::Engine::Current().scene().FindObjectsOfType<BatteryBaseController>()) {
+    for (BatteryBaseController* base :
+         eng::Engine::Current().scene().FindObjectsOfType<BatteryBaseController>()) {
         const eng::BoxCollider* box = base->BatteryBaseCollider.Get();
         if (!box || !box->OverlapsSphere(point, radius)) continue;
         if (busy ? !base->IsBusy() : base->CheckIsLocked() || !box->enabled()) continue;
@@ -354,9 +351,7 @@ void PlayerManager::ArmDrag() {
     CancelDrag();
     PlayerSaver* ps = playerSaver.Get();
     if (!ps || !GameOn()) return;
-    eng::Engine& engine = eng::Engine::Current();
-    const eng::Vec2 screen = engine.input().pointerPosition();
-    pressAt_ = engine.canvasScaler().ScreenToCanvas(screen);
+    const eng::Vec2 screen = eng::Engine::Current().input().pointerPosition();
     const std::optional<eng::Vec3> at = TouchPointAt(screen);
     BatteryBaseController* base = at ? BaseTouchedAt(*at) : nullptr;
     if (!base || !base->NowConnectedBatteryController) return;
@@ -379,7 +374,7 @@ void PlayerManager::UpdateDrag() {
     eng::Engine& engine = eng::Engine::Current();
     const eng::Vec2 screen = engine.input().pointerPosition();
     if (!dragging_) {
-        if (Distance(engine.canvasScaler().ScreenToCanvas(screen), pressAt_) < kDragStartDistance) return;
+        if (engine.input().pointerTravel() < kDragStartDistance) return;
         if (!GameOn() || base->CheckIsLocked() || !base->NowConnectedBatteryController) {
             CancelDrag();
             return;
@@ -406,10 +401,8 @@ void PlayerManager::UpdateDrag() {
 
 bool PlayerManager::IsDragRelease() const {
     if (!dragBase_ || !GameOn()) return false;
-    if (dragging_) return true;
-    // Pressed, moved and lifted between two frames: a drag all the same.
-    eng::Engine& engine = eng::Engine::Current();
-    return Distance(engine.canvasScaler().ScreenToCanvas(releasedAt_), pressAt_) >= kDragStartDistance;
+    // Pressed, moved and lifted between two frames, it is a drag all the same.
+    return dragging_ || eng::Engine::Current().input().pointerTravel() >= kDragStartDistance;
 }
 
 void PlayerManager::FinishDrag() {

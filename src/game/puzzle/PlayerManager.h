@@ -141,10 +141,10 @@ class PlayerManager : public BaseGameManager {
     long placedAfterSteps_ = 0;   // physics steps completed when it was placed last
     long freedAfterSteps_ = -1;   // physics steps completed when a base last came free
     bool releaseWaiting_ = false;
-    bool chooseOnRelease_ = false;  // the game was on when the finger lifted
+    bool chooseOnRelease_ = false;                 // the game was on when the finger lifted
     eng::Handle<BatteryBaseController> dragBase_;  // the free battery's base pressed on
-    eng::Vec2 pressAt_{};                         // the press, in canvas points
-    bool dragging_ = false;                       // moved far enough: its battery follows the finger
+    eng::Vec2 pressAt_{};                          // the press, in canvas points
+    bool dragging_ = false;                        // moved far enough: its battery follows the finger
     eng::Handle<BatteryBaseController> waitingTap_;
     double waitingSince_ = 0;
 };
