@@ -264,7 +264,6 @@ eng::Routine BatteryBaseController::FitRoutine() {
     // group's exchange) must not free the group while another of its bases is still landing: that
     // base takes no touch until it has, and the group would read as free to choose from.
     if (group && !group->HasBaseLanding()) group->IsChanging = false;
-    if (PlayerManager* player = Player()) player->DoNoteBatteryBaseFree();
 }
 
 void BatteryBaseController::DoCloseCover() {

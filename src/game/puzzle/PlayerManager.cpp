@@ -93,7 +93,6 @@ eng::Rigidbody* PlayerManager::PlayerBody() const {
 }
 
 void PlayerManager::OnGameStart(eng::GameObject*) {
-    DoNoteBatteryBaseFree();  // every base comes free as play begins
     if (eng::Rigidbody* body = PlayerBody()) body->isKinematic = false;
 }
 
@@ -151,14 +150,9 @@ long PhysicsStepsDone() {
 }  // namespace
 
 bool PlayerManager::PointerContactsKnown() const {
-    // A base that came free after the last step has not been felt yet: the next step tells.
-    const long steps = PhysicsStepsDone();
-    return pointerPlaced_ && placedAt_ == releasedAt_ && steps > placedAfterSteps_ &&
-           steps > freedAfterSteps_;
-}
-
-void PlayerManager::DoNoteBatteryBaseFree() {
-    freedAfterSteps_ = PhysicsStepsDone();
+    // A base that came free after the last step has not been felt by the pointer yet, but the
+    // lift asks the bases directly (BaseTouchedAt), so it need not wait for that.
+    return pointerPlaced_ && placedAt_ == releasedAt_ && PhysicsStepsDone() > placedAfterSteps_;
 }
 
 void PlayerManager::FinishRelease(bool choose) {

@@ -64,9 +64,6 @@ class PlayerManager : public BaseGameManager {
     // The pointer goes on touching an unlocked base: it becomes the clicked base when there is
     // none, so the finger is never over a base that a release would miss.
     void DoMouseStayBatteryBase(BatteryBaseController* base);
-    // A base has just come free to touch (its snap-in is over): the pointer's contacts are only
-    // known again after the next physics step, so a release that comes first waits for it.
-    void DoNoteBatteryBaseFree();
     void DoMouseChooseBatteryBase();
     void DoExchangeBattery(BatteryBaseController* lastBatteryBase, BatteryBaseController* nowBatteryBase);
     void DoMoveMouseDragCharacterPreview();
@@ -139,7 +136,6 @@ class PlayerManager : public BaseGameManager {
     eng::Vec2 placedAt_{};        // the screen point it was placed at last
     eng::Vec2 releasedAt_{};      // where the finger lifted
     long placedAfterSteps_ = 0;   // physics steps completed when it was placed last
-    long freedAfterSteps_ = -1;   // physics steps completed when a base last came free
     bool releaseWaiting_ = false;
     bool chooseOnRelease_ = false;                 // the game was on when the finger lifted
     eng::Handle<BatteryBaseController> dragBase_;  // the free battery's base pressed on
