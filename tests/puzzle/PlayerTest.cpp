@@ -974,6 +974,46 @@ TEST_F(PlayerInteractionTest, FeverSkillStartsOnceEndsTheFeverAndShakesTheCamera
     EXPECT_FALSE(gs_->isFeverSkilling);
 }
 
+// After a lost level the tap that tries it again replays the start animation with the game already
+// started: the pointer is not placed meanwhile, so a lift then chooses nothing, as before the first
+// start, and the first lift after it chooses as ever.
+TEST_F(PlayerInteractionTest, ALiftDuringARetrysStartAnimationChoosesNothing) {
+    StartPlaying(kFirstLevel);
+    ls_->NowMoveSteps = 1;
+    Lift(Base(0, 0, 0));
+    Lift(Base(0, 1, 0));  // red and green change places: no goal met, and no move left
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time, [&] { return gs_->isGameEnd; }, 6),
+              -1);
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time, [&] { return gs_->GetGUIHandler() && gs_->isGameEndFailed; }, 6),
+              -1);
+    // Tap until the retry begins (the result screen takes taps once it is up).
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time,
+                  [&] {
+                      Tap(Sky());
+                      return gs_->isGameStart && gs_->isGameStartBlocked && !gs_->isGameEnd;
+                  },
+                  10),
+              -1);
+    BatteryBaseController* base = Base(0, 0, 0);
+    ASSERT_NE(base, nullptr);
+    // Once its batteries have landed, a base takes touches while the animation still runs.
+    ASSERT_GT(SecondsUntil(engine().time().time, [&] { return base->BatteryBaseCollider->enabled(); }), -1);
+    ASSERT_TRUE(gs_->isGameStartBlocked);
+    ASSERT_FALSE(base->CheckIsLocked());
+    Lift(base);
+    Frames(3);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time, [&] { return !gs_->isGameStartBlocked; }, 8),
+              -1);
+    RunSeconds(1);
+    Lift(Base(0, 0, 0));
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), Base(0, 0, 0));
+}
+
 // A press on a free battery, moved away and lifted: over another base the two batteries change
 // places for one move; over its own base or over nothing it goes back, for free. The battery
 // follows the finger meanwhile, at any frame rate, and a whole drag between two frames counts too.

@@ -126,7 +126,9 @@ void PlayerManager::OnInputDown(eng::GameObject*) {
 
 void PlayerManager::OnInputUp(eng::GameObject*) {
     GameSaver* gs = Registry::Saver();
-    const bool choose = gs && gs->isGameStart && !gs->isGameEnd;
+    // During a retry's start animation the game has started but the pointer is not placed: a lift
+    // then would act on where the pointer was left, not on what is under the finger.
+    const bool choose = gs && GameOn();
     releasedAt_ = eng::Engine::Current().input().pointerPosition();
     if (IsDragRelease()) {
         FinishDrag();
@@ -160,7 +162,7 @@ void PlayerManager::FinishRelease(bool choose) {
     PlayerSaver* ps = playerSaver.Get();
     if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(false);
     GameSaver* gs = Registry::Saver();
-    if (choose && gs && gs->isGameStart && !gs->isGameEnd) DoMouseChooseBatteryBase();
+    if (choose && gs && GameOn()) DoMouseChooseBatteryBase();
 }
 
 // ---------------------------------------------------------------------------------------------
