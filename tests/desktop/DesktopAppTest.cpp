@@ -516,4 +516,53 @@ INSTANTIATE_TEST_SUITE_P(LevelsAndSizes, WindowTapTest,
                                     std::to_string(info.param.height);
                          });
 
+// In the window, a drag: pressed on one battery, moved across the board in a few steps and lifted
+// over another base, the two batteries change places for one move.
+TEST_F(DesktopAppTest, ADragFromOneBatteryToAnotherExchangesThemForOneMove) {
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+        << "xvfb-run is missing: run scripts/setup";
+    const std::vector<DrawnBattery> batteries = DrawnBatteries(1);
+    auto find = [&](const std::string& name) {
+        for (const DrawnBattery& b : batteries)
+            if (b.base == name) return b.canvas;
+        ADD_FAILURE() << "no battery at " << name;
+        return eng::Vec2{};
+    };
+    // Level 1: red in 0,0#0 and green in 0,1#0; exchanged, neither group is of one colour.
+    const eng::Vec2 from = find("0,0#0"), to = find("0,1#0");
+    auto point = [](eng::Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    std::string script = kPlayFromTheStart;
+    script += "dump " + At("before.json").string() + "\npress " + point(from) + "\nframes 2\n";
+    for (int step = 1; step <= 4; ++step) {
+        const float t = static_cast<float>(step) / 4;
+        script +=
+            "move " + point({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}) + "\nframes 2\n";
+    }
+    script += "screenshot " + At("dragging.png").string() + "\nrelease\nframes 3\ndump " +
+              At("after.json").string() + "\n";
+    WriteFile(At("drag.txt"), script);
+    std::string cmd = "xvfb-run -a -s '-screen 0 " + std::to_string(kXvfbWidth) + "x" +
+                      std::to_string(kXvfbHeight) + "x24' " + Quote(VOLTARO_DESKTOP_BIN) +
+                      " --level 1 --window-size 425x921 --script " + Quote(At("drag.txt").string()) +
+                      Data("data");
+    Result r = Shell(cmd, At("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
+    nlohmann::json before = nlohmann::json::parse(ReadFile(At("before.json")), nullptr, false);
+    nlohmann::json after = nlohmann::json::parse(ReadFile(At("after.json")), nullptr, false);
+    ASSERT_TRUE(before.is_object() && after.is_object());
+    const nlohmann::json* group = nullptr;
+    auto battery = [&](const nlohmann::json& dump, const char* name) {
+        const nlohmann::json* base = DumpedBase(dump, name, &group);
+        return base ? (*base)["battery"].get<std::string>() : std::string("?");
+    };
+    ASSERT_EQ(battery(before, "0,0#0"), "red");
+    ASSERT_EQ(battery(before, "0,1#0"), "green");
+    EXPECT_EQ(battery(after, "0,0#0"), "green");
+    EXPECT_EQ(battery(after, "0,1#0"), "red");
+    EXPECT_EQ(after["level"]["NowMoveSteps"].get<int>(), before["level"]["NowMoveSteps"].get<int>() - 1);
+    EXPECT_EQ(after["board"]["chosenBase"], nullptr);
+    EXPECT_EQ(Load(At("dragging.png")).w, 425);
+}
+
 }  // namespace

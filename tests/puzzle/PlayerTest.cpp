@@ -370,11 +370,10 @@ TEST_F(PlayerInteractionTest, LiftingOverTheChosenBaseAgainPutsItsBatteryBackFor
 
 TEST_F(PlayerInteractionTest, LiftingOverALockedBaseWhileOneIsChosenPutsTheChosenOneBack) {
     StartPlaying(kFirstLevel);
-    // An exchange inside group (0,0) keeps both of its bases busy for a while.
-    Lift(Base(0, 0, 0));
-    Lift(Base(0, 0, 1));
+    // A shut cover locks its base for good (a busy base is another matter: the tap waits for it).
     const int moves = Moves();
     BatteryBaseController* locked = Base(0, 0, 0);
+    locked->DoCloseCover();
     ASSERT_TRUE(locked->CheckIsLocked());
 
     BatteryBaseController* chosen = Base(1, 0, 0);
@@ -710,20 +709,22 @@ TEST_P(SlideReleaseTest, TheReleaseActsOnTheBaseWhereTheFingerLifts) {
     Frames(3);
 
     EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());
-    EXPECT_EQ(BatteryOf(from), fromBattery) << "the base the finger slid off is left alone";
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(Moves(), moves - 1);
     if (c.withChosen) {
-        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+        // With a battery already up, the press on another is the exchange's second touch.
+        EXPECT_EQ(BatteryOf(from), fromBattery) << "the base the finger slid off is left alone";
         EXPECT_EQ(BatteryOf(to), chosenBattery);
-        EXPECT_EQ(Moves(), moves - 1);
     } else {
-        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), to);
-        EXPECT_EQ(Moves(), moves);
+        // A press on a free battery slid to another base and lifted there is a drag.
+        EXPECT_EQ(BatteryOf(to), fromBattery);
+        EXPECT_EQ(BatteryOf(chosen), chosenBattery);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SlideReleaseTest,
-                         ::testing::Values(SlideCase{"ChooseAfterAStep", true, false},
-                                           SlideCase{"ChooseAfterAFrameWithoutSteps", false, false},
+                         ::testing::Values(SlideCase{"DragAfterAStep", true, false},
+                                           SlideCase{"DragAfterAFrameWithoutSteps", false, false},
                                            SlideCase{"ExchangeAfterAStep", true, true},
                                            SlideCase{"ExchangeAfterAFrameWithoutSteps", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -759,7 +760,13 @@ TEST_P(RestingFingerTest, LiftedChoosesTheBaseItRestsOn) {
         Frames(6);
         ASSERT_NE(ps_->NowClickedBatteryBase.Get(), nullptr);
         target = Base(0, 0, c.slideOnto);
-        engine().input().QueuePointerMove(ScreenPointOf(target));
+        // Just off the seam, clear of the other base, and too short a way to be a drag.
+        const eng::Vec3 toward = target->gameObject()->position() - seam;
+        const eng::Vec3 off = seam + toward * (0.6f / eng::Length(toward));
+        const eng::Vec3 offVp = eng::WorldToViewportPoint(*MainCamera(), off);
+        const eng::Vec2 offScreen = engine().canvasScaler().CanvasToScreen(
+            {offVp.x * eng::Canvas::kReferenceResolution.x, offVp.y * eng::Canvas::kReferenceResolution.y});
+        engine().input().QueuePointerMove(offScreen);
         Frames(6);
     } else {
         Lift(Base(0, 0, 0));
@@ -780,7 +787,7 @@ TEST_P(RestingFingerTest, LiftedChoosesTheBaseItRestsOn) {
         EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), target);
         EXPECT_EQ(RingOf(target), BatteryBaseController::kRingHover);
     }
-    engine().input().QueuePointerUp(ScreenPointOf(target));
+    engine().input().QueuePointerUp(engine().input().pointerPosition());
     Frames(3);
     EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), target);
 }
@@ -966,5 +973,267 @@ TEST_F(PlayerInteractionTest, FeverSkillStartsOnceEndsTheFeverAndShakesTheCamera
     EXPECT_FALSE(pm_->IsRoutineRunning(PlayerManager::kFeverSkillRoutine));
     EXPECT_FALSE(gs_->isFeverSkilling);
 }
+
+// After a lost level the tap that tries it again replays the start animation with the game already
+// started: the pointer is not placed meanwhile, so a lift then chooses nothing, as before the first
+// start, and the first lift after it chooses as ever.
+TEST_F(PlayerInteractionTest, ALiftDuringARetrysStartAnimationChoosesNothing) {
+    StartPlaying(kFirstLevel);
+    ls_->NowMoveSteps = 1;
+    Lift(Base(0, 0, 0));
+    Lift(Base(0, 1, 0));  // red and green change places: no goal met, and no move left
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time, [&] { return gs_->isGameEnd; }, 6),
+              -1);
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time, [&] { return gs_->GetGUIHandler() && gs_->isGameEndFailed; }, 6),
+              -1);
+    // Tap until the retry begins (the result screen takes taps once it is up).
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time,
+                  [&] {
+                      Tap(Sky());
+                      return gs_->isGameStart && gs_->isGameStartBlocked && !gs_->isGameEnd;
+                  },
+                  10),
+              -1);
+    BatteryBaseController* base = Base(0, 0, 0);
+    ASSERT_NE(base, nullptr);
+    // Once its batteries have landed, a base takes touches while the animation still runs.
+    ASSERT_GT(SecondsUntil(engine().time().time, [&] { return base->BatteryBaseCollider->enabled(); }), -1);
+    ASSERT_TRUE(gs_->isGameStartBlocked);
+    ASSERT_FALSE(base->CheckIsLocked());
+    Lift(base);
+    Frames(3);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    ASSERT_GT(SecondsUntil(
+                  engine().time().time, [&] { return !gs_->isGameStartBlocked; }, 8),
+              -1);
+    RunSeconds(1);
+    Lift(Base(0, 0, 0));
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), Base(0, 0, 0));
+}
+
+// A press on a free battery, moved away and lifted: over another base the two batteries change
+// places for one move; over its own base or over nothing it goes back, for free. The battery
+// follows the finger meanwhile, at any frame rate, and a whole drag between two frames counts too.
+enum class DragEnd { OtherBase, OwnBase, Nothing };
+struct DragCase {
+    const char* name;
+    int framesPerSecond;
+    DragEnd end;
+    bool betweenTwoFrames;  // press, move and release all before the next frame
+};
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DragTest : public InteractionFixture, public ::testing::WithParamInterface<DragCase> {
+  protected:
+    eng::Vec2 CanvasPointOf(eng::Vec3 world) {
+        const eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), world);
+        return {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y};
+    }
+};
+
+TEST_P(DragTest, ExchangesForOneMoveOverAnotherBaseAndPutsBackOtherwise) {
+    const DragCase& c = GetParam();
+    const double dt = 1.0 / c.framesPerSecond;
+    StartPlaying(kFirstLevel);
+    const int moves = Moves();
+    // Red onto red: an exchange that fits no group, so both bases come free again.
+    BatteryBaseController* from = Base(0, 0, 0);
+    BatteryBaseController* to = Base(1, 1, 0);
+    BatteryController* fromBattery = BatteryOf(from);
+    BatteryController* toBattery = BatteryOf(to);
+    const eng::Vec2 end = c.end == DragEnd::OtherBase ? ScreenPointOf(to)
+                          : c.end == DragEnd::OwnBase ? ScreenPointOf(from)
+                                                      : Sky();
+    auto& input = engine().input();
+    input.QueuePointerDown(ScreenPointOf(from));
+    if (c.betweenTwoFrames) {
+        input.QueuePointerMove(ScreenPointOf(to));
+        input.QueuePointerMove(end);
+    } else {
+        Frames(2, dt);
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr) << "not a drag before the finger moves";
+        // Halfway between the two bases the battery is under the finger, lifted and chosen.
+        const eng::Vec3 mid = (from->gameObject()->position() + to->gameObject()->position()) * 0.5f;
+        const eng::Vec2 midCanvas = CanvasPointOf(mid);
+        input.QueuePointerMove(engine().canvasScaler().CanvasToScreen(midCanvas));
+        Frames(3, dt);
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), from);
+        EXPECT_EQ(pm_->DraggedBase(), from);
+        const eng::Vec2 drawn = CanvasPointOf(fromBattery->gameObject()->position());
+        EXPECT_NEAR(drawn.x, midCanvas.x, 2);
+        EXPECT_NEAR(drawn.y, midCanvas.y, 2);
+        EXPECT_GT(fromBattery->gameObject()->position().y, from->gameObject()->position().y + 1);
+        input.QueuePointerMove(end);
+        Frames(2, dt);
+    }
+    input.QueuePointerUp(end);
+    Frames(std::max(2, c.framesPerSecond / 10), dt);
+
+    EXPECT_FALSE(ps_->PlayerMouseObj->activeSelf());
+    EXPECT_EQ(pm_->DraggedBase(), nullptr);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+    EXPECT_EQ(ps_->NowClickedBatteryBase.Get(), nullptr);
+    if (c.end == DragEnd::OtherBase) {
+        EXPECT_EQ(Moves(), moves - 1);
+        EXPECT_EQ(BatteryOf(to), fromBattery);
+        EXPECT_EQ(BatteryOf(from), toBattery);
+    } else {
+        EXPECT_EQ(Moves(), moves);
+        EXPECT_EQ(BatteryOf(from), fromBattery);
+        EXPECT_EQ(BatteryOf(to), toBattery);
+    }
+    RunSeconds(2.5);
+    for (BatteryBaseController* base : {from, to}) {
+        EXPECT_FALSE(base->CheckIsLocked()) << base->name();
+        EXPECT_EQ(BatteryOf(base)->gameObject()->localPosition(), eng::Vec3(0, 0, 0)) << base->name();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, DragTest,
+    ::testing::Values(DragCase{"OntoAnotherBaseAt60", 60, DragEnd::OtherBase, false},
+                      DragCase{"OntoAnotherBaseAt15", 15, DragEnd::OtherBase, false},
+                      DragCase{"OntoAnotherBaseAt240", 240, DragEnd::OtherBase, false},
+                      DragCase{"OntoAnotherBaseBetweenTwoFrames", 60, DragEnd::OtherBase, true},
+                      DragCase{"BackOntoItsOwnBase", 60, DragEnd::OwnBase, false},
+                      DragCase{"BackOntoItsOwnBaseBetweenTwoFrames", 60, DragEnd::OwnBase, true},
+                      DragCase{"OntoNothing", 60, DragEnd::Nothing, false},
+                      DragCase{"OntoNothingAt240", 240, DragEnd::Nothing, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A tap on a base that is busy is never lost: it waits for the base and is then acted on, or,
+// when the base will not come free (its group has been fitted) or another touch comes first, the
+// base wobbles as a locked one does.
+enum class BusyTap { ActedOnWhenFree, ExchangedWhenFree, FittedGroupWobbles, OvertakenByAnotherTap };
+struct BusyTapCase {
+    const char* name;
+    BusyTap kind;
+};
+void PrintTo(const BusyTapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BusyTapTest : public InteractionFixture, public ::testing::WithParamInterface<BusyTapCase> {
+  protected:
+    // The furthest the base strays along its local x from where it is now, over `seconds`.
+    float Wobble(BatteryBaseController* base, double seconds) {
+        const float home = base->gameObject()->localPosition().x;
+        float most = 0;
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            Frames(1);
+            most = std::max(most, std::abs(base->gameObject()->localPosition().x - home));
+        }
+        return most;
+    }
+};
+
+TEST_P(BusyTapTest, IsActedOnOnceTheBaseIsFreeOrAnsweredWithAWobble) {
+    const BusyTapCase& c = GetParam();
+    StartPlaying(kFirstLevel);
+    if (c.kind == BusyTap::FittedGroupWobbles) {
+        // Blue for red: (0,0) and (1,0) both become one colour and are fitted.
+        Lift(Base(0, 0, 1));
+        Lift(Base(1, 0, 1));
+        ASSERT_TRUE(Group(0, 0)->IsFitted);
+    } else {
+        Lift(Base(0, 0, 0));
+        Lift(Base(0, 1, 0));  // red and green change places: neither group is fitted
+    }
+    BatteryBaseController* busy = Base(0, 0, 1);
+    ASSERT_TRUE(busy->IsBusy());
+    BatteryBaseController* chosen = nullptr;
+    if (c.kind == BusyTap::ExchangedWhenFree) {
+        chosen = Base(1, 0, 0);
+        Lift(chosen);
+        ASSERT_EQ(ps_->NowChooseBatteryBase.Get(), chosen);
+    }
+    const int moves = Moves();
+    BatteryController* busyBattery = BatteryOf(busy);
+    BatteryController* chosenBattery = chosen ? BatteryOf(chosen) : nullptr;
+
+    Tap(ScreenPointOf(busy));
+    Frames(2);
+    EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), chosen) << "nothing happens while the base is busy";
+    EXPECT_EQ(Moves(), moves);
+    switch (c.kind) {
+        case BusyTap::ActedOnWhenFree:
+        case BusyTap::ExchangedWhenFree: {
+            EXPECT_EQ(pm_->WaitingTapBase(), busy);
+            EXPECT_LT(Wobble(busy, 0.3), 1e-4f) << "a tap that waits is no refusal";
+            ASSERT_GT(SecondsUntil(engine().time().time, [&] { return !busy->CheckIsLocked(); }), 0);
+            Frames(1);
+            EXPECT_EQ(pm_->WaitingTapBase(), nullptr);
+            if (c.kind == BusyTap::ActedOnWhenFree) {
+                EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), busy);
+                EXPECT_EQ(Moves(), moves);
+            } else {
+                EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), nullptr);
+                EXPECT_EQ(Moves(), moves - 1);
+                EXPECT_EQ(BatteryOf(busy), chosenBattery);
+                EXPECT_EQ(BatteryOf(chosen), busyBattery);
+            }
+            break;
+        }
+        case BusyTap::FittedGroupWobbles:
+            EXPECT_EQ(pm_->WaitingTapBase(), nullptr);
+            EXPECT_GT(Wobble(busy, 0.3), 0.2f);
+            break;
+        case BusyTap::OvertakenByAnotherTap: {
+            ASSERT_EQ(pm_->WaitingTapBase(), busy);
+            BatteryBaseController* other = Base(1, 1, 0);
+            Tap(ScreenPointOf(other));
+            EXPECT_GT(Wobble(busy, 0.3), 0.2f);
+            EXPECT_EQ(pm_->WaitingTapBase(), nullptr);
+            EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), other);
+            RunSeconds(2.5);
+            ASSERT_FALSE(busy->CheckIsLocked());
+            EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), other) << "the overtaken tap is gone";
+            EXPECT_EQ(Moves(), moves);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BusyTapTest,
+    ::testing::Values(BusyTapCase{"ChoosesOnceFree", BusyTap::ActedOnWhenFree},
+                      BusyTapCase{"ExchangesOnceFree", BusyTap::ExchangedWhenFree},
+                      BusyTapCase{"WobblesWhenItsGroupIsFitted", BusyTap::FittedGroupWobbles},
+                      BusyTapCase{"WobblesWhenAnotherTapComesFirst", BusyTap::OvertakenByAnotherTap}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A tap between two batteries of a group, nearer one of them, where the pointer touches both:
+// the nearer one takes it, whichever contact began last.
+class SeamTapTest : public InteractionFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SeamTapTest, GoesToTheNearerBase) {
+    StartPlaying(kFirstLevel);
+    BatteryBaseController* near = Base(0, 0, GetParam());
+    BatteryBaseController* far = Base(0, 0, 1 - GetParam());
+    const eng::Vec3 seam = (near->gameObject()->position() + far->gameObject()->position()) * 0.5f;
+    const eng::Vec3 toward = near->gameObject()->position() - seam;
+    // A fifth of the pointer's radius off the seam: it still touches both bases' triggers.
+    const eng::Vec3 at = seam + toward * (0.06f / eng::Length(toward));
+    const eng::Vec3 vp = eng::WorldToViewportPoint(*MainCamera(), at);
+    const eng::Vec2 screen = engine().canvasScaler().CanvasToScreen(
+        {vp.x * eng::Canvas::kReferenceResolution.x, vp.y * eng::Canvas::kReferenceResolution.y});
+    for (int heldFrames : {0, 4}) {
+        SCOPED_TRACE(heldFrames);
+        engine().input().QueuePointerDown(screen);
+        if (heldFrames) Frames(heldFrames);
+        engine().input().QueuePointerUp(screen);
+        Frames(3);
+        EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), near);
+        Tap(Sky());
+        RunSeconds(1.2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SeamTapTest, ::testing::Values(0, 1));
 
 }  // namespace

@@ -156,6 +156,48 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
     await context.close();
   });
 
+  // Pressed on one battery, moved in steps and lifted over another base, by mouse and by touch:
+  // the two batteries change places for one move.
+  for (const pointer of ['mouse', 'touch']) {
+    test(`a ${pointer} drag from one battery to another exchanges them for one move`, async () => {
+      const touch = pointer === 'touch';
+      const context = await launched.browser.newContext({ viewport: kPhone, hasTouch: touch, isMobile: touch });
+      const page = await context.newPage();
+      await page.goto(url);
+      await waitForFirstFrame(page);
+      await waitForGameFrames(page, 40);
+      const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
+      if (touch) await page.touchscreen.tap(start.x, start.y);
+      else await page.mouse.click(start.x, start.y);
+      const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
+      // Level 1: red in 0,0#0 and green in 0,1#0; exchanged, neither group is of one colour.
+      const base = (d, x, y, i) => d.board.groups.find((g) => g.x === x && g.y === y).bases[i];
+      assert.equal(base(playing, 0, 0, 0).battery, 'red');
+      assert.equal(base(playing, 0, 1, 0).battery, 'green');
+      const from = canvasToPage(base(playing, 0, 0, 0).screen, kPhone.width, kPhone.height);
+      const to = canvasToPage(base(playing, 0, 1, 0).screen, kPhone.width, kPhone.height);
+      const moves = playing.level.NowMoveSteps;
+      const steps = [1, 2, 3, 4, 5, 6].map((k) => ({ x: from.x + ((to.x - from.x) * k) / 6, y: from.y + ((to.y - from.y) * k) / 6 }));
+      if (touch) {
+        const cdp = await context.newCDPSession(page);
+        const send = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+        await send('touchStart', [from]);
+        for (const p of steps) await send('touchMove', [p]);
+        await send('touchEnd', []);
+      } else {
+        await page.mouse.move(from.x, from.y);
+        await page.mouse.down();
+        for (const p of steps) await page.mouse.move(p.x, p.y);
+        await page.mouse.up();
+      }
+      const done = await waitForDump(page, (d) => d.level.NowMoveSteps === moves - 1, 'the exchange');
+      assert.equal(base(done, 0, 0, 0).battery, 'green');
+      assert.equal(base(done, 0, 1, 0).battery, 'red');
+      assert.equal(done.board.chosenBase, null);
+      await context.close();
+    });
+  }
+
   test('a stored text the game cannot read is kept aside and the game starts afresh', async () => {
     const context = await launched.browser.newContext({ viewport: kPhone });
     await context.addInitScript(() => {

@@ -1,6 +1,7 @@
 #include "platform/Input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace eng {
 
@@ -54,6 +55,11 @@ Button* Input::FindButton(Scene& scene, const std::string& objectName) {
     return nullptr;
 }
 
+void Input::NoteTravel(const CanvasScaler& scaler) {
+    const Vec2 at = scaler.ScreenToCanvas(pointer_);
+    travel_ = std::max(travel_, std::hypot(at.x - downAt_.x, at.y - downAt_.y));
+}
+
 std::vector<std::string> Input::Process(Scene& scene, const CanvasScaler& scaler) {
     std::vector<std::string> missing;
     downThisFrame_ = upThisFrame_ = false;
@@ -71,12 +77,15 @@ std::vector<std::string> Input::Process(Scene& scene, const CanvasScaler& scaler
             }
             case Kind::Move:
                 pointer_ = ev.screen;
+                if (held_) NoteTravel(scaler);
                 break;
             case Kind::Down: {
                 pointer_ = ev.screen;
                 if (held_) break;  // a second press without a release
                 held_ = true;
                 downThisFrame_ = true;
+                downAt_ = scaler.ScreenToCanvas(ev.screen);
+                travel_ = 0;
                 Component* target = PointerTargetAt(scene, scaler.ScreenToCanvas(ev.screen));
                 Button* b = dynamic_cast<Button*>(target);
                 pressedButton_ = b;
@@ -92,6 +101,7 @@ std::vector<std::string> Input::Process(Scene& scene, const CanvasScaler& scaler
             case Kind::Up: {
                 pointer_ = ev.screen;
                 if (!held_) break;
+                NoteTravel(scaler);
                 held_ = false;
                 upThisFrame_ = true;
                 if (Button* b = pressedButton_.Get()) {

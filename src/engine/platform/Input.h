@@ -33,6 +33,9 @@ class Input {
     bool pointerHeld() const { return held_; }
     bool pointerDownThisFrame() const { return downThisFrame_; }
     bool pointerUpThisFrame() const { return upThisFrame_; }
+    // The farthest the pointer has been from where it was pressed, in canvas points, since that
+    // press: every move counts, however many come between two frames.
+    float pointerTravel() const { return travel_; }
 
     // Dispatches the queued events. Names of buttons that could not be found are returned.
     std::vector<std::string> Process(Scene& scene, const CanvasScaler& scaler);
@@ -45,8 +48,12 @@ class Input {
     static Button* FindButton(Scene& scene, const std::string& objectName);
 
   private:
+    void NoteTravel(const CanvasScaler& scaler);
+
     std::vector<Event> queue_, processing_;
     Vec2 pointer_{};
+    Vec2 downAt_{};  // canvas point of the last press
+    float travel_ = 0;
     bool held_ = false, downThisFrame_ = false, upThisFrame_ = false;
     Handle<Button> pressedButton_;
     bool pressOnSurface_ = false;

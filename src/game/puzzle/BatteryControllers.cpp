@@ -77,6 +77,22 @@ bool puzzle::ShakeAside(eng::GameObject* obj, eng::TweenRef& running, float dist
     return true;
 }
 
+bool puzzle::ShakeAsideOnTop(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds) {
+    if (!obj || running.IsAlive()) return false;
+    eng::Handle<eng::GameObject> h = obj;
+    auto applied = std::make_shared<float>(0.0f);
+    running = Tweens().Value(obj, 0.0f, 1.0f, seconds, [h, applied, distance](float t) {
+        eng::GameObject* o = h.Get();
+        if (!o) return;
+        const float offset = t >= 1 ? 0 : -distance * std::sin(3 * 3.14159265f * t) * (1 - t);
+        eng::Vec3 p = o->localPosition();
+        p.x += offset - *applied;
+        *applied = offset;
+        o->SetLocalPosition(p);
+    });
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // BatteryBaseController
 
@@ -248,7 +264,6 @@ eng::Routine BatteryBaseController::FitRoutine() {
     // group's exchange) must not free the group while another of its bases is still landing: that
     // base takes no touch until it has, and the group would read as free to choose from.
     if (group && !group->HasBaseLanding()) group->IsChanging = false;
-    if (PlayerManager* player = Player()) player->DoNoteBatteryBaseFree();
 }
 
 void BatteryBaseController::DoCloseCover() {
@@ -390,6 +405,26 @@ void BatteryBaseController::DoShakeLockedAnimation() {
     }
     if (!IsCoverClosed) return;
     if (puzzle::ShakeAside(gameObject(), lockedShake_, kLockedShakeDistance, kLockedShakeSeconds))
+        PlaySfx(&AudiosHandler::CoverClose, 0.2);
+}
+
+bool BatteryBaseController::IsBusy() const {
+    GameSaver* gs = Registry::Saver();
+    const BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
+    if (!gs || !group || !gs->isGameStart || gs->isGameEnd || IsCoverClosed || group->IsWoodenBoxClosed)
+        return false;
+    const LevelSaver* ls = gs->GetLevelSaver();
+    if (ls && ls->NowMoveSteps <= 0) return false;
+    return group->IsChanging || group->IsFitted || group->IsCompleted;
+}
+
+bool BatteryBaseController::ComesFree() const {
+    const BatteryGroupController* group = NowConnectedBatteryGroupController.Get();
+    return IsBusy() && !group->IsFitted && !group->IsCompleted;
+}
+
+void BatteryBaseController::DoShakeBusyAnimation() {
+    if (puzzle::ShakeAsideOnTop(gameObject(), lockedShake_, kLockedShakeDistance, kLockedShakeSeconds))
         PlaySfx(&AudiosHandler::CoverClose, 0.2);
 }
 

@@ -29,6 +29,9 @@ namespace puzzle {
 // started, in `seconds`; `running` keeps the wobble so that one under way is not started again
 // (a second start would take the mid-swing place for home). True when it started.
 bool ShakeAside(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds);
+// The same wobble added to wherever `obj` is moved meanwhile (a base in its snap-in is moved by
+// its own tweens, which would otherwise fight the wobble's idea of home).
+bool ShakeAsideOnTop(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds);
 }  // namespace puzzle
 
 class BatteryBaseController : public BaseGameScript {
@@ -94,6 +97,14 @@ class BatteryBaseController : public BaseGameScript {
     // wobble (of the whole box, for a box) and, for a cover, the cover's sound. Busy, fitted or
     // not-yet-started bases do nothing.
     void DoShakeLockedAnimation();
+    // Busy: locked only because its group is in an exchange or a battery is landing in it, while
+    // the game is on. Such a base takes touches again once it is done, unless its group has been
+    // fitted or completed (it leaves the board then); ComesFree says whether it will.
+    bool IsBusy() const;
+    bool ComesFree() const;
+    // The answer to a tap on a busy base that cannot wait for it: the locked base's wobble and
+    // sound.
+    void DoShakeBusyAnimation();
 
     // The ring's alpha (see kRing*).
     void SetRingAlpha(float alpha);

@@ -78,6 +78,8 @@ void PlayerManager::UpdateThis() {
         if (gs->isDrag) DoMoveMouseDragCharacterPreview();
         DoPlayerObjFollow();
     }
+    UpdateDrag();
+    UpdateWaitingTap();
     DoFingerFollowerMove();
 }
 
@@ -91,7 +93,6 @@ eng::Rigidbody* PlayerManager::PlayerBody() const {
 }
 
 void PlayerManager::OnGameStart(eng::GameObject*) {
-    DoNoteBatteryBaseFree();  // every base comes free as play begins
     if (eng::Rigidbody* body = PlayerBody()) body->isKinematic = false;
 }
 
@@ -107,21 +108,33 @@ void PlayerManager::OnGameReset(eng::GameObject*) {
     lastMousePosition = {};
     // A release still waiting belongs to the round that has just ended.
     if (releaseWaiting_) FinishRelease(false);
+    CancelDrag();
+    DropWaitingTap(false);
     if (PlayerSaver* ps = playerSaver.Get()) ps->ResetAllObjs();
 }
 
 void PlayerManager::OnInputDown(eng::GameObject*) {
     // A new press settles the quick click before it with what its pointer has met so far.
     if (releaseWaiting_) FinishRelease(chooseOnRelease_);
+    // A tap still waiting for a busy base gives way to the new touch, with the sign that it went.
+    DropWaitingTap(true);
     pointerPlaced_ = false;
     PlayerSaver* ps = playerSaver.Get();
     if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(true);
+    ArmDrag();
 }
 
 void PlayerManager::OnInputUp(eng::GameObject*) {
     GameSaver* gs = Registry::Saver();
-    const bool choose = gs && gs->isGameStart && !gs->isGameEnd;
+    // During a retry's start animation the game has started but the pointer is not placed: a lift
+    // then would act on where the pointer was left, not on what is under the finger.
+    const bool choose = gs && GameOn();
     releasedAt_ = eng::Engine::Current().input().pointerPosition();
+    if (IsDragRelease()) {
+        FinishDrag();
+        return;
+    }
+    CancelDrag();
     if (!PointerContactsKnown() && PlacesPointer()) {
         releaseWaiting_ = true;
         chooseOnRelease_ = choose;
@@ -139,14 +152,9 @@ long PhysicsStepsDone() {
 }  // namespace
 
 bool PlayerManager::PointerContactsKnown() const {
-    // A base that came free after the last step has not been felt yet: the next step tells.
-    const long steps = PhysicsStepsDone();
-    return pointerPlaced_ && placedAt_ == releasedAt_ && steps > placedAfterSteps_ &&
-           steps > freedAfterSteps_;
-}
-
-void PlayerManager::DoNoteBatteryBaseFree() {
-    freedAfterSteps_ = PhysicsStepsDone();
+    // A base that came free after the last step has not been felt by the pointer yet, but the
+    // lift asks the bases directly (BaseTouchedAt), so it need not wait for that.
+    return pointerPlaced_ && placedAt_ == releasedAt_ && PhysicsStepsDone() > placedAfterSteps_;
 }
 
 void PlayerManager::FinishRelease(bool choose) {
@@ -154,7 +162,7 @@ void PlayerManager::FinishRelease(bool choose) {
     PlayerSaver* ps = playerSaver.Get();
     if (eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr) mouse->SetActive(false);
     GameSaver* gs = Registry::Saver();
-    if (choose && gs && gs->isGameStart && !gs->isGameEnd) DoMouseChooseBatteryBase();
+    if (choose && gs && GameOn()) DoMouseChooseBatteryBase();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,6 +202,30 @@ void PlayerManager::DoMouseChooseBatteryBase() {
     PlayerSaver* ps = playerSaver.Get();
     if (!ps) return;
     BatteryBaseController* clicked = ps->NowClickedBatteryBase.Get();
+    eng::GameObject* mouse = ps->PlayerMouseObj.Get();
+    if (mouse && pointerPlaced_) {
+        // On the seam of two bases the pointer touches both, and the contact that began last is
+        // not always the nearer base: the nearer one takes the lift.
+        if (BatteryBaseController* nearest = BaseTouchedAt(mouse->position())) clicked = nearest;
+        if (!clicked || clicked->CheckIsLocked()) {
+            if (BatteryBaseController* busy = BaseTouchedAt(mouse->position(), true)) {
+                if (busy->ComesFree()) {
+                    // Remembered, and acted on when the base is done (UpdateWaitingTap); the
+                    // chosen battery stays up meanwhile.
+                    waitingTap_ = busy;
+                    waitingSince_ = eng::Engine::Current().time().time;
+                    return;
+                }
+                busy->DoShakeBusyAnimation();
+            }
+        }
+    }
+    ActOnLift(clicked);
+}
+
+void PlayerManager::ActOnLift(BatteryBaseController* clicked) {
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps) return;
     BatteryBaseController* chosen = ps->NowChooseBatteryBase.Get();
     if (clicked && !clicked->CheckIsLocked()) {
         if (chosen && clicked != chosen) {
@@ -269,6 +301,155 @@ eng::Routine PlayerManager::ExchangeRoutine(eng::Handle<BatteryBaseController> l
 }
 
 // ---------------------------------------------------------------------------------------------
+// Which base a touch is over, drags and taps that wait
+
+BatteryBaseController* PlayerManager::DraggedBase() const {
+    return dragging_ ? dragBase_.Get() : nullptr;
+}
+
+BatteryBaseController* PlayerManager::WaitingTapBase() const {
+    return waitingTap_.Get();
+}
+
+bool PlayerManager::GameOn() const {
+    GameSaver* gs = Registry::Saver();
+    return gs && gs->isGameStart && !gs->isGameStartBlocked && !gs->isGameEnd;
+}
+
+float PlayerManager::PointerRadius() const {
+    PlayerSaver* ps = playerSaver.Get();
+    eng::GameObject* mouse = ps ? ps->PlayerMouseObj.Get() : nullptr;
+    const eng::SphereCollider* sphere = mouse ? mouse->GetComponent<eng::SphereCollider>() : nullptr;
+    return sphere ? sphere->WorldRadius() : 0;
+}
+
+BatteryBaseController* PlayerManager::BaseTouchedAt(eng::Vec3 point, bool busy) const {
+    // The same boxes the pointer's trigger meets, asked directly: a busy base's trigger is off,
+    // and a base that has just come free is not felt until the next physics step.
+    const float radius = PointerRadius();
+    BatteryBaseController* best = nullptr;
+    float bestDistance = 0;
+    for (BatteryBaseController* base :
+         eng::Engine::Current().scene().FindObjectsOfType<BatteryBaseController>()) {
+        const eng::BoxCollider* box = base->BatteryBaseCollider.Get();
+        if (!box || !box->OverlapsSphere(point, radius)) continue;
+        if (busy ? !base->IsBusy() : base->CheckIsLocked() || !box->enabled()) continue;
+        const float distance = eng::Length(box->bounds().center - point);
+        if (!best || distance < bestDistance) {
+            best = base;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void PlayerManager::ArmDrag() {
+    CancelDrag();
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps || !GameOn()) return;
+    const eng::Vec2 screen = eng::Engine::Current().input().pointerPosition();
+    const std::optional<eng::Vec3> at = TouchPointAt(screen);
+    BatteryBaseController* base = at ? BaseTouchedAt(*at) : nullptr;
+    if (!base || !base->NowConnectedBatteryController) return;
+    // With another battery already up, the press is that exchange's second touch, as it always was.
+    BatteryBaseController* chosen = ps->NowChooseBatteryBase.Get();
+    if (chosen && chosen != base) return;
+    dragBase_ = base;
+}
+
+void PlayerManager::CancelDrag() {
+    dragBase_.Reset();
+    dragging_ = false;
+}
+
+void PlayerManager::UpdateDrag() {
+    BatteryBaseController* base = dragBase_.Get();
+    GameSaver* gs = Registry::Saver();
+    PlayerSaver* ps = playerSaver.Get();
+    if (!base || !gs || !gs->isDrag || !ps) return;
+    eng::Engine& engine = eng::Engine::Current();
+    const eng::Vec2 screen = engine.input().pointerPosition();
+    if (!dragging_) {
+        if (engine.input().pointerTravel() < kDragStartDistance) return;
+        if (!GameOn() || base->CheckIsLocked() || !base->NowConnectedBatteryController) {
+            CancelDrag();
+            return;
+        }
+        dragging_ = true;
+        if (ps->NowChooseBatteryBase.Get() != base) {
+            ps->NowChooseBatteryBase = base;
+            base->DoChooseBattery();
+        }
+    }
+    BatteryController* battery = base->NowConnectedBatteryController.Get();
+    eng::Vec3 origin, direction;
+    if (!battery || !TouchRay(screen, origin, direction) || std::abs(direction.y) < kMinRayLength) return;
+    // Where the finger's ray crosses the plane a little above the board: the battery is drawn
+    // right under the finger, over the bases it passes.
+    const float height = base->gameObject()->position().y + kDragLift;
+    const float along = (height - origin.y) / direction.y;
+    if (along < 0) return;
+    eng::GameObject* obj = battery->gameObject();
+    engine.tweens().Cancel(obj);
+    obj->SetPosition(origin + direction * along);
+    obj->SetLocalEulerAngles({0, 0, 20});
+}
+
+bool PlayerManager::IsDragRelease() const {
+    if (!dragBase_ || !GameOn()) return false;
+    // Pressed, moved and lifted between two frames, it is a drag all the same.
+    return dragging_ || eng::Engine::Current().input().pointerTravel() >= kDragStartDistance;
+}
+
+void PlayerManager::FinishDrag() {
+    BatteryBaseController* base = dragBase_.Get();
+    CancelDrag();
+    releaseWaiting_ = false;
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps) return;
+    if (eng::GameObject* mouse = ps->PlayerMouseObj.Get()) mouse->SetActive(false);
+    if (!base) return;
+    const std::optional<eng::Vec3> at = TouchPointAt(releasedAt_);
+    BatteryBaseController* target = at ? BaseTouchedAt(*at) : nullptr;
+    if (target && target != base && !base->CheckIsLocked() && base->NowConnectedBatteryController) {
+        ps->NowChooseBatteryBase = target;
+        target->DoChooseBattery();
+        DoExchangeBattery(base, target);
+        return;
+    }
+    // Put back. A busy base it was lifted over says that it takes nothing now; a shut one says
+    // so itself as the pointer leaves it.
+    if (!target && at)
+        if (BatteryBaseController* busy = BaseTouchedAt(*at, true)) busy->DoShakeBusyAnimation();
+    if (ps->NowChooseBatteryBase.Get() == base) {
+        ps->NowChooseBatteryBase = nullptr;
+        base->DoFitBattery();
+    }
+}
+
+void PlayerManager::UpdateWaitingTap() {
+    if (!waitingTap_) return;
+    BatteryBaseController* base = waitingTap_.Get();
+    if (!base || !GameOn()) {
+        DropWaitingTap(false);
+        return;
+    }
+    if (!base->CheckIsLocked()) {
+        waitingTap_.Reset();
+        ActOnLift(base);
+        return;
+    }
+    const double waited = eng::Engine::Current().time().time - waitingSince_;
+    if (!base->ComesFree() || waited > kBusyTapWaitSeconds) DropWaitingTap(true);
+}
+
+void PlayerManager::DropWaitingTap(bool shake) {
+    BatteryBaseController* base = waitingTap_.Get();
+    waitingTap_.Reset();
+    if (shake && base && GameOn()) base->DoShakeBusyAnimation();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The pointer, the finger picture and the player object
 
 eng::Camera* PlayerManager::MainCamera() {
@@ -280,15 +461,14 @@ void PlayerManager::DoMoveMouseDragCharacterPreview() {
     PlacePointerAt(eng::Engine::Current().input().pointerPosition());
 }
 
-void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
+bool PlayerManager::TouchRay(eng::Vec2 screen, eng::Vec3& origin, eng::Vec3& direction) {
     GameSaver* gs = Registry::Saver();
-    PlayerSaver* ps = playerSaver.Get();
     CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
     eng::Camera* camera = MainCamera();
-    if (!ps || !rig || !camera) return;
+    if (!rig || !camera) return false;
     eng::GameObject* start = rig->StartRaycastObj.Get();
     eng::GameObject* end = rig->EndRaycastObj.Get();
-    if (!start || !end) return;
+    if (!start || !end) return false;
 
     eng::Vec3 viewport = eng::ScreenToViewportPoint(screen);
     viewport.z = camera->nearClipPlane + kRayEndDepth;
@@ -298,8 +478,29 @@ void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
 
     const eng::Vec3 delta = end->position() - start->position();
     const float length = eng::Length(delta);
-    const eng::Vec3 direction = length > kMinRayLength ? delta * (1.0f / length) : eng::Vec3::Zero();
-    auto hit = eng::Physics::Raycast(start->position(), direction, eng::Physics::kInfinity, rig->ShootLayer);
+    origin = start->position();
+    direction = length > kMinRayLength ? delta * (1.0f / length) : eng::Vec3::Zero();
+    return true;
+}
+
+std::optional<eng::Vec3> PlayerManager::TouchPointAt(eng::Vec2 screen) {
+    GameSaver* gs = Registry::Saver();
+    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
+    eng::Vec3 origin, direction;
+    if (!rig || !TouchRay(screen, origin, direction)) return std::nullopt;
+    auto hit = eng::Physics::Raycast(origin, direction, eng::Physics::kInfinity, rig->ShootLayer);
+    if (!hit) return std::nullopt;
+    return hit->point;
+}
+
+void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
+    PlayerSaver* ps = playerSaver.Get();
+    if (!ps) return;
+    eng::Vec3 origin, direction;
+    if (!TouchRay(screen, origin, direction)) return;
+    GameSaver* gs = Registry::Saver();
+    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
+    auto hit = eng::Physics::Raycast(origin, direction, eng::Physics::kInfinity, rig->ShootLayer);
     // Placed, or kept where it was when the ray finds nothing: either way the next physics step
     // tells what it touches.
     pointerPlaced_ = true;
