@@ -329,7 +329,9 @@ TEST_F(ScreensTest, TheWinViewComesBackToTheStartGroupOnReset) {
     EXPECT_EQ(cam_->GetNowCameraGroupIndex(), 1);
     EXPECT_FLOAT_EQ(Distance(), 105);  // until the next level's set-up
     RunSeconds(0.8);
-    EXPECT_FLOAT_EQ(Distance(), ls_->GetNowLevelContent().startCameraDistance);
+    // The set-up frames the board: its row's distance, or nearer where the board still fits.
+    EXPECT_FLOAT_EQ(Distance(), ls_->FramedStartCameraDistance(*cam_));
+    EXPECT_LE(Distance(), ls_->GetNowLevelContent().startCameraDistance);
 }
 
 TEST_F(ScreensTest, ThemesChangeEveryFiveLevels) {

@@ -200,6 +200,10 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
     main->AddComponent<eng::BlurEffect>()->SetEnabled(false);
     main->AddComponent<eng::ColorAdjustEffect>()->SetEnabled(false);
     cam->DefaultCameraDistance = C::kDefaultCameraDistance;
+    // Boards are framed between the fever bar and the praise banner's band, a little in from the sides.
+    cam->BoardAreaBottom = 0.5f + ScreenLayout::kBoardAreaBottom / eng::Canvas::kReferenceResolution.y;
+    cam->BoardAreaTop = 0.5f + ScreenLayout::kBoardFramingTop / eng::Canvas::kReferenceResolution.y;
+    cam->BoardAreaSide = ScreenLayout::kBoardAreaSide / eng::Canvas::kReferenceResolution.x;
 
     // The drag preview's ray ends, moved by the player's pointer.
     cam->StartRaycastObj = s.CreateObject("Start Raycast Obj");
