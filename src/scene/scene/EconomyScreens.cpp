@@ -92,9 +92,9 @@ void BuildUpgradePage(eng::Scene& s, GameObject* home, UpgradeHandler* money) {
         GameObject* row =
             Node(s, page, "Upgrade Row " + k, {920, 290}, {0, 330 - 330.0f * static_cast<float>(i), 0});
         Picture(s, row, "Upgrade Row Background", {920, 290}, {0, 0, 0}, kCardColor);
-        Picture(s, row, "Upgrade Icon", {150, 150}, {-350, 0, 0}, {1.0f, 0.85f, 0.2f, 1},
+        Picture(s, row, "Upgrade Icon", {150, 150}, {-365, 0, 0}, {1.0f, 0.85f, 0.2f, 1},
                 kUpgrades[i].sprite);
-        Label(s, row, "Upgrade Name Text", {420, 70}, {-70, 80, 0}, kUpgrades[i].name, 48, kWhite);
+        Label(s, row, "Upgrade Name Text", {420, 70}, {-65, 80, 0}, kUpgrades[i].name, 48, kWhite);
         money->UpgradesNowLevelTextList.push_back(
             Label(s, row, "Upgrade Level Text " + k, {420, 60}, {-70, 5, 0}, "Lvl. 1", 44, kQuietWhite));
         // The banner says the upgrade can be bought now.
