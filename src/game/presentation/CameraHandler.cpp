@@ -115,17 +115,18 @@ bool BoxInView(eng::Vec3 lo, eng::Vec3 hi, eng::Vec3 eye, eng::Quat turn, float 
 }
 }  // namespace
 
-float CameraHandler::BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const {
+bool CameraHandler::BoardFits(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance) const {
     const eng::VirtualCamera* play = vCamList.empty() ? nullptr : vCamList.front().Get();
     const eng::GameObject* follow = play ? play->Follow.Get() : nullptr;
-    if (!play || !follow) return farthest;
-    const eng::Vec3 centre = follow->position();
+    if (!play || !follow) return false;
     const eng::Quat turn = play->gameObject()->rotation();
-    const eng::Vec3 forward = turn.Rotate({0, 0, 1});
-    auto fits = [&](float d) {
-        return BoxInView(boxMin, boxMax, centre - forward * d, turn, play->fieldOfView, BoardAreaSide,
-                         BoardAreaBottom, 1 - BoardAreaSide, BoardAreaTop);
-    };
+    const eng::Vec3 eye = follow->position() - turn.Rotate({0, 0, 1}) * distance;
+    return BoxInView(boxMin, boxMax, eye, turn, play->fieldOfView, BoardAreaSide, BoardAreaBottom,
+                     1 - BoardAreaSide, BoardAreaTop);
+}
+
+float CameraHandler::BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const {
+    auto fits = [&](float d) { return BoardFits(boxMin, boxMax, d); };
     // Nearer shows the box larger, so the distances that fit it are all those past one point:
     // halve the interval between one that fits and one that does not down to a hundredth.
     if (!fits(farthest)) return farthest;

@@ -47,6 +47,8 @@ class CameraHandler : public BaseGameScript {
     // first of the rig, at its own angle and lens, on its follow target) shows the whole box
     // inside the board area. A board framed so fills the width the screen gives it.
     float BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const;
+    // Whether the play camera at `distance` shows the whole box inside the board area.
+    bool BoardFits(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance) const;
 
     const std::vector<eng::Handle<eng::VirtualCamera>>& GetVCamList() const { return vCamList; }
     int GetNowCameraGroupIndex() const { return nowCameraGroupIndex; }
