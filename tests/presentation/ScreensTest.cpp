@@ -418,3 +418,41 @@ TEST_F(ScreensTest, PraiseBannersLeaveEveryLevelsBatteriesInSight) {
         EXPECT_GT(batteries, 0);
     }
 }
+
+namespace {
+
+bool Under(const eng::GameObject* o, const eng::GameObject* ancestor) {
+    for (; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// While the start animation shows the stats bar enlarged, and once it has settled, every card of
+// the bar (moves, the goal cards, score) is whole on the screen: none is cut at an edge.
+TEST_F(ScreensTest, TheStatsBarIsWholeOnScreenThroughTheStartAnimation) {
+    for (int level : {1, 4, 13}) {  // one, two and three goal cards
+        SCOPED_TRACE("level " + std::to_string(level));
+        ReadyLevel(level);
+        Tap();
+        // Enlarged (from 0.5 s to 2.5 s after the tap), then settled in the header.
+        for (double wait : {1.0, 1.4, 1.6}) {
+            RunSeconds(wait);
+            SCOPED_TRACE(testing::Message() << "after a further " << wait << " s");
+            size_t cards = 0;
+            std::vector<eng::Image*> images;
+            for (eng::Image* img : scene().FindObjectsOfType<eng::Image>())
+                if (img->gameObject()->activeInHierarchy() &&
+                    Under(img->gameObject(), gui_->GamingLevelStatsBarObj.Get()))
+                    images.push_back(img);
+            for (eng::Image* img : images) {
+                const eng::Rect r = img->GetComponent<eng::RectTransform>()->CanvasRect();
+                EXPECT_GE(r.x, -0.5f) << img->gameObject()->name();
+                EXPECT_LE(r.x + r.w, eng::Canvas::kReferenceResolution.x + 0.5f) << img->gameObject()->name();
+                ++cards;
+            }
+            EXPECT_GE(cards, 3u);
+        }
+    }
+}
+
+}  // namespace

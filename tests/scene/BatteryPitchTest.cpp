@@ -51,7 +51,8 @@ class BatteryPitchTest : public test::EngineTest {
     std::vector<eng::Vec2> BasePoints() {
         std::vector<eng::Vec2> out;
         for (const auto& g : ls_->NowTotalLevelGroupList)
-            for (const auto& b : g.Get()->batteryBaseControllersList) out.push_back(scene::BasePressPoint(*b.Get()));
+            for (const auto& b : g.Get()->batteryBaseControllersList)
+                out.push_back(scene::BasePressPoint(*b.Get()));
         return out;
     }
     // The smallest distance from a base to its nearest neighbour, in CSS pixels.

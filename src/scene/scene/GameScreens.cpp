@@ -361,27 +361,34 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     gui->GamingMoneyObj = money;
 
     // The stats bar: moves, the goal cards, score and stars. Cards sit at 175 × k from its origin,
-    // so its holder puts that origin a card to the left of the middle.
+    // so its holder puts that origin a card to the left of the middle. The start animation shows
+    // the bar at 1.25 times its size about that origin; the cards are laid out so that even then
+    // every one of them is whole on the screen (from -310 to 590 across the bar).
     GameObject* holder =
         Node(s, gaming, "Gaming Level Stats Holder", {0, 0}, {ScreenLayout::kStatsHolderX, 0, 0});
     GameObject* bar = Node(s, holder, "Gaming Level Stats Bar Obj", {0, 0}, {0, GUIHandler::kStatsBarY, 0});
     gui->GamingLevelStatsBarObj = bar;
-    auto* goalsBack = Picture(s, bar, "Goals Background", {540, 190}, {175, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+    constexpr float kMovesX = -190, kScoreX = 514;
+    constexpr Vec2 kMovesCard{190, 190}, kScoreCard{152, 190};
+    auto* goalsBack = Picture(s, bar, "Goals Background", {510, 190}, {175, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(goalsBack);
-    auto* movesBack = Picture(s, bar, "Moves Background", {190, 190}, {-255, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+    auto* movesBack =
+        Picture(s, bar, "Moves Background", kMovesCard, {kMovesX, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(movesBack);
-    Label(s, bar, "Moves Caption", {190, 50}, {-255, -48, 0}, "MOVES", kMinTextSize, kWhite);
+    Label(s, bar, "Moves Caption", {kMovesCard.x, 50}, {kMovesX, -48, 0}, "MOVES", kMinTextSize, kWhite);
     gui->GamingNowMoveStepsText =
-        Label(s, bar, "Gaming Now Move Steps Text", {190, 100}, {-255, -130, 0}, "0", 76, kWhite);
-    auto* scoreBack = Picture(s, bar, "Score Background", {190, 190}, {605, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+        Label(s, bar, "Gaming Now Move Steps Text", {kMovesCard.x, 100}, {kMovesX, -130, 0}, "0", 76, kWhite);
+    auto* scoreBack =
+        Picture(s, bar, "Score Background", kScoreCard, {kScoreX, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(scoreBack);
-    Label(s, bar, "Score Caption", {190, 50}, {605, -48, 0}, "SCORE", kMinTextSize, kWhite);
-    gui->GamingScoreText = Label(s, bar, "Gaming Score Text", {190, 70}, {605, -112, 0}, "0", 54, kWhite);
+    Label(s, bar, "Score Caption", {kScoreCard.x, 50}, {kScoreX, -48, 0}, "SCORE", kMinTextSize, kWhite);
+    gui->GamingScoreText =
+        Label(s, bar, "Gaming Score Text", {120, 70}, {kScoreX, -112, 0}, "0", 54, kWhite);
     eng::Handle<eng::Image>* stars[3] = {&gui->GamingStar001Image, &gui->GamingStar002Image,
                                          &gui->GamingStar003Image};
     for (int i = 0; i < 3; ++i)
         *stars[i] = Picture(s, bar, "Gaming Star 00" + std::to_string(i + 1) + " Image", {44, 44},
-                            {605 + 50.0f * static_cast<float>(i - 1), -178, 0}, kGold, "star");
+                            {kScoreX + 48.0f * static_cast<float>(i - 1), -178, 0}, kGold, "star");
     gui->GamingLeftGoalAmountText =
         Label(s, bar, "Gaming Left Goal Amount Text", {300, 50}, {175, 0, 0}, "", kMinTextSize, kWhite);
     gui->GamingLeftGoalAmountText.Get()->gameObject()->SetActive(false);

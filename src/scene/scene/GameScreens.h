@@ -45,7 +45,7 @@ struct ScreenLayout {
     static constexpr eng::Vec2 kBroadcastSize{340, 90};
     // Flying gems appear in that band too, right of the banner and under the score card, instead of
     // on the score itself.
-    static constexpr eng::Vec2 kGemStartOffset{-172, -252};
+    static constexpr eng::Vec2 kGemStartOffset{-218, -252};
     // The settings gear, top left on the home and in-game screens.
     static constexpr eng::Vec3 kSettingsButton{-488, 1160, 0};
     static constexpr eng::Vec2 kSettingsButtonSize{kMinTouchSize, kMinTouchSize};
