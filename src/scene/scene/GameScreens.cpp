@@ -382,8 +382,7 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
         Picture(s, bar, "Score Background", kScoreCard, {kScoreX, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(scoreBack);
     Label(s, bar, "Score Caption", {kScoreCard.x, 50}, {kScoreX, -48, 0}, "SCORE", kMinTextSize, kWhite);
-    gui->GamingScoreText =
-        Label(s, bar, "Gaming Score Text", {120, 70}, {kScoreX, -112, 0}, "0", 54, kWhite);
+    gui->GamingScoreText = Label(s, bar, "Gaming Score Text", {120, 70}, {kScoreX, -112, 0}, "0", 54, kWhite);
     eng::Handle<eng::Image>* stars[3] = {&gui->GamingStar001Image, &gui->GamingStar002Image,
                                          &gui->GamingStar003Image};
     for (int i = 0; i < 3; ++i)
