@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "economy/AdHandler.h"
 #include "economy/MergeHandler.h"
+#include "economy/PurchaseRefusal.h"
 #include "economy/ShopHandler.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Log.h"
@@ -509,6 +510,71 @@ TEST_F(EconomyTest, FortySecondsOfPlayReadyAnInterstitialAndAPayoutRestartsTheTi
     ads_->DoSendPlayerReward();
     EXPECT_FALSE(ads_->isReadyForInterstitial);
     EXPECT_EQ(ads_->nowInterstitialInterval, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A press that cannot buy or choose says why on its page and shakes the button pressed; the
+// money, the owned skins and the choice stay as they were, and the reason fades again.
+TEST_F(EconomyTest, ARefusedPressSaysWhyAndShakesTheButton) {
+    struct Case {
+        const char* what;
+        int money;
+        const char* button;
+        bool shopPage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an upgrade short of gems", 5, "Upgrade Buy Button 1", false, purchase_refusal::kNotEnoughGems},
+        {"a skin short of gems", 50, "Shop Buy Button 2", true, purchase_refusal::kNotEnoughGems},
+        {"USE on a locked skin", 5000, "Shop Choose Button 3", true, purchase_refusal::kSkinLocked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMoney(c.money);
+        if (c.shopPage)
+            shop_->DoToggleShopMenu();
+        else
+            money_->DoToggleUpgradeMenu();
+        const GameDatabase before = Db();
+        eng::Text* why = (c.shopPage ? shop_->RefusalText : money_->RefusalText).Get();
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(why->color.a, 0.0f);  // nothing to say before the press
+        eng::GameObject* button = engine().scene().Find(c.button);
+        ASSERT_NE(button, nullptr);
+        Press(c.button);
+        Frames(2);
+        EXPECT_EQ(why->text, c.reason);
+        EXPECT_EQ(why->color.a, 1.0f);
+        EXPECT_NE(button->localEulerAngles().z, 0.0f) << "the button shakes";
+        EXPECT_EQ(Db().GamingMoney, before.GamingMoney);
+        EXPECT_EQ(Db().ShopItemsUnlockedList, before.ShopItemsUnlockedList);
+        EXPECT_EQ(Db().ShopNowChooseItemIndex, before.ShopNowChooseItemIndex);
+        EXPECT_EQ(Db().UpgradesNowLevelList, before.UpgradesNowLevelList);
+        RunSeconds(purchase_refusal::kShownSeconds + purchase_refusal::kFadeSeconds + 0.2f);
+        EXPECT_EQ(why->color.a, 0.0f) << "the reason has faded";
+        const float z = std::fmod(button->localEulerAngles().z + 180.0f, 360.0f) - 180.0f;
+        EXPECT_NEAR(z, 0.0f, 1e-3f) << "upright again";
+        if (c.shopPage)
+            shop_->DoToggleShopMenu();
+        else
+            money_->DoToggleUpgradeMenu();
+    }
+}
+
+// The same presses with the gems there go through: the refusal is only for what cannot be done.
+TEST_F(EconomyTest, AnAffordablePressBuysAndSaysNothing) {
+    SetMoney(5000);
+    shop_->DoToggleShopMenu();
+    Press("Shop Buy Button 2");
+    EXPECT_TRUE(Db().ShopItemsUnlockedList[1]);
+    Press("Shop Choose Button 2");
+    EXPECT_EQ(Db().ShopNowChooseItemIndex, 1);
+    EXPECT_EQ(shop_->RefusalText.Get()->color.a, 0.0f);
+    // The finger's mark on the board wears it.
+    EXPECT_EQ(shop_->FingerPointerSkinRenderer.Get()->sprite, "bolt");
 }
 
 }  // namespace

@@ -331,7 +331,9 @@ TEST_F(ScreensTest, TheWinViewComesBackToTheStartGroupOnReset) {
     EXPECT_EQ(cam_->GetNowCameraGroupIndex(), 1);
     EXPECT_FLOAT_EQ(Distance(), 105);  // until the next level's set-up
     RunSeconds(0.8);
-    EXPECT_FLOAT_EQ(Distance(), ls_->GetNowLevelContent().startCameraDistance);
+    // The set-up frames the board: its row's distance, or nearer where the board still fits.
+    EXPECT_FLOAT_EQ(Distance(), ls_->FramedStartCameraDistance(*cam_));
+    EXPECT_LE(Distance(), ls_->GetNowLevelContent().startCameraDistance);
 }
 
 TEST_F(ScreensTest, ThemesChangeEveryFiveLevels) {
@@ -419,3 +421,41 @@ TEST_F(ScreensTest, PraiseBannersLeaveEveryLevelsBatteriesInSight) {
         EXPECT_GT(batteries, 0);
     }
 }
+
+namespace {
+
+bool Under(const eng::GameObject* o, const eng::GameObject* ancestor) {
+    for (; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// While the start animation shows the stats bar enlarged, and once it has settled, every card of
+// the bar (moves, the goal cards, score) is whole on the screen: none is cut at an edge.
+TEST_F(ScreensTest, TheStatsBarIsWholeOnScreenThroughTheStartAnimation) {
+    for (int level : {1, 4, 13}) {  // one, two and three goal cards
+        SCOPED_TRACE("level " + std::to_string(level));
+        ReadyLevel(level);
+        Tap();
+        // Enlarged (from 0.5 s to 2.5 s after the tap), then settled in the header.
+        for (double wait : {1.0, 1.4, 1.6}) {
+            RunSeconds(wait);
+            SCOPED_TRACE(testing::Message() << "after a further " << wait << " s");
+            size_t cards = 0;
+            std::vector<eng::Image*> images;
+            for (eng::Image* img : scene().FindObjectsOfType<eng::Image>())
+                if (img->gameObject()->activeInHierarchy() &&
+                    Under(img->gameObject(), gui_->GamingLevelStatsBarObj.Get()))
+                    images.push_back(img);
+            for (eng::Image* img : images) {
+                const eng::Rect r = img->GetComponent<eng::RectTransform>()->CanvasRect();
+                EXPECT_GE(r.x, -0.5f) << img->gameObject()->name();
+                EXPECT_LE(r.x + r.w, eng::Canvas::kReferenceResolution.x + 0.5f) << img->gameObject()->name();
+                ++cards;
+            }
+            EXPECT_GE(cards, 3u);
+        }
+    }
+}
+
+}  // namespace

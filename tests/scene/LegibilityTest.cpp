@@ -1,6 +1,8 @@
-// Every text a player reads on the home, in-game, hint, result and settings screens, in all three
-// level themes: its contrast against what it is drawn on (WCAG's 4.5:1 for normal text) and its
-// size (at least ScreenLayout::kMinTextSize canvas pixels, about 13 pt on a phone).
+// Every text a player reads on the home, in-game, hint, result and settings screens and on the
+// upgrade and skin pages, in all three level themes: its contrast against what it is drawn on
+// (WCAG's 4.5:1 for normal text) and its size (at least ScreenLayout::kMinTextSize canvas pixels,
+// about 13 pt on a phone). Every button shown on those screens is large enough to press on a
+// phone (ScreenLayout::kMinTouchSize a side, 44 CSS pixels on a page 390 pixels wide).
 //
 // The backdrop of a text is worked out from the scene as built: the pictures drawn before it, in
 // the renderer's order, that reach into where its letters go. A picture that covers the letters
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "economy/ShopHandler.h"
+#include "economy/UpgradeHandler.h"
 #include "platform/Ui.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/SettingsPanel.h"
@@ -27,6 +31,8 @@
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/TechHandler.h"
 
 namespace {
 
@@ -144,6 +150,12 @@ class Reader {
             }
         for (const eng::GameObject* child : o.children()) Walk(*child);
     }
+    // A button that cannot be pressed is drawn dimmed and half see-through, as the renderer does.
+    static Rgba FaceColor(const eng::Image& img) {
+        const eng::Button* b = img.GetComponent<eng::Button>();
+        if (!b || b->interactable) return img.color;
+        return {img.color.r * 0.78f, img.color.g * 0.78f, img.color.b * 0.78f, img.color.a * 0.5f};
+    }
     void Judge(size_t at, std::vector<Finding>& out) const {
         const eng::Text& t = *drawn_[at].text;
         eng::Rect box = InkBox(t, t.GetComponent<eng::RectTransform>()->CanvasRect());
@@ -160,7 +172,7 @@ class Reader {
             if (cover == Cover::None) continue;
             std::vector<Rgba> next;
             for (Rgba b : backdrops) {
-                next.push_back(Over(img->color, b));
+                next.push_back(Over(FaceColor(*img), b));
                 if (cover == Cover::Part) next.push_back(b);
             }
             backdrops = std::move(next);
@@ -257,7 +269,68 @@ TEST_P(LegibilityInThemes, ResultTextsReadAfterALoss) {
     EXPECT_GE(ExpectLegible("result after a loss"), 5u);
 }
 
+// The upgrade and skin pages with nothing affordable and with everything affordable (the READY
+// banners up, the prices pressable), before and after a refusal, and the reward bar on the result.
+TEST_P(LegibilityInThemes, EconomyPagesRead) {
+    Boot(GetParam());
+    UpgradeHandler* money = gs_->GetUpgradeHandler();
+    ShopHandler* shop = gs_->GetShopHandler();
+    for (int gems : {0, 100000}) {
+        SCOPED_TRACE("gems " + std::to_string(gems));
+        TechHandler::DatastoreHandler()->GameDatabase().GamingMoney = gems;
+        money->OnResetGame(nullptr);
+        shop->DoRefreshShop();
+        money->DoToggleUpgradeMenu();
+        EXPECT_GE(ExpectLegible("upgrade page"), 3u * 5 + 2);  // per row name, level, UPGRADE, price
+        money->DoUpgrade(0);                                   // bought, or refused with a reason
+        EXPECT_GE(ExpectLegible("upgrade page after a press"), 3u * 4 + 2);
+        money->DoToggleUpgradeMenu();
+        shop->DoToggleShopMenu();
+        EXPECT_GE(ExpectLegible("skin page"), 4u * 2 + 2);  // per skin its name and USE
+        shop->DoChooseShopItem(2);                          // locked: refused with a reason
+        EXPECT_GE(ExpectLegible("skin page after a refusal"), 4u * 2 + 3);
+        shop->DoToggleShopMenu();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, LegibilityInThemes, ::testing::Values(1, 7, 13));
+
+// Every button a player can see on each screen, each page and the settings panel is at least
+// kMinTouchSize on its shorter side.
+TEST_F(LegibilityTest, EveryShownButtonIsLargeEnoughToPress) {
+    Boot(1);
+    auto expectLarge = [&](const std::string& screen) {
+        SCOPED_TRACE(screen);
+        size_t seen = 0;
+        for (eng::Button* b : scene().FindObjectsOfType<eng::Button>()) {
+            if (!b->gameObject()->activeInHierarchy()) continue;
+            const eng::Rect r = b->GetComponent<eng::RectTransform>()->CanvasRect();
+            EXPECT_GE(std::min(std::fabs(r.w), std::fabs(r.h)), scene::ScreenLayout::kMinTouchSize)
+                << b->gameObject()->name() << " is " << r.w << " x " << r.h;
+            ++seen;
+        }
+        return seen;
+    };
+    UpgradeHandler* money = gs_->GetUpgradeHandler();
+    ShopHandler* shop = gs_->GetShopHandler();
+    EXPECT_GE(expectLarge("home"), 3u);  // the gear and the two page toggles
+    money->DoToggleUpgradeMenu();
+    EXPECT_GE(expectLarge("upgrade page"), 3u + 1);
+    money->DoToggleUpgradeMenu();
+    shop->DoToggleShopMenu();
+    EXPECT_GE(expectLarge("skin page"), 3u * 2 + 2 + 1);
+    shop->DoToggleShopMenu();
+    settings_->DoOpenPanel();
+    EXPECT_GE(expectLarge("settings"), 5u);
+    settings_->DoClosePanel();
+    TapQuietSpot();
+    RunSeconds(4.1);
+    gui_->GamingFeverTimeButtonObj.Get()->SetActive(true);
+    EXPECT_GE(expectLarge("in game with the fever button"), 2u);
+    gs_->GetGameManager()->DoEndGame(true);
+    RunSeconds(7.5);
+    EXPECT_GE(expectLarge("result after a win"), 2u);  // next level, claim bonus
+}
 
 // The reader itself: it must fail what the issue reported and pass its mends, or its passes mean
 // nothing.

@@ -91,11 +91,11 @@ class Button : public Component {
   public:
     bool interactable = true;
     std::function<void()> onClick;  // the click action; may be empty
+    // What a click does while the button is not interactable (say why, shake); may be empty.
+    std::function<void()> onRefusedClick;
     void Click() {
-        if (interactable && onClick) {
-            auto action = onClick;  // the action may replace itself
-            action();
-        }
+        auto action = interactable ? onClick : onRefusedClick;  // the action may replace itself
+        if (action) action();
     }
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "economy/MergeHandler.h"
+#include "economy/PurchaseRefusal.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Log.h"
 #include "shell/EventHandler.h"
@@ -92,7 +93,13 @@ void ShopHandler::DoBuyShopItem(int index) {
     }
     GameSaver* gs = Registry::Saver();
     UpgradeHandler* money = gs ? gs->GetUpgradeHandler() : nullptr;
-    if (!money || !money->DoCheckMoneyEnough(SkinPrice)) return;
+    if (!money) return;
+    if (!money->DoCheckMoneyEnough(SkinPrice)) {
+        eng::Button* buy = At(ShopItemsButtonList, static_cast<size_t>(index));
+        purchase_refusal::Show(RefusalText.Get(), buy ? buy->gameObject() : nullptr,
+                               purchase_refusal::kNotEnoughGems);
+        return;
+    }
     owned[static_cast<size_t>(index)] = true;
     money->DoDeductMoneyAmount(SkinPrice);  // refreshes this page and the upgrade page
     ds->SaveAllModelsToDisk();
@@ -103,8 +110,12 @@ void ShopHandler::DoChooseShopItem(int index) {
     if (!ds || index < 0 || index >= SkinCount()) return;
     GameDatabase& db = ds->GameDatabase();
     if (static_cast<size_t>(index) >= db.ShopItemsUnlockedList.size() ||
-        !db.ShopItemsUnlockedList[static_cast<size_t>(index)])
+        !db.ShopItemsUnlockedList[static_cast<size_t>(index)]) {
+        eng::Button* use = At(ShopItemsChooseButtonList, static_cast<size_t>(index));
+        purchase_refusal::Show(RefusalText.Get(), use ? use->gameObject() : nullptr,
+                               purchase_refusal::kSkinLocked);
         return;
+    }
     db.ShopNowChooseItemIndex = index;
     DoRefreshShop();
     if (GameSaver* gs = Registry::Saver())

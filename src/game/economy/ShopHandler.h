@@ -28,6 +28,8 @@ class ShopHandler : public BaseGameScript {
     // The finger pointer's mark on the board; it takes the chosen skin's picture and colour (its
     // own transparency stays), so a purchase shows in the battery game too.
     eng::Handle<eng::SpriteRenderer> FingerPointerSkinRenderer;
+    // The page's line that says why a press bought or chose nothing (scene).
+    eng::Handle<eng::Text> RefusalText;
 
     // Unlike most scripts this one writes no initialisation line.
     void Init() override;

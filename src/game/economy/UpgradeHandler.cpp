@@ -4,6 +4,7 @@
 #include <string>
 
 #include "economy/MergeHandler.h"
+#include "economy/PurchaseRefusal.h"
 #include "economy/ShopHandler.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -130,6 +131,14 @@ void UpgradeHandler::DoUpgrade(int index) {
         // The deduction refreshed the pages and may have touched the record: index afresh.
         ds->GameDatabase().UpgradesNowLevelList[static_cast<size_t>(index)] = level + 1;
         ds->SaveAllModelsToDisk();
+    } else {
+        eng::GameObject* button = static_cast<size_t>(index) < UpgradesButtonList.size() &&
+                                          UpgradesButtonList[static_cast<size_t>(index)].Get()
+                                      ? UpgradesButtonList[static_cast<size_t>(index)].Get()->gameObject()
+                                      : nullptr;
+        purchase_refusal::Show(
+            RefusalText.Get(), button,
+            level >= kMaxUpgradeLevel ? purchase_refusal::kTopLevel : purchase_refusal::kNotEnoughGems);
     }
     DoTuneUpgradesParameter();
     DoRefreshUpgrade();

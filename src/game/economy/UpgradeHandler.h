@@ -22,6 +22,8 @@ class UpgradeHandler : public BaseGameScript {
     std::vector<eng::Handle<eng::GameObject>> UpgradesBannerObjList;  // shown while affordable
     std::vector<eng::Handle<eng::Button>> UpgradesButtonList;
     eng::Handle<eng::GameObject> HomeUpgradePageObj;
+    // The page's line that says why a press bought nothing (scene).
+    eng::Handle<eng::Text> RefusalText;
     eng::Handle<eng::Text> NowMoneyText;           // flashes on income and spending
     eng::Handle<eng::Text> GamingMoneyAmountText;  // the in-game screen's
     eng::Handle<eng::Text> HomeMoneyAmountText;    // the home screen's

@@ -1,5 +1,7 @@
 #include "presentation/CameraHandler.h"
 
+#include <cmath>
+
 #include "platform/CameraRig.h"
 #include "platform/Engine.h"
 #include "platform/Tween.h"
@@ -90,6 +92,50 @@ void CameraHandler::SetVCameraDamping(eng::VirtualCamera* vCam, float damping, f
     if (!framing) return;
     TweenCamera(vCam, framing, framing->xDamping, damping, zoomTime, eng::Ease::InOutSine,
                 [](eng::CameraFraming& f, float v) { f.xDamping = f.yDamping = f.zDamping = v; });
+}
+
+namespace {
+// Whether every corner of the box, seen from `eye` turned by `turn` through a lens of vertical
+// field of view `fov` degrees, falls inside the viewport rectangle (left, bottom)-(right, top).
+bool BoxInView(eng::Vec3 lo, eng::Vec3 hi, eng::Vec3 eye, eng::Quat turn, float fov, float left, float bottom,
+               float right, float top) {
+    const float f = 1.0f / std::tan(fov * 0.5f * 3.14159265f / 180);
+    const float aspect = eng::Canvas::kReferenceResolution.x / eng::Canvas::kReferenceResolution.y;
+    const eng::Quat back = turn.Inverse();
+    for (float x : {lo.x, hi.x})
+        for (float y : {lo.y, hi.y})
+            for (float z : {lo.z, hi.z}) {
+                const eng::Vec3 v = back.Rotate(eng::Vec3{x, y, z} - eye);
+                if (v.z <= 0) return false;
+                const float vx = 0.5f + 0.5f * f / aspect * v.x / v.z;
+                const float vy = 0.5f + 0.5f * f * v.y / v.z;
+                if (vx < left || vx > right || vy < bottom || vy > top) return false;
+            }
+    return true;
+}
+}  // namespace
+
+bool CameraHandler::BoardFits(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance) const {
+    const eng::VirtualCamera* play = vCamList.empty() ? nullptr : vCamList.front().Get();
+    const eng::GameObject* follow = play ? play->Follow.Get() : nullptr;
+    if (!play || !follow) return false;
+    const eng::Quat turn = play->gameObject()->rotation();
+    const eng::Vec3 eye = follow->position() - turn.Rotate({0, 0, 1}) * distance;
+    return BoxInView(boxMin, boxMax, eye, turn, play->fieldOfView, BoardAreaSide, BoardAreaBottom,
+                     1 - BoardAreaSide, BoardAreaTop);
+}
+
+float CameraHandler::BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const {
+    auto fits = [&](float d) { return BoardFits(boxMin, boxMax, d); };
+    // Nearer shows the box larger, so the distances that fit it are all those past one point:
+    // halve the interval between one that fits and one that does not down to a hundredth.
+    if (!fits(farthest)) return farthest;
+    float near = 1, far = farthest;
+    while (far - near > 0.01f) {
+        const float mid = (near + far) / 2;
+        (fits(mid) ? far : near) = mid;
+    }
+    return far;
 }
 
 void CameraHandler::OnEndGame(eng::GameObject*) {

@@ -28,6 +28,9 @@ class CameraHandler : public BaseGameScript {
     int ShootLayer = 0;  // scene; not driven by code
     eng::Handle<eng::GameObject> StartRaycastObj, EndRaycastObj;
     eng::Handle<eng::BlurEffect> MainCameraBlur;
+    // The part of the view a board may fill, in viewport fractions (0 to 1 from the bottom-left):
+    // between the fever bar and the heads-up display, and a little in from the sides (scene).
+    float BoardAreaBottom = 0, BoardAreaTop = 1, BoardAreaSide = 0;
 
     void Init() override;
 
@@ -40,6 +43,12 @@ class CameraHandler : public BaseGameScript {
     void SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime);
     void SetVCameraFieldOfView(eng::VirtualCamera* vCam, float fieldOfView, float zoomTime);
     void SetVCameraDamping(eng::VirtualCamera* vCam, float damping, float zoomTime);
+    // The nearest framing distance, no farther than `farthest`, at which the play camera (the
+    // first of the rig, at its own angle and lens, on its follow target) shows the whole box
+    // inside the board area. A board framed so fills the width the screen gives it.
+    float BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const;
+    // Whether the play camera at `distance` shows the whole box inside the board area.
+    bool BoardFits(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance) const;
 
     const std::vector<eng::Handle<eng::VirtualCamera>>& GetVCamList() const { return vCamList; }
     int GetNowCameraGroupIndex() const { return nowCameraGroupIndex; }

@@ -39,4 +39,20 @@ constexpr eng::Vec3 FloorScale(int widthSize) {
     return {widthSize >= 3 ? 15.0f * static_cast<float>(widthSize) + 5.0f : 35.0f, 10, 60};
 }
 
+// Half a base's width across (the battery lies along x in it), as the base template is built.
+inline constexpr float kBaseHalfWidth = 5.2f;
+
+// The box a board of that grid fills in the zone, for the cameras to frame: its bases across,
+// from the first row's first base to the last row's last base along z (with a base's depth to
+// spare each side), and from the floor up past a lifted battery.
+struct Bounds {
+    eng::Vec3 min, max;
+};
+constexpr Bounds BoardBounds(int widthSize, int heightSize, int groupsSize) {
+    const eng::Vec3 first = GroupPosition(0, 0, widthSize, heightSize, groupsSize) + BasePosition(0);
+    const eng::Vec3 last = GroupPosition(widthSize - 1, heightSize - 1, widthSize, heightSize, groupsSize) +
+                           BasePosition(groupsSize - 1);
+    return {{first.x - kBaseHalfWidth, -2.1f, first.z - 3}, {last.x + kBaseHalfWidth, 6, last.z + 3}};
+}
+
 }  // namespace level_layout

@@ -222,6 +222,15 @@ float LevelSaver::DefaultStartCameraDistance() const {
     return cam ? cam->GetDefaultCameraDistance() : kDefaultCameraDistanceFallback;
 }
 
+float LevelSaver::FramedStartCameraDistance(const CameraHandler& cam) const {
+    // The row's distance is the farthest the level is seen from; the cameras come as near as the
+    // board's bounds allow, so its batteries are as large as the screen lets them be.
+    const LevelContent& c = nowLevelContent;
+    if (c.widthSize < 1 || c.heightSize < 1 || c.groupsSize < 1) return c.startCameraDistance;
+    const level_layout::Bounds box = level_layout::BoardBounds(c.widthSize, c.heightSize, c.groupsSize);
+    return cam.BoardFramingDistance(box.min, box.max, c.startCameraDistance);
+}
+
 void LevelSaver::InitThisLevel() {
     eng::Scene& scene = eng::Engine::Current().scene();
     nowLevelObj = scene.CreateObject("Now Level Obj", gameObject());
@@ -254,7 +263,7 @@ void LevelSaver::InitThisLevel() {
     if (TargetSaver* targets = gs ? gs->GetTargetSaver() : nullptr) targets->InitThisLevel();
     if (PlayerSaver* player = gs ? gs->GetPlayerSaver() : nullptr) player->InitThisLevel();
     CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr;
-    if (cam) cam->SetAllCameraDistance(nowLevelContent.startCameraDistance, 0.25f);
+    if (cam) cam->SetAllCameraDistance(FramedStartCameraDistance(*cam), 0.25f);
     if (eng::GameObject* floor = LevelFloorCubeObj.Get())
         floor->SetLocalScale(level_layout::FloorScale(nowLevelContent.widthSize));
     SetNowMoveSteps(nowLevelContent.maxMoveSteps);
@@ -263,7 +272,7 @@ void LevelSaver::InitThisLevel() {
         gui->DoInitGoalList();
         gui->DoRefreshGoalList();
     }
-    if (cam) cam->SetAllCameraDistance(nowLevelContent.startCameraDistance, 0.25f);
+    if (cam) cam->SetAllCameraDistance(FramedStartCameraDistance(*cam), 0.25f);
 }
 
 void LevelSaver::ResetAllObjs() {

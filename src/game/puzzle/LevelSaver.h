@@ -24,6 +24,7 @@
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 
+class CameraHandler;
 class LevelManager;
 class BatteryGroupController;
 
@@ -171,6 +172,9 @@ class LevelSaver : public BaseGameSaver {
     }
     // A table row by its index, or nullptr.
     const LevelTemplateContent* FindLevelTemplateContent(int index) const;
+
+    // The distance the level's cameras start at: its row's, or nearer where the board still fits.
+    float FramedStartCameraDistance(const CameraHandler& cam) const;
 
   private:
     friend class LevelManager;

@@ -286,15 +286,25 @@ GameObject* BuildFingerPointer(eng::Scene& s) {
     auto* trigger = pointer->AddComponent<eng::SphereCollider>();
     trigger->isTrigger = true;
     trigger->radius = B::kPointerRadius;
-    // A soft spot where the finger is, so the player sees what it touches.
+    // A mark where the finger is, so the player sees what it touches; it wears the chosen skin.
+    // Wider than a fingertip so it shows round one, and nearly solid on a dark disc so it reads on
+    // the light boards and white batteries alike.
     GameObject* spot = s.CreateObject("Pointer Spot", pointer);
     spot->SetLocalPosition({0, 0.2f, 0});
     spot->SetLocalEulerAngles({90, 0, 0});
-    spot->SetLocalScale({2.4f, 2.4f, 1});
+    spot->SetLocalScale({4.2f, 4.2f, 1});
     auto* r = spot->AddComponent<eng::SpriteRenderer>();
     r->sprite = "circle";
-    r->color = {1, 1, 1, 0.35f};
+    r->color = {1, 1, 1, 0.9f};
     r->sortingOrder = 6;
+    GameObject* rim = s.CreateObject("Pointer Spot Rim", pointer);
+    rim->SetLocalPosition({0, 0.19f, 0});
+    rim->SetLocalEulerAngles({90, 0, 0});
+    rim->SetLocalScale({5.2f, 5.2f, 1});
+    auto* back = rim->AddComponent<eng::SpriteRenderer>();
+    back->sprite = "circle";
+    back->color = {0.05f, 0.06f, 0.12f, 0.6f};
+    back->sortingOrder = 5;
     pointer->SetActive(false);
     return pointer;
 }

@@ -27,10 +27,19 @@ using namespace scene::ui;
 using L = EconomyLayout;
 
 constexpr Rgba kGemBlue{0.35f, 0.85f, 1, 1};
-constexpr Rgba kPageColor{0.12f, 0.13f, 0.2f, 0.94f};
+// Pages are opaque: the home screen behind them would only muddle their rows.
+constexpr Rgba kPageColor{0.12f, 0.13f, 0.2f, 1};
 constexpr Rgba kCardColor{1, 1, 1, 0.1f};
-constexpr Rgba kBuyColor{0.26f, 0.78f, 0.42f, 1};
-constexpr Rgba kToggleColor{0.2f, 0.22f, 0.32f, 0.92f};
+// Buttons carry white text, so their faces are dark enough for it (past 4.5:1).
+constexpr Rgba kBuyColor{0.10f, 0.50f, 0.25f, 1};
+constexpr Rgba kUseColor{0.12f, 0.36f, 0.78f, 1};
+constexpr Rgba kToggleColor{0.2f, 0.22f, 0.32f, 1};
+// Secondary text on the dark pages: quieter than white, opaque so nothing behind decides its
+// contrast.
+constexpr Rgba kQuietWhite{0.80f, 0.82f, 0.88f, 1};
+constexpr int kMinTextSize = ScreenLayout::kMinTextSize;
+// Every button is at least this tall and wide: 44 CSS pixels on a phone page 390 pixels wide.
+constexpr Vec2 kCloseSize{ScreenLayout::kMinTouchSize, ScreenLayout::kMinTouchSize};
 
 // A button with a coloured face; its action is set by the caller.
 eng::Button* ButtonObj(eng::Scene& s, GameObject* parent, const std::string& name, Vec2 size, Vec3 pos,
@@ -49,8 +58,18 @@ GameObject* Page(eng::Scene& s, GameObject* home, const std::string& name, const
     back->color = kPageColor;
     back->blocksPointer = true;
     Label(s, page, name + " Title", {700, 100}, {0, 650, 0}, title, 72, kWhite);
+    // Why a press did nothing ("Not enough gems"), shown for a moment under the title.
+    auto* why =
+        Label(s, page, name + " Refusal Text", {900, 60}, {0, -712, 0}, "", 44, {1.0f, 0.85f, 0.2f, 1});
+    why->color.a = 0;
     page->SetActive(false);
     return page;
+}
+
+eng::Text* RefusalText(GameObject* page) {
+    for (GameObject* child : page->children())
+        if (child->name().ends_with(" Refusal Text")) return child->GetComponent<eng::Text>();
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -66,23 +85,24 @@ constexpr UpgradeLook kUpgrades[L::kUpgradeRows] = {
 void BuildUpgradePage(eng::Scene& s, GameObject* home, UpgradeHandler* money) {
     GameObject* page = Page(s, home, "Home Upgrade Page", "UPGRADES");
     money->HomeUpgradePageObj = page;
+    money->RefusalText = RefusalText(page);
     eng::Handle<UpgradeHandler> h = money;
     for (int i = 0; i < L::kUpgradeRows; ++i) {
         const std::string k = std::to_string(i + 1);
         GameObject* row =
             Node(s, page, "Upgrade Row " + k, {920, 290}, {0, 330 - 330.0f * static_cast<float>(i), 0});
         Picture(s, row, "Upgrade Row Background", {920, 290}, {0, 0, 0}, kCardColor);
-        Picture(s, row, "Upgrade Icon", {150, 150}, {-350, 0, 0}, {1.0f, 0.85f, 0.2f, 1},
+        Picture(s, row, "Upgrade Icon", {150, 150}, {-365, 0, 0}, {1.0f, 0.85f, 0.2f, 1},
                 kUpgrades[i].sprite);
-        Label(s, row, "Upgrade Name Text", {420, 70}, {-70, 80, 0}, kUpgrades[i].name, 48, kWhite);
+        Label(s, row, "Upgrade Name Text", {420, 70}, {-65, 80, 0}, kUpgrades[i].name, 48, kWhite);
         money->UpgradesNowLevelTextList.push_back(
-            Label(s, row, "Upgrade Level Text " + k, {420, 60}, {-70, 5, 0}, "Lvl. 1", 44, {1, 1, 1, 0.8f}));
+            Label(s, row, "Upgrade Level Text " + k, {420, 60}, {-70, 5, 0}, "Lvl. 1", 44, kQuietWhite));
         // The banner says the upgrade can be bought now.
         GameObject* banner = Node(s, row, "Upgrade Banner " + k, {220, 60}, {-70, -75, 0});
         auto* bannerImg = banner->AddComponent<eng::Image>();
         bannerImg->color = kBuyColor;
         bannerImg->raycastTarget = false;
-        Label(s, banner, "Upgrade Banner Text", {220, 60}, {0, 0, 0}, "READY", 34, kWhite);
+        Label(s, banner, "Upgrade Banner Text", {220, 60}, {0, 0, 0}, "READY", kMinTextSize, kWhite);
         banner->SetActive(false);
         money->UpgradesBannerObjList.push_back(banner);
 
@@ -90,16 +110,16 @@ void BuildUpgradePage(eng::Scene& s, GameObject* home, UpgradeHandler* money) {
         buy->onClick = [h, i] {
             if (auto* m = h.Get()) m->DoUpgrade(i);
         };
+        buy->onRefusedClick = buy->onClick;  // says why it cannot be bought
         GameObject* face = buy->gameObject();
-        Label(s, face, "Upgrade Buy Text", {280, 60}, {0, 40, 0}, "UPGRADE", 36, kWhite);
+        Label(s, face, "Upgrade Buy Text", {280, 60}, {0, 40, 0}, "UPGRADE", kMinTextSize, kWhite);
         Picture(s, face, "Upgrade Price Gem", {50, 50}, {-60, -35, 0}, kGemBlue, "gem");
         money->UpgradesNowMoneyTextList.push_back(
             Label(s, face, "Upgrade Price Text " + k, {160, 60}, {30, -35, 0}, "20", 44, kWhite));
         money->UpgradesButtonList.push_back(buy);
     }
-    eng::Button* close =
-        ButtonObj(s, page, "Upgrade Close Button", {110, 110}, {420, 650, 0}, {1, 1, 1, 0.15f});
-    Label(s, close->gameObject(), "Close Text", {110, 110}, {0, 0, 0}, "X", 56, kWhite);
+    eng::Button* close = ButtonObj(s, page, "Upgrade Close Button", kCloseSize, {400, 650, 0}, kToggleColor);
+    Label(s, close->gameObject(), "Close Text", kCloseSize, {0, 0, 0}, "X", 56, kWhite);
     close->onClick = [h] {
         if (auto* m = h.Get()) m->DoToggleUpgradeMenu();
     };
@@ -121,50 +141,54 @@ constexpr SkinLook kSkins[L::kSkins] = {{"Spark", "circle", {1, 1, 1, 1}},
 
 void BuildShopPage(eng::Scene& s, GameObject* home, ShopHandler* shop) {
     GameObject* page = Page(s, home, "Home Shop Page", "SKINS");
-    Label(s, page, "Shop Caption", {900, 60}, {0, 570, 0}, "Your finger's mark on the board", 36,
-          {1, 1, 1, 0.7f});
+    Label(s, page, "Shop Caption", {900, 60}, {0, 570, 0}, "Your finger's mark on the board", kMinTextSize,
+          kQuietWhite);
     shop->HomeShopPageObj = page;
+    shop->RefusalText = RefusalText(page);
     eng::Handle<ShopHandler> h = shop;
     for (int i = 0; i < L::kSkins; ++i) {
         const std::string k = std::to_string(i + 1);
         const float x = i % 2 == 0 ? -235.0f : 235.0f;
-        const float y = i < 2 ? 230.0f : -340.0f;
-        GameObject* card = Node(s, page, "Shop Item " + k, {440, 540}, {x, y, 0});
-        Picture(s, card, "Shop Item Background", {440, 540}, {0, 0, 0}, kCardColor);
-        shop->ShopItemsUnlockedImageList.push_back(Picture(s, card, "Shop Skin Image " + k, {200, 200},
-                                                           {0, 120, 0}, kSkins[i].color, kSkins[i].sprite));
-        GameObject* locked = Node(s, card, "Shop Locked Image " + k, {200, 200}, {0, 120, 0});
-        Picture(s, locked, "Locked Skin Shadow", {200, 200}, {0, 0, 0}, {0, 0, 0, 0.35f}, kSkins[i].sprite);
+        const float y = i < 2 ? 225.0f : -385.0f;
+        GameObject* card = Node(s, page, "Shop Item " + k, {440, 600}, {x, y, 0});
+        Picture(s, card, "Shop Item Background", {440, 600}, {0, 0, 0}, kCardColor);
+        shop->ShopItemsUnlockedImageList.push_back(Picture(s, card, "Shop Skin Image " + k, {180, 180},
+                                                           {0, 170, 0}, kSkins[i].color, kSkins[i].sprite));
+        GameObject* locked = Node(s, card, "Shop Locked Image " + k, {180, 180}, {0, 170, 0});
+        Picture(s, locked, "Locked Skin Shadow", {180, 180}, {0, 0, 0}, {0, 0, 0, 0.35f}, kSkins[i].sprite);
         auto* lockedImg = locked->AddComponent<eng::Image>();
         lockedImg->sprite = "padlock";
         lockedImg->color = {0.85f, 0.87f, 0.92f, 1};
         lockedImg->raycastTarget = false;
         shop->ShopItemsLockedImageList.push_back(lockedImg);
-        auto* marker = Picture(s, card, "Shop Chosen Image " + k, {80, 80}, {160, 220, 0}, kBuyColor, "tick");
+        auto* marker = Picture(s, card, "Shop Chosen Image " + k, {80, 80}, {160, 250, 0},
+                               {0.3f, 0.85f, 0.45f, 1}, "tick");
         shop->ShopItemsChooseImageList.push_back(marker);
-        Label(s, card, "Shop Skin Name", {400, 60}, {0, -20, 0}, kSkins[i].name, 44, kWhite);
+        Label(s, card, "Shop Skin Name", {400, 60}, {0, 40, 0}, kSkins[i].name, 44, kWhite);
 
-        eng::Button* buy = ButtonObj(s, card, "Shop Buy Button " + k, {300, 90}, {0, -115, 0}, kBuyColor);
+        const Vec2 wide{300, ScreenLayout::kMinTouchSize};
+        eng::Button* buy = ButtonObj(s, card, "Shop Buy Button " + k, wide, {0, -85, 0}, kBuyColor);
         buy->onClick = [h, i] {
             if (auto* m = h.Get()) m->DoBuyShopItem(i);
         };
+        buy->onRefusedClick = buy->onClick;  // says why it cannot be bought
         Picture(s, buy->gameObject(), "Shop Price Gem", {50, 50}, {-50, 0, 0}, kGemBlue, "gem");
         Label(s, buy->gameObject(), "Shop Price Text", {150, 60}, {30, 0, 0},
               Vesk2Library::KMBMaker(shop->SkinPrice, false), 40, kWhite);
         shop->ShopItemsButtonList.push_back(buy);
 
-        eng::Button* choose =
-            ButtonObj(s, card, "Shop Choose Button " + k, {300, 80}, {0, -220, 0}, {0.3f, 0.55f, 1, 1});
+        eng::Button* choose = ButtonObj(s, card, "Shop Choose Button " + k, wide, {0, -228, 0}, kUseColor);
         choose->onClick = [h, i] {
             if (auto* m = h.Get()) m->DoChooseShopItem(i);
         };
-        Label(s, choose->gameObject(), "Shop Choose Text", {300, 80}, {0, 0, 0}, "USE", 40, kWhite);
+        choose->onRefusedClick = choose->onClick;  // says the skin is still locked
+        Label(s, choose->gameObject(), "Shop Choose Text", wide, {0, 0, 0}, "USE", 44, kWhite);
         shop->ShopItemsChooseButtonList.push_back(choose);
         shop->ShopItemsMaterialList.push_back(
             NewMaterial(std::string("Skin ") + kSkins[i].name, kSkins[i].color));
     }
-    eng::Button* close = ButtonObj(s, page, "Shop Close Button", {110, 110}, {420, 650, 0}, {1, 1, 1, 0.15f});
-    Label(s, close->gameObject(), "Close Text", {110, 110}, {0, 0, 0}, "X", 56, kWhite);
+    eng::Button* close = ButtonObj(s, page, "Shop Close Button", kCloseSize, {400, 650, 0}, kToggleColor);
+    Label(s, close->gameObject(), "Close Text", kCloseSize, {0, 0, 0}, "X", 56, kWhite);
     close->onClick = [h] {
         if (auto* m = h.Get()) m->DoToggleShopMenu();
     };
@@ -197,7 +221,7 @@ struct Band {
 
 void BuildRewardBar(eng::Scene& s, GameObject* result, AdHandler* ads) {
     GameObject* bar = Node(s, result, "RV Multiplier Obj", {760, 480}, L::kRewardBar);
-    Picture(s, bar, "RV Multiplier Background", {760, 480}, {0, -70, 0}, {1, 1, 1, 0.94f});
+    Picture(s, bar, "RV Multiplier Background", {760, 480}, {0, -70, 0}, kWhite);
     Label(s, bar, "RVM Result Caption", {600, 50}, {0, 120, 0}, "GEMS THIS LEVEL", 40, kInk);
     Picture(s, bar, "RVM Result Gem", {70, 70}, {-70, 55, 0}, kGemBlue, "gem");
     ads->RVMResultMoneyText = Label(s, bar, "RVM Result Money Text", {200, 80}, {30, 55, 0}, "0", 64, kInk);

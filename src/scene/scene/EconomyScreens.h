@@ -19,7 +19,7 @@ struct Screens;
 struct EconomyLayout {
     static constexpr eng::Vec3 kUpgradeToggle{-400, -1090, 0};
     static constexpr eng::Vec3 kShopToggle{400, -1090, 0};
-    static constexpr eng::Vec2 kToggleSize{280, 120};
+    static constexpr eng::Vec2 kToggleSize{280, 130};
     static constexpr eng::Vec3 kPage{0, -180, 0};
     static constexpr eng::Vec2 kPageSize{1000, 1500};
     static constexpr eng::Vec3 kRewardBar{0, -560, 0};

@@ -200,6 +200,10 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
     main->AddComponent<eng::BlurEffect>()->SetEnabled(false);
     main->AddComponent<eng::ColorAdjustEffect>()->SetEnabled(false);
     cam->DefaultCameraDistance = C::kDefaultCameraDistance;
+    // Boards are framed between the fever bar and the praise banner's band, a little in from the sides.
+    cam->BoardAreaBottom = 0.5f + ScreenLayout::kBoardAreaBottom / eng::Canvas::kReferenceResolution.y;
+    cam->BoardAreaTop = 0.5f + ScreenLayout::kBoardFramingTop / eng::Canvas::kReferenceResolution.y;
+    cam->BoardAreaSide = ScreenLayout::kBoardAreaSide / eng::Canvas::kReferenceResolution.x;
 
     // The drag preview's ray ends, moved by the player's pointer.
     cam->StartRaycastObj = s.CreateObject("Start Raycast Obj");
@@ -269,18 +273,19 @@ void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* t
     }
     for (int i = 0; i < GUIHandler::kLevelSlotCount; ++i) {
         float x = (static_cast<float>(i) - 2) * ScreenLayout::kSlotSpacing;
-        GameObject* slot = Node(s, row, "Home Level Slot " + std::to_string(i + 1), {124, 124}, {x, 0, 0});
-        Picture(s, slot, "Slot Shadow", {132, 132}, {0, -6, 0}, kShade, "circle");
+        // Large enough for a four-digit level inside the white face.
+        GameObject* slot = Node(s, row, "Home Level Slot " + std::to_string(i + 1), {150, 150}, {x, 0, 0});
+        Picture(s, slot, "Slot Shadow", {158, 158}, {0, -6, 0}, kShade, "circle");
         // The slot's colour (passed or not) is its rim; the number sits on white inside, so it
         // reads in every theme.
-        auto* img = Picture(s, slot, "Slot Picture", {124, 124}, {0, 0, 0}, kWhite, "circle");
-        Picture(s, slot, "Slot Face", {88, 88}, {0, 0, 0}, {1, 1, 1, 0.96f}, "circle");
-        auto* text = Label(s, slot, "Slot Level Text", {124, 90}, {0, 0, 0}, "1", 44, kInk);
+        auto* img = Picture(s, slot, "Slot Picture", {150, 150}, {0, 0, 0}, kWhite, "circle");
+        Picture(s, slot, "Slot Face", {122, 122}, {0, 0, 0}, kWhite, "circle");
+        auto* text = Label(s, slot, "Slot Level Text", {122, 90}, {0, 0, 0}, "1", kMinTextSize, kInk);
         // The level map: a won level's best stars under its slot, and a tap that chooses it.
         for (int j = 0; j < 3; ++j)
             gui->HomeLevelSlotStarImagesList.push_back(
                 Picture(s, slot, "Slot Star " + std::to_string(j + 1), {40, 40},
-                        {40.0f * static_cast<float>(j - 1), -88, 0}, kGold, "star"));
+                        {40.0f * static_cast<float>(j - 1), -100, 0}, kGold, "star"));
         auto* choose = slot->AddComponent<eng::Button>();
         eng::Handle<GUIHandler> g = gui;
         choose->onClick = [g, i] {
@@ -367,27 +372,33 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     gui->GamingMoneyObj = money;
 
     // The stats bar: moves, the goal cards, score and stars. Cards sit at 175 × k from its origin,
-    // so its holder puts that origin a card to the left of the middle.
+    // so its holder puts that origin a card to the left of the middle. The start animation shows
+    // the bar at 1.25 times its size about that origin; the cards are laid out so that even then
+    // every one of them is whole on the screen (from -310 to 590 across the bar).
     GameObject* holder =
         Node(s, gaming, "Gaming Level Stats Holder", {0, 0}, {ScreenLayout::kStatsHolderX, 0, 0});
     GameObject* bar = Node(s, holder, "Gaming Level Stats Bar Obj", {0, 0}, {0, GUIHandler::kStatsBarY, 0});
     gui->GamingLevelStatsBarObj = bar;
-    auto* goalsBack = Picture(s, bar, "Goals Background", {540, 190}, {175, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+    constexpr float kMovesX = -190, kScoreX = 514;
+    constexpr Vec2 kMovesCard{190, 190}, kScoreCard{152, 190};
+    auto* goalsBack = Picture(s, bar, "Goals Background", {510, 190}, {175, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(goalsBack);
-    auto* movesBack = Picture(s, bar, "Moves Background", {190, 190}, {-255, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+    auto* movesBack =
+        Picture(s, bar, "Moves Background", kMovesCard, {kMovesX, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(movesBack);
-    Label(s, bar, "Moves Caption", {190, 50}, {-255, -48, 0}, "MOVES", kMinTextSize, kWhite);
+    Label(s, bar, "Moves Caption", {kMovesCard.x, 50}, {kMovesX, -48, 0}, "MOVES", kMinTextSize, kWhite);
     gui->GamingNowMoveStepsText =
-        Label(s, bar, "Gaming Now Move Steps Text", {190, 100}, {-255, -130, 0}, "0", 76, kWhite);
-    auto* scoreBack = Picture(s, bar, "Score Background", {190, 190}, {605, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
+        Label(s, bar, "Gaming Now Move Steps Text", {kMovesCard.x, 100}, {kMovesX, -130, 0}, "0", 76, kWhite);
+    auto* scoreBack =
+        Picture(s, bar, "Score Background", kScoreCard, {kScoreX, -115, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->GamingLightBackgroundImagesList.push_back(scoreBack);
-    Label(s, bar, "Score Caption", {190, 50}, {605, -48, 0}, "SCORE", kMinTextSize, kWhite);
-    gui->GamingScoreText = Label(s, bar, "Gaming Score Text", {190, 70}, {605, -112, 0}, "0", 54, kWhite);
+    Label(s, bar, "Score Caption", {kScoreCard.x, 50}, {kScoreX, -48, 0}, "SCORE", kMinTextSize, kWhite);
+    gui->GamingScoreText = Label(s, bar, "Gaming Score Text", {120, 70}, {kScoreX, -112, 0}, "0", 54, kWhite);
     eng::Handle<eng::Image>* stars[3] = {&gui->GamingStar001Image, &gui->GamingStar002Image,
                                          &gui->GamingStar003Image};
     for (int i = 0; i < 3; ++i)
         *stars[i] = Picture(s, bar, "Gaming Star 00" + std::to_string(i + 1) + " Image", {44, 44},
-                            {605 + 50.0f * static_cast<float>(i - 1), -178, 0}, kGold, "star");
+                            {kScoreX + 48.0f * static_cast<float>(i - 1), -178, 0}, kGold, "star");
     gui->GamingLeftGoalAmountText =
         Label(s, bar, "Gaming Left Goal Amount Text", {300, 50}, {175, 0, 0}, "", kMinTextSize, kWhite);
     gui->GamingLeftGoalAmountText.Get()->gameObject()->SetActive(false);
@@ -472,7 +483,7 @@ void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* 
     light->GetComponent<eng::Image>()->color = {1.0f, 0.92f, 0.55f, 0.55f};
     gui->ResultSuccessLightObj = light;
 
-    Picture(s, result, "Result Panel", {880, 860}, {0, 300, 0}, {1, 1, 1, 0.94f});
+    Picture(s, result, "Result Panel", {880, 860}, {0, 300, 0}, kWhite);
     gui->ResultGameOverText =
         Label(s, result, "Result Game Over Text", {860, 110}, {0, 640, 0}, "", 74, kInk);
     eng::Handle<eng::Image>* stars[3] = {&gui->ResultStar001Image, &gui->ResultStar002Image,
@@ -598,24 +609,29 @@ HintHandImages BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, Ga
         Picture(s, back, "Fixed Broadcast Image", inner, {0, 0, 0}, {1.0f, 0.86f, 0.3f, 0});
     gui->FixedBroadcastText = Label(s, back, "Fixed Broadcast Text", inner, {0, 0, 0}, "", 42, {0, 0, 0, 0});
 
+    // The hint card stands low, over the fever band (the bar is empty while a hint shows), so it
+    // stays clear of the board's near edge.
     for (int i = 0; i < 6; ++i) {
         GameObject* hint =
-            Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 440}, {0, -700, 0});
-        Picture(s, hint, "Hint Panel", {1000, 440}, {0, 0, 0}, {1, 1, 1, 0.95f});
-        Picture(s, hint, "Hint Icon", {110, 110}, {-400, 150, 0}, {1.0f, 0.8f, 0.22f, 1}, "bolt");
-        Label(s, hint, "Hint Title", {760, 80}, {40, 160, 0}, kHints[i].title, 54, kInk);
-        Label(s, hint, "Hint Body", {940, 160}, {0, 30, 0}, kHints[i].body, kMinTextSize, kInk, false);
-        Label(s, hint, "Hint Dismiss", {600, 50}, {0, -150, 0}, "Tap to play", kMinTextSize, kMutedInk);
+            Node(s, fixed, "Fixed Tutorial Obj " + std::to_string(i + 1), {1000, 370}, {0, -905, 0});
+        Picture(s, hint, "Hint Panel", {1000, 370}, {0, 0, 0}, kWhite);
+        Picture(s, hint, "Hint Icon", {100, 100}, {-410, 122, 0}, {1.0f, 0.8f, 0.22f, 1}, "bolt");
+        Label(s, hint, "Hint Title", {760, 76}, {40, 130, 0}, kHints[i].title, 54, kInk);
+        Label(s, hint, "Hint Body", {940, 150}, {0, 10, 0}, kHints[i].body, kMinTextSize, kInk, false);
+        Label(s, hint, "Hint Dismiss", {600, 50}, {0, -135, 0}, "Tap to play", kMinTextSize, kMutedInk);
         hint->SetActive(false);
         gui->FixedTutorialObjsList.push_back(hint);
     }
 
-    auto* hand = Picture(s, fixed, "Fixed Hand Image", {90, 90}, {0, -1170, 0}, {1, 1, 1, 0.6f}, "hand");
-    hand->SetEnabled(false);
-    gui->FixedHandImage = hand;
     auto* finger = Picture(s, fixed, "Fixed Finger Image", {120, 120}, {0, 0, 0}, {1, 1, 1, 0.8f}, "ring");
     finger->SetEnabled(false);
     gui->FixedFingerImage = finger;
+    // The press marker rides on the finger picture, which follows the pointer while it is held,
+    // so it shows where the finger is rather than in a corner of the screen.
+    auto* hand =
+        Picture(s, finger->gameObject(), "Fixed Hand Image", {90, 90}, {0, 0, 0}, {1, 1, 1, 0.6f}, "hand");
+    hand->SetEnabled(false);
+    gui->FixedHandImage = hand;
     // The idle hint's hand, larger and more solid than the touch marker so it reads as a pointer
     // to follow rather than a trace of the player's own finger.
     // A dark, slightly larger hand drawn first under it keeps it readable on the light boards and
@@ -688,7 +704,7 @@ void BuildSettings(eng::Scene& s, GameObject* root, SettingsPanel* settings) {
 
     GameObject* panel = Node(s, layer, "Settings Panel", L::kSettingsPanelSize, {0, L::kSettingsPanelY, 0});
     // The panel itself takes presses too, so one between its rows does not close it.
-    panel->AddComponent<eng::Image>()->color = {1, 1, 1, 0.97f};
+    panel->AddComponent<eng::Image>()->color = kWhite;
     panel->AddComponent<eng::Button>();
     Label(s, panel, "Settings Title Text", {800, 110}, {0, L::kSettingsPanelSize.y / 2 - 100, 0}, "Settings",
           74, kInk);

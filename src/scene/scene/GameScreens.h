@@ -21,6 +21,9 @@ namespace scene {
 // Designer-set values of the screens, in the canvas's reference space (1125 × 2436, origin at
 // the centre, y up), where a test or a bot may need them.
 struct ScreenLayout {
+    // The smallest side of anything a player presses, in canvas pixels: 44 CSS pixels on a phone
+    // page 390 pixels wide, where one CSS pixel is 1125 / 390 canvas pixels.
+    static constexpr float kMinTouchSize = 128;
     // The level slots of the home row, in their holder.
     static constexpr float kSlotRowY = 820;
     static constexpr float kSlotSpacing = 200;
@@ -29,25 +32,29 @@ struct ScreenLayout {
     static constexpr eng::Vec3 kNextLevelButton{0, -290, 0};
     static constexpr eng::Vec2 kNextLevelButtonSize{560, 160};
     static constexpr eng::Vec3 kFeverButton{300, -870, 0};
-    static constexpr eng::Vec2 kFeverButtonSize{360, 120};
+    static constexpr eng::Vec2 kFeverButtonSize{360, 130};
     // The part of the screen the board may use: above the fever bar, below the heads-up display.
     static constexpr float kBoardAreaTop = 830;
     static constexpr float kBoardAreaBottom = -950;
+    // Boards are framed inside it as large as they fit, below the praise banner's band (its lowest
+    // corner at the steepest tilt, and half a battery) and a little in from the sides.
+    static constexpr float kBoardFramingTop = 600;
+    static constexpr float kBoardAreaSide = 10;
     // The praise banner sits in the band between the heads-up display and the board.
     static constexpr eng::Vec3 kBroadcast{0, 760, 0};
     static constexpr eng::Vec2 kBroadcastSize{340, 90};
     // Flying gems appear in that band too, right of the banner and under the score card, instead of
     // on the score itself.
-    static constexpr eng::Vec2 kGemStartOffset{-172, -252};
+    static constexpr eng::Vec2 kGemStartOffset{-218, -252};
     // The settings gear, top left on the home and in-game screens.
-    static constexpr eng::Vec3 kSettingsButton{-495, 1160, 0};
-    static constexpr eng::Vec2 kSettingsButtonSize{100, 100};
+    static constexpr eng::Vec3 kSettingsButton{-488, 1160, 0};
+    static constexpr eng::Vec2 kSettingsButtonSize{kMinTouchSize, kMinTouchSize};
     // The settings panel and its rows (switch buttons on the right of each row).
     static constexpr eng::Vec2 kSettingsPanelSize{900, 1120};
     static constexpr float kSettingsPanelY = 80;
     static constexpr float kSettingsFirstRowY = 330;
     static constexpr float kSettingsRowGap = 180;
-    static constexpr eng::Vec2 kSettingsSwitchSize{200, 110};
+    static constexpr eng::Vec2 kSettingsSwitchSize{200, 130};
     static constexpr eng::Vec2 kSettingsWideButtonSize{640, 130};
     // The smallest text a player has to read, in canvas pixels: on a phone 375 pt wide the
     // canvas's 1125 pixels are 3 to a point, so this is about 13 pt.
