@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "platform/Engine.h"
 #include "puzzle/LevelDeal.h"
 #include "puzzle/LevelSaver.h"
@@ -77,11 +78,10 @@ BENCHMARK(BM_BoardSolverChoice)
 puzzle::LevelSpec SpecOfLevel(int level) {
     static std::map<int, puzzle::LevelSpec> specs;
     if (specs.empty()) {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("voltaro-bench-deals-" + std::to_string(::getpid()));
+        bench::Folder folder("deals");
         {
             eng::Engine::Config c;
-            c.dataFolder = folder.string();
+            c.dataFolder = folder.path();
             eng::Engine engine(c);
             GameHandler* game = scene::BuildStartupScene(engine, {});
             engine.RunStarts();
@@ -91,8 +91,6 @@ puzzle::LevelSpec SpecOfLevel(int level) {
                 specs[l] = puzzle::SpecOf(ls->ResolveLevelTemplate(l));
             }
         }
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
     return specs[level];
 }

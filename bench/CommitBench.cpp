@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "platform/Engine.h"
 #include "platform/Settings.h"
 #include "scene/StartupScene.h"
@@ -25,13 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FreshFolder(const char* name) {
-    std::random_device rd;
-    fs::path path = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(rd()));
-    fs::remove_all(path);
-    return path;
-}
 
 std::string Record(int level) {
     return "{\"GamingFinalLevel\":" + std::to_string(level) +
@@ -42,9 +35,9 @@ std::string Record(int level) {
 }
 
 void BM_CommitRecord(benchmark::State& state, bool handOver) {
-    const fs::path folder = FreshFolder("voltaro-bench-commit");
+    const bench::Folder folder("commit");  // outlives the store in the block below
     {
-        eng::SettingsStore store(folder);
+        eng::SettingsStore store(folder.path());
         store.SetString("StatsDatabase", std::string(600, 's'));
         int level = 0;
         for (auto _ : state) {
@@ -61,7 +54,6 @@ void BM_CommitRecord(benchmark::State& state, bool handOver) {
         }
         state.counters["writes"] = store.WriteCount();
     }
-    fs::remove_all(folder);
 }
 BENCHMARK_CAPTURE(BM_CommitRecord, flush, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CommitRecord, handover, true)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -70,26 +62,25 @@ BENCHMARK_CAPTURE(BM_CommitRecord, handover, true)->Unit(benchmark::kMillisecond
 // (nearly every frame): a lock and a ticket compared under it. Set against BM_StartupSceneFrame
 // for its share of a frame.
 void BM_CollectWritesIdle(benchmark::State& state) {
-    const fs::path folder = FreshFolder("voltaro-bench-collect");
+    const bench::Folder folder("collect");  // outlives the store in the block below
     {
-        eng::SettingsStore store(folder);
+        eng::SettingsStore store(folder.path());
         store.SetString("GameDatabase", Record(1));
         // A store that has committed once has its writer thread, as the game's has.
         if (!store.Commit() || !store.WaitForWriter(std::chrono::seconds(10)))
             state.SkipWithError("the commit failed");
         for (auto _ : state) store.CollectWrites();
     }
-    fs::remove_all(folder);
 }
 BENCHMARK(BM_CollectWritesIdle);
 
 // A game-minute of home-screen frames (3,600 at 60 a second), the statistics save among them:
 // the median frame and the slowest frame, in microseconds of wall time.
 void BM_GameMinuteOfFrames(benchmark::State& state) {
-    const fs::path folder = FreshFolder("voltaro-bench-minute");
+    const bench::Folder folder("minute");  // outlives the store in the block below
     {
         eng::Engine::Config config;
-        config.dataFolder = folder;
+        config.dataFolder = folder.path();
         eng::Engine engine(config);
         scene::BuildStartupScene(engine, {false});
         engine.RunStarts();
@@ -110,7 +101,6 @@ void BM_GameMinuteOfFrames(benchmark::State& state) {
         state.counters["slowest_frame_us"] = us.back();
         state.counters["commits"] = engine.settings().FlushCount();
     }
-    fs::remove_all(folder);
 }
 BENCHMARK(BM_GameMinuteOfFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AllocCounter.h"
+#include "BenchFolder.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "scene/StartupScene.h"
@@ -13,10 +14,9 @@
 namespace {
 
 void BM_StartupSceneFrame(benchmark::State& state) {
-    auto folder = std::filesystem::temp_directory_path() / "voltaro-bench-frame";
-    std::filesystem::remove_all(folder);
+    bench::Folder folder("frame");
     eng::Engine::Config config;
-    config.dataFolder = folder;
+    config.dataFolder = folder.path();
     eng::Engine engine(config);
     scene::BuildStartupScene(engine, {false});
     engine.RunStarts();
@@ -30,7 +30,6 @@ void BM_StartupSceneFrame(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_StartupSceneFrame);
 
@@ -41,12 +40,11 @@ namespace {
 // The 3 x 3 board of level 13 in play, the finger held down on it so the pointer follows a ray
 // and touches bases: one physics step (bodies, then trigger contacts) and one whole frame.
 struct PlayingBoard {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "voltaro-bench-board";
+    bench::Folder folder{"board"};
     std::unique_ptr<eng::Engine> engine;
     PlayingBoard() {
-        std::filesystem::remove_all(folder);
         eng::Engine::Config config;
-        config.dataFolder = folder;
+        config.dataFolder = folder.path();
         engine = std::make_unique<eng::Engine>(config);
         scene::BuildStartupScene(*engine, {false, 13});
         engine->RunStarts();
@@ -59,10 +57,7 @@ struct PlayingBoard {
         engine->input().QueuePointerDown(middle);
         for (int i = 0; i < 30; ++i) engine->Frame(1.0 / 60);
     }
-    ~PlayingBoard() {
-        engine.reset();
-        std::filesystem::remove_all(folder);
-    }
+    ~PlayingBoard() { engine.reset(); }
 };
 
 void BM_BoardPhysicsStep(benchmark::State& state) {

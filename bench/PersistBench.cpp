@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "BenchFolder.h"
 #include "platform/Settings.h"
 #include "tech/GameDatabase.h"
 #include "tech/Serialization.h"
@@ -43,25 +44,9 @@ BENCHMARK(BM_PersistLoadRecordWithEmptyEntries)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-class BenchFolder {
-  public:
-    BenchFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("voltaro-bench-" + std::to_string(rd()));
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 // The whole commit: encoding every entry, writing a temporary file, syncing and renaming it.
 void BM_PersistFlushStoreWithKeys(benchmark::State& state) {
-    BenchFolder folder;
+    bench::Folder folder{"persist"};
     eng::SettingsStore store(folder.path());
     for (int i = 0; i < state.range(0); ++i) store.SetString("key " + std::to_string(i), "value");
     for (auto _ : state) {

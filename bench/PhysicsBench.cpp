@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "BenchFolder.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 
@@ -36,16 +37,15 @@ class Counter : public eng::Component {
 // An engine with `bases` trigger boxes laid out in rows of ten, 2 units apart on the floor, and
 // a pointer sphere that sweeps over them; plus the kind of objects a real scene has around them.
 struct Board {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "voltaro-bench-physics";
+    bench::Folder folder{"physics"};  // outlives the engine
     eng::Engine engine{Config()};
     eng::GameObject* pointer = nullptr;
     float width = 0, depth = 0;
     int64_t steps = 0;
 
     eng::Engine::Config Config() {
-        std::filesystem::remove_all(folder);
         eng::Engine::Config c;
-        c.dataFolder = folder;
+        c.dataFolder = folder.path();
         return c;
     }
 
@@ -73,7 +73,6 @@ struct Board {
         auto* body = pointer->AddComponent<eng::Rigidbody>();
         body->isKinematic = true;
     }
-    ~Board() { std::filesystem::remove_all(folder); }
 
     // The pointer walks a closed figure over the board in 9 s, entering and leaving bases, so the
     // warm-up has seen every step of it.

@@ -32,6 +32,7 @@
 #include <filesystem>
 
 #include "AllocCounter.h"
+#include "BenchFolder.h"
 #include "platform/Engine.h"
 #include "platform/Render.h"
 #include "platform/desktop/GlContext.h"
@@ -108,17 +109,12 @@ void Run(benchmark::State& state, eng::Scene& scene) {
 }
 
 struct EngineOnTempFolder {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "voltaro-bench-renderer";
+    bench::Folder folder{"renderer"};  // outlives the engine
     std::unique_ptr<eng::Engine> engine;
     EngineOnTempFolder() {
-        std::filesystem::remove_all(folder);
         eng::Engine::Config config;
-        config.dataFolder = folder;
+        config.dataFolder = folder.path();
         engine = std::make_unique<eng::Engine>(config);
-    }
-    ~EngineOnTempFolder() {
-        engine.reset();
-        std::filesystem::remove_all(folder);
     }
 };
 
