@@ -102,6 +102,8 @@ void Engine::SetScreenSize(int width, int height) {
 }
 
 void Engine::DeliverBridgeMessages() {
+    // Nearly every frame has none, and an empty deque still allocates its map.
+    if (bridgeMessages_.empty()) return;
     // Only what was posted before this frame: a receiver that posts again is answered next frame.
     std::deque<BridgeMessage> batch;
     batch.swap(bridgeMessages_);
