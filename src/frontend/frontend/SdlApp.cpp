@@ -2,6 +2,9 @@
 
 #include <GLES3/gl3.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -212,7 +215,23 @@ void SdlEventRouter::PointerUp(eng::Vec2 p, headless::Session& session) {
 
 // ---- The app ---------------------------------------------------------------------------------
 
+namespace {
+// A software GL driver (llvmpipe) takes and gives back buffers of tens of KiB every frame. With
+// glibc's adaptive thresholds those come from fresh mappings or from the top of the heap, which is
+// trimmed again at each clear: thousands of page faults a frame. Fixed thresholds keep the memory
+// in the heap between frames (measured: 220,000 minor faults in 6 s of level 13 down to 20,000).
+// Set before the driver loads; the environment's MALLOC_* tunables still take precedence.
+void KeepDriverBuffersInTheHeap() {
+#if defined(__GLIBC__)
+    if (!HasEnv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    if (!HasEnv("MALLOC_MMAP_THRESHOLD_")) mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    if (!HasEnv("MALLOC_TOP_PAD_")) mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
+}  // namespace
+
 SdlApp::Opened SdlApp::Open(const headless::Options& options) {
+    KeepDriverBuffersInTheHeap();
     // SDL would otherwise settle for its offscreen or dummy driver, which is no window at all.
     if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY"))
         return {nullptr, "no display (DISPLAY and WAYLAND_DISPLAY are unset)"};
