@@ -114,7 +114,7 @@ class WebApp {
     };
     std::deque<PendingPointer> pending_;
     long releasedAtStep_ = -1;  // the fixed step count when the last release went in; -1: none
-    double lastMs_ = -1;  // the previous animation frame; -1: none yet (or back from the background)
+    double lastMs_ = -1;        // the previous animation frame; -1: none yet (or back from the background)
     double carried_ = 0;
     bool drawThisFrame_ = false;
     long framesDrawn_ = 0;
