@@ -158,8 +158,9 @@ class WebApp::PageFrontEnd : public headless::FrontEnd {
 
     void Attach(eng::Engine& engine) override {
         engine.SetHaptics(std::make_unique<VibratingHaptics>());
-        // Web Audio starts suspended; emscripten's OpenAL resumes it on the page's first touch,
-        // click or key, which is when the browser allows sound.
+        // Web Audio starts suspended; the page (voltaro.html) resumes it at the end of the first
+        // touch or click, or on a key, which is when phone browsers allow sound, and suspends it
+        // while the page is hidden.
         eng::SetAudioBackend(eng::CreateOpenAlBackend());
         engine.onRender = [raw = &app_] {
             if (raw->drawThisFrame_) raw->Draw();
