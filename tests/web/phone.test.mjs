@@ -89,6 +89,56 @@ describe('the page on a phone', { skip: !launched.browser && launched.reason }, 
     await context.close();
   });
 
+  test('two mouse clicks inside one animation frame exchange the two batteries too', async () => {
+    const context = await launched.browser.newContext({ viewport: kPhone });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(url);
+    await waitForFirstFrame(page);
+    await waitForGameFrames(page, 40);
+    const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
+    await page.mouse.click(start.x, start.y);
+    const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
+    const from = canvasToPage(base(playing, 0, 0, 0).screen, kPhone.width, kPhone.height);
+    const to = canvasToPage(base(playing, 0, 1, 0).screen, kPhone.width, kPhone.height);
+    const moves = playing.level.NowMoveSteps;
+    await page.evaluate(([a, b]) => {
+      const canvas = document.getElementById('canvas');
+      const fire = (type, p) => canvas.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, buttons: type === 'mousedown' ? 1 : 0, clientX: p.x, clientY: p.y }));
+      fire('mousedown', a);
+      fire('mouseup', a);
+      fire('mousedown', b);
+      fire('mouseup', b);
+    }, [from, to]);
+    const done = await waitForDump(page, (d) => d.level.NowMoveSteps !== moves && d.board.chosenBase === null, 'the exchange');
+    assert.equal(done.level.NowMoveSteps, moves - 1);
+    assert.equal(base(done, 0, 0, 0).battery, 'green');
+    assert.equal(base(done, 0, 1, 0).battery, 'red');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a touch cancelled on the home screen starts nothing; the next tap starts the level', async () => {
+    const { context, page, problems, touch } = await playingOnATouchPhone(url);
+    await waitForFirstFrame(page);
+    await waitForGameFrames(page, 40);
+    const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
+    // Lifted there, this touch would start level 1.
+    await touch('touchStart', [start]);
+    await waitForDump(page, (d) => d.flags.isDrag, 'the press');
+    await touch('touchCancel', []);
+    const cancelled = await waitForDump(page, (d) => !d.flags.isDrag, 'the cancelled touch to end');
+    const later = await waitForGameFrames(page, cancelled.frame + 60);
+    assert.equal(later.screens.home, true);
+    assert.equal(later.flags.isGameStart, false);
+    await touch('touchStart', [start]);
+    await touch('touchEnd', []);
+    await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart, 'play to begin');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test('a touch the system cancels spends no move and leaves the batteries where they were', async () => {
     const { context, page, problems, touch } = await playingOnATouchPhone(url);
     const playing = await beginLevel(page, touch);
