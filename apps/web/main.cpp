@@ -1,6 +1,7 @@
-// voltaro.html: the game in the browser. The page turns its address's options (?level=7,
-// ?autoplay=3, ?seed=5, ?debug-menu) into the runner's options; main() checks them, starts the app
-// on the page's canvas and returns, leaving the browser to call each animation frame.
+// voltaro.html: the game in the browser. The page turns its address's options (?autoplay=3,
+// ?debug-menu, and with ?debug=1 ?level=7 and ?seed=5) into the runner's options; main() checks
+// them, starts the app on the page's canvas and returns, leaving the browser to call each
+// animation frame.
 
 #include <emscripten.h>
 

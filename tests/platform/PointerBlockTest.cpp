@@ -96,3 +96,31 @@ TEST_F(PointerBlockTest, PlainImagesAndPressesBesideAPageStillReachTheSurface) {
 }
 
 }  // namespace
+
+// A cancelled press (the system took the touch away) releases the surface where it was pressed
+// but clicks nothing: neither the surface nor a button pressed under it.
+TEST_F(PointerBlockTest, ACancelledPressReleasesTheSurfaceButClicksNothing) {
+    engine_.input().QueuePointerDown({562.5f, 1218});
+    engine_.input().QueuePointerCancel({562.5f, 1218});
+    engine_.Frame(1.0 / 60);
+    EXPECT_EQ(seen_, (std::vector<std::string>{"down", "up"}));
+    EXPECT_FALSE(engine_.input().pointerHeld());
+    EXPECT_TRUE(engine_.input().pointerUpThisFrame());
+
+    AddButton(Rect("Button", canvas_, {100, 100}), "button");
+    seen_.clear();
+    engine_.input().QueuePointerDown({562.5f, 1218});
+    engine_.Frame(1.0 / 60);
+    EXPECT_TRUE(engine_.input().pointerHeld());
+    engine_.input().QueuePointerCancel({562.5f, 1218});
+    engine_.Frame(1.0 / 60);
+    EXPECT_EQ(seen_, std::vector<std::string>{});
+    EXPECT_FALSE(engine_.input().pointerHeld());
+    // The next tap is a tap as ever.
+    EXPECT_EQ(Tap(), std::vector<std::string>{"button"});
+    // A cancel with nothing pressed does nothing.
+    seen_.clear();
+    engine_.input().QueuePointerCancel({562.5f, 1218});
+    engine_.Frame(1.0 / 60);
+    EXPECT_EQ(seen_, std::vector<std::string>{});
+}

@@ -96,7 +96,7 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
     assert.deepEqual(audio, ['running']);
 
     // The built-in player, asked for by the address, wins level 1; the progress is stored.
-    await page.goto(`${url}?autoplay=1&level=1`);
+    await page.goto(`${url}?autoplay=1&level=1&debug=1`);
     await waitForFirstFrame(page);
     const won = await waitForDump(page, (d) => d.screens.result && d.GameDatabase.GamingFinalLevel === 2, 'level 1 won');
     assert.equal(won.screens.resultTitle, 'Level Completed!');

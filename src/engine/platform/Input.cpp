@@ -116,6 +116,18 @@ std::vector<std::string> Input::Process(Scene& scene, const CanvasScaler& scaler
                 pressOnSurface_ = false;
                 break;
             }
+            case Kind::Cancel: {
+                pointer_ = ev.screen;
+                if (!held_) break;
+                held_ = false;
+                upThisFrame_ = true;
+                if (pressOnSurface_) {
+                    if (PlaySurface* s = FindSurface(scene); s && s->onUp) s->onUp();
+                }
+                pressedButton_.Reset();
+                pressOnSurface_ = false;
+                break;
+            }
         }
     }
     processing_.clear();

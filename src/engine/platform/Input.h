@@ -13,7 +13,7 @@ namespace eng {
 
 class Input {
   public:
-    enum class Kind { Down, Move, Up, ButtonByName };
+    enum class Kind { Down, Move, Up, Cancel, ButtonByName };
     struct Event {
         Kind kind;
         Vec2 screen;
@@ -23,6 +23,9 @@ class Input {
     void QueuePointerDown(Vec2 screen) { queue_.push_back({Kind::Down, screen, {}}); }
     void QueuePointerMove(Vec2 screen) { queue_.push_back({Kind::Move, screen, {}}); }
     void QueuePointerUp(Vec2 screen) { queue_.push_back({Kind::Up, screen, {}}); }
+    // The press ends without acting, as the system does when it takes a touch away: the pointer
+    // leaves at `screen` and the play surface is released there, but nothing is clicked.
+    void QueuePointerCancel(Vec2 screen) { queue_.push_back({Kind::Cancel, screen, {}}); }
     // Presses the active button whose scene object has this name, as a tap on it would.
     void QueueButtonPress(std::string objectName) {
         queue_.push_back({Kind::ButtonByName, {}, std::move(objectName)});

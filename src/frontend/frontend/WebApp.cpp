@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Settings.h"
+#include "platform/Time.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlBackend.h"
 #include "scene/Autoplay.h"
@@ -110,13 +111,17 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
         } else if (app->finger_ == t.identifier) {
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
                 app->PointerMove(p);
+            } else if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+                app->finger_.reset();
+                app->PointerCancel();
             } else {
                 app->finger_.reset();
                 app->PointerUp(p);
             }
         }
     }
-    return EM_TRUE;
+    // A touchcancel cannot be cancelled: asking to would only earn a complaint in the console.
+    return type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
@@ -153,8 +158,9 @@ class WebApp::PageFrontEnd : public headless::FrontEnd {
 
     void Attach(eng::Engine& engine) override {
         engine.SetHaptics(std::make_unique<VibratingHaptics>());
-        // Web Audio starts suspended; emscripten's OpenAL resumes it on the page's first touch,
-        // click or key, which is when the browser allows sound.
+        // Web Audio starts suspended; the page (voltaro.html) resumes it at the end of the first
+        // touch or click, or on a key, which is when phone browsers allow sound, and suspends it
+        // while the page is hidden.
         eng::SetAudioBackend(eng::CreateOpenAlBackend());
         engine.onRender = [raw = &app_] {
             if (raw->drawThisFrame_) raw->Draw();
@@ -331,6 +337,7 @@ void WebApp::AnimationFrame(double nowMs) {
     lastMs_ = nowMs;
     const int frames = FramesDue(elapsed, carried_);
     for (int i = 0; i < frames; ++i) {
+        FeedInput();
         // Only the last frame of the batch is drawn: the picture of the others would never show.
         drawThisFrame_ = i == frames - 1;
         runner_->Step();
@@ -354,7 +361,7 @@ void WebApp::SetHidden(bool hidden) {
     if (hidden && pointerHeld()) {
         mouseHeld_ = false;
         finger_.reset();
-        engine().input().QueuePointerUp(last_);
+        PointerUp(last_);
     }
     session().SetBackground(hidden);
     if (hidden) {
@@ -366,19 +373,60 @@ void WebApp::SetHidden(bool hidden) {
     }
 }
 
+// The browser delivers events between animation frames, as many as come: two quick taps can
+// land before one frame. The game settles a tap over the fixed frames after its release (the
+// pointer is placed where it lifted and felt in the next physics step), so events go in one
+// press at a time: one fixed frame takes everything up to a release, and the next press waits
+// until two physics steps have run since that release. Every tap counts, in order, whatever the
+// frame rate.
+void WebApp::FeedInput() {
+    using Kind = PendingPointer::Kind;
+    eng::Input& input = engine().input();
+    const long steps = std::lround(engine().time().fixedTime / eng::Time::kFixedDeltaTime);
+    while (!pending_.empty()) {
+        const PendingPointer e = pending_.front();
+        if (e.kind == Kind::Down && releasedAtStep_ >= 0 && steps < releasedAtStep_ + 2) return;
+        pending_.pop_front();
+        switch (e.kind) {
+            case Kind::Down:
+                input.QueuePointerDown(e.at);
+                break;
+            case Kind::Move:
+                input.QueuePointerMove(e.at);
+                break;
+            case Kind::Up:
+            case Kind::Cancel:
+                if (e.kind == Kind::Up)
+                    input.QueuePointerUp(e.at);
+                else
+                    input.QueuePointerCancel(e.at);
+                releasedAtStep_ = steps;
+                return;
+        }
+    }
+}
+
 void WebApp::PointerDown(eng::Vec2 p) {
     last_ = p;
-    engine().input().QueuePointerDown(p);
+    pending_.push_back({PendingPointer::Kind::Down, p});
 }
 
 void WebApp::PointerMove(eng::Vec2 p) {
     last_ = p;
-    engine().input().QueuePointerMove(p);
+    pending_.push_back({PendingPointer::Kind::Move, p});
 }
 
 void WebApp::PointerUp(eng::Vec2 p) {
     last_ = p;
-    engine().input().QueuePointerUp(p);
+    pending_.push_back({PendingPointer::Kind::Up, p});
+}
+
+void WebApp::PointerCancel() {
+    // Far off the screen's bottom left: over no button, base or battery, so what was lifted goes
+    // back as a lift over nothing would put it.
+    const eng::Vec2 nowhere{-static_cast<float>(screen_.pixelW), -static_cast<float>(screen_.pixelH)};
+    last_ = nowhere;
+    pending_.push_back({PendingPointer::Kind::Cancel, nowhere});
 }
 
 std::string WebApp::Dump() {

@@ -11,6 +11,7 @@
 //
 // Sections: screen mapping (PageScreen), the app (WebApp).
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,8 @@ class WebApp {
     void PointerDown(eng::Vec2 p);
     void PointerMove(eng::Vec2 p);
     void PointerUp(eng::Vec2 p);
+    // The system took the press away (touchcancel): it ends over nothing and clicks nothing.
+    void PointerCancel();
     bool pointerHeld() const { return mouseHeld_ || finger_.has_value(); }
     void SetMouseHeld(bool held) { mouseHeld_ = held; }
     std::optional<long> finger_;  // the one touch that drives the pointer
@@ -86,6 +89,7 @@ class WebApp {
     void KeepScreenInStep();
     void Draw();
     void SaveIfFlushed();
+    void FeedInput();
     eng::Engine& engine();
     headless::Session& session();
 
@@ -103,7 +107,14 @@ class WebApp {
     PageScreen screen_;
     bool mouseHeld_ = false;
     eng::Vec2 last_{};
-    double lastMs_ = -1;  // the previous animation frame; -1: none yet (or back from the background)
+    // The page's pointer events, kept until the fixed frames that take them (FeedInput).
+    struct PendingPointer {
+        enum class Kind { Down, Move, Up, Cancel } kind;
+        eng::Vec2 at;
+    };
+    std::deque<PendingPointer> pending_;
+    long releasedAtStep_ = -1;  // the fixed step count when the last release went in; -1: none
+    double lastMs_ = -1;        // the previous animation frame; -1: none yet (or back from the background)
     double carried_ = 0;
     bool drawThisFrame_ = false;
     long framesDrawn_ = 0;
