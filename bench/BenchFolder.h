@@ -15,7 +15,8 @@ namespace bench {
 class Folder {
   public:
     explicit Folder(const std::string& name) {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("voltaro-bench-" + name + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("voltaro-bench-" + name + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder like " + pattern);
         path_ = pattern;
     }
