@@ -76,7 +76,6 @@ void DealSearch::EndCandidate() {
     const int k = now_.candidate;
     if (!any_ || now_.won || now_.playOut.goalsLeft < best_.playOut.goalsLeft) best_ = now_;
     any_ = true;
-    now_.candidate = k;  // the next one starts after it
     done_ = best_.won || k + 1 >= limit_;
 }
 

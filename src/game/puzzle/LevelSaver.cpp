@@ -26,7 +26,9 @@
 
 namespace {
 
+#ifdef VOLTARO_SINGLE_THREADED
 constexpr const char* kPlanDealsRoutine = "PlanDeals";
+#endif
 
 GameHandler* Game() {
     return GameHandler::Instance();
@@ -75,8 +77,11 @@ void LevelSaver::Init() {
     InitAllLevels();
     // The first level's deal is chosen while the game starts up.
     if (!IsTestMode()) RequestDeal(nowLevel, GetNowLevelAttempt());
+#ifdef VOLTARO_SINGLE_THREADED
+    // Without threads the planner works a few milliseconds a frame; elsewhere its thread does.
     StopRoutine(kPlanDealsRoutine);
     StartRoutine(kPlanDealsRoutine, PlanDealsEachFrame());
+#endif
     levelManager = GetComponent<LevelManager>();
     if (LevelManager* manager = levelManager.Get()) manager->Init();
     BaseGameScript::Init();
@@ -244,12 +249,9 @@ void LevelSaver::InitThisLevel() {
     levelRandom_.InitState(nowDeal_.seed);
     // Kept in the record too, so a start after a kill finds it there even when it was chosen only now.
     if (DatastoreHandler* datastore = TechHandler::DatastoreHandler();
-        datastore && HasDealToChoose(nowLevel)) {
-        if (!IsTestMode() && datastore->GameDatabase().GamingFinalLevel == nowLevel) {
-            datastore->GameDatabase().GamingLevelDealCandidate = nowDeal_.candidate;
-            datastore->GameDatabase().GamingLevelDealSeed = nowDeal_.seed;
-        }
-    }
+        datastore && HasDealToChoose(nowLevel) && !IsTestMode() &&
+        datastore->GameDatabase().GamingFinalLevel == nowLevel)
+        KeepDealInRecord(datastore->GameDatabase(), &nowDeal_);
     // Both plays that may come next are chosen while this one is played.
     if (!IsTestMode()) {
         RequestDeal(nowLevel + 1, 0);
@@ -425,13 +427,15 @@ void LevelSaver::DoEndLevelAttempt(bool won) {
     // The next start, in this run or a later one, finds its deal in the record. It was asked for
     // when this play-through began, so it is normally chosen by now; if not, it is waited for, as
     // the record must not depend on how fast the choice was.
-    record.GamingLevelDealCandidate = -1;
-    record.GamingLevelDealSeed = 0;
     const puzzle::LevelSpec spec = SpecOfLevel(nowLevel);
-    if (!HasDealToChoose(nowLevel)) return;
+    if (!HasDealToChoose(nowLevel)) return KeepDealInRecord(record, nullptr);
     const puzzle::DealChoice next = dealPlanner_->Get({GameSeed(), nowLevel, attempt}, spec);
-    record.GamingLevelDealCandidate = next.candidate;
-    record.GamingLevelDealSeed = next.seed;
+    KeepDealInRecord(record, &next);
+}
+
+void LevelSaver::KeepDealInRecord(GameDatabase& record, const puzzle::DealChoice* choice) {
+    record.GamingLevelDealCandidate = choice ? choice->candidate : -1;
+    record.GamingLevelDealSeed = choice ? choice->seed : 0;
 }
 
 puzzle::DealChoice LevelSaver::ChooseDeal(int level) {

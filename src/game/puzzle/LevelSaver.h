@@ -27,6 +27,7 @@
 class CameraHandler;
 class LevelManager;
 class BatteryGroupController;
+struct GameDatabase;
 
 // Where the row of a level comes from.
 enum class LevelTemplateSource {
@@ -205,4 +206,6 @@ class LevelSaver : public BaseGameSaver {
     // Asks the planner for the deal of `level` on `attempt` ahead of its start.
     void RequestDeal(int level, int attempt);
     eng::Routine PlanDealsEachFrame();
+    // The deal a start of the stored level lays out (none: -1 and 0).
+    static void KeepDealInRecord(GameDatabase& record, const puzzle::DealChoice* choice);
 };
