@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +170,9 @@ TEST_F(LevelDealTest, ALossDealsAnewAndAKillBringsBackTheDealBeingPlayed) {
     Settle();
     Exchange(*PlayerMove(ReadBoard(*gs_).board, PlayerDiceOf(retry.seed)));
     RunSeconds(1);
+    // The kill comes once the store's writer thread has had its time (the game's clock runs far
+    // ahead of it here).
+    ASSERT_TRUE(engine_->settings().WaitForWriter(std::chrono::seconds(10)));
     test::TempFolder disk;
     std::filesystem::copy(folder_.path(), disk.path(), std::filesystem::copy_options::recursive);
     engine_.reset();
