@@ -46,19 +46,22 @@ async function slowVisit(context) {
   await page.close();
   return { ms, bytes };
 }
-const cold = [], warm = [];
-for (let i = 0; i < 3; ++i) {
-  const context = await browser.newContext(phone);
-  cold.push(await slowVisit(context));
-  // Let the first visit finish what it does after the first frame (caching the build).
-  await new Promise((ok) => setTimeout(ok, 1500));
-  warm.push(await slowVisit(context));
-  await context.close();
-}
 const median = (list) => list.map((v) => v.ms).sort((a, b) => a - b)[1];
 const show = (list) => list.map((v) => `${v.ms.toFixed(0)} ms/${(v.bytes / 1024).toFixed(0)} KiB`).join(', ');
-console.log(`first frame at 4 Mbit/s: cold median ${median(cold).toFixed(0)} ms (${show(cold)}), ` +
-  `warm median ${median(warm).toFixed(0)} ms (${show(warm)})`);
+// With the service worker, and with the browser's HTTP cache alone (a browser without workers).
+for (const serviceWorkers of ['allow', 'block']) {
+  const cold = [], warm = [];
+  for (let i = 0; i < 3; ++i) {
+    const context = await browser.newContext({ ...phone, serviceWorkers });
+    cold.push(await slowVisit(context));
+    // Let the first visit finish what it does after the first frame (caching the build).
+    await new Promise((ok) => setTimeout(ok, 1500));
+    warm.push(await slowVisit(context));
+    await context.close();
+  }
+  console.log(`first frame at 4 Mbit/s${serviceWorkers === 'block' ? ', no service worker' : ''}: ` +
+    `cold median ${median(cold).toFixed(0)} ms (${show(cold)}), warm median ${median(warm).toFixed(0)} ms (${show(warm)})`);
+}
 
 const shots = join(kRoot, 'docs/screenshots');
 mkdirSync(shots, { recursive: true });
