@@ -3,11 +3,16 @@
 // links followed) lies in DIR (no listings, nothing outside it) and prints the address once it
 // listens. Port 0 picks a free one. A file it cannot open or read is answered with 404 or 500, and
 // the server goes on serving.
+// A file with a brotli (NAME.br) or gzip (NAME.gz) copy beside it, no older than it, is sent as
+// that copy to a browser that takes the encoding (brotli first). Every answer carries an ETag and
+// Last-Modified, and a request that already has the file gets 304. Files whose names carry their
+// content's hash (voltaro-0123456789ab.wasm) are kept by browsers for good; the rest, the page
+// first, are checked with the server on every use.
 import { createServer } from 'node:http';
 import { realpathSync } from 'node:fs';
 import * as fsPromises from 'node:fs/promises';
 import { networkInterfaces } from 'node:os';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { basename, extname, join, normalize, resolve, sep } from 'node:path';
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -15,10 +20,36 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
+const kCompressible = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest']);
+const kHashedName = /^voltaro-[0-9a-f]{12}\.(js|wasm|data)$/;
+const kForGood = 'public, max-age=31536000, immutable';
 
 // Errors that mean "there is no such file here"; any other is the server's own trouble.
 const kMissing = new Set(['ENOENT', 'ENOTDIR', 'ELOOP', 'ENAMETOOLONG']);
+
+// The encodings a request's Accept-Encoding takes ("br;q=0.5, gzip", "*"), in the order we
+// prefer them: brotli, gzip. Identity is always there as the last resort.
+export function encodingsTaken(header) {
+  const q = new Map();
+  for (const part of String(header || '').split(',')) {
+    const [token, ...params] = part.trim().toLowerCase().split(';').map((p) => p.trim());
+    if (!token) continue;
+    const qp = params.find((p) => p.startsWith('q='));
+    const value = qp ? Number(qp.slice(2)) : 1;
+    q.set(token, Number.isFinite(value) ? value : 0);
+  }
+  const takes = (e) => (q.has(e) ? q.get(e) > 0 : q.has('*') && q.get('*') > 0);
+  return [['br', '.br'], ['gzip', '.gz']].filter(([e]) => takes(e));
+}
+
+// Whether If-None-Match (a list of tags, or "*") names this tag; weak tags compare as strong.
+function tagMatches(header, tag) {
+  if (header.trim() === '*') return true;
+  const bare = (t) => t.trim().replace(/^W\//, '');
+  return header.split(',').some((t) => bare(t) === bare(tag));
+}
 
 function answer(res, status, text) {
   if (res.headersSent) {
@@ -51,6 +82,7 @@ export function serve(dir, { host = '127.0.0.1', port = 0, files = fsPromises } 
       // Gone since the look-up, or not readable.
       return kMissing.has(e.code) ? notFound(res) : answer(res, 500, 'cannot read the file\n');
     }
+    let sent = handle;
     try {
       // What was opened is what is described and sent, whatever happens to the name meanwhile.
       const st = await handle.stat();
@@ -58,20 +90,77 @@ export function serve(dir, { host = '127.0.0.1', port = 0, files = fsPromises } 
         await handle.close();
         return notFound(res);
       }
-      res.writeHead(200, { 'Content-Type': type, 'Content-Length': st.size, 'Cache-Control': 'no-cache' });
+      const ext = extname(real);
+      let size = st.size, encoding = null;
+      if (kCompressible.has(ext)) {
+        const copy = await compressedCopy(real, st, req.headers['accept-encoding']);
+        if (copy) {
+          await handle.close();
+          ({ handle: sent, size, encoding } = copy);
+        }
+      }
+      // The identity file's size and time name every form of it; the encoding tells them apart.
+      const mtime = st.mtimeMs ?? 0;
+      const tag = `"${st.size.toString(16)}-${Math.floor(mtime).toString(16)}${encoding ? `-${encoding}` : ''}"`;
+      const modified = new Date(Math.floor(mtime / 1000) * 1000);
+      const head = {
+        'Content-Type': type,
+        'Cache-Control': kHashedName.test(basename(real)) ? kForGood : 'no-cache',
+        ETag: tag,
+        'Last-Modified': modified.toUTCString(),
+      };
+      if (kCompressible.has(ext)) head.Vary = 'Accept-Encoding';
+      const since = Date.parse(req.headers['if-modified-since'] || '');
+      const fresh = req.headers['if-none-match'] !== undefined ? tagMatches(req.headers['if-none-match'], tag)
+                                                              : Number.isFinite(since) && modified.getTime() <= since;
+      if (fresh) {
+        await sent.close();
+        res.writeHead(304, head).end();
+        return;
+      }
+      if (encoding) head['Content-Encoding'] = encoding;
+      head['Content-Length'] = size;
+      res.writeHead(200, head);
       if (req.method === 'HEAD') {
-        await handle.close();
+        await sent.close();
         res.end();
         return;
       }
-      const stream = handle.createReadStream();
+      const stream = sent.createReadStream();
       stream.on('error', () => res.destroy());
       res.on('close', () => stream.destroy());
       stream.pipe(res);
     } catch {
-      handle.close().catch(() => {});
+      sent.close().catch(() => {});
       answer(res, 500, 'cannot read the file\n');
     }
+  }
+
+  // The brotli or gzip copy beside `real` that the request takes, opened, if there is one inside
+  // the folder and no older than the file itself (an older one is another build's).
+  async function compressedCopy(real, st, acceptEncoding) {
+    for (const [encoding, suffix] of encodingsTaken(acceptEncoding)) {
+      let copyReal, handle;
+      try {
+        copyReal = await files.realpath(real + suffix);
+      } catch {
+        continue;
+      }
+      if (!copyReal.startsWith(root + sep)) continue;
+      try {
+        handle = await files.open(copyReal, 'r');
+      } catch {
+        continue;
+      }
+      try {
+        const cst = await handle.stat();
+        if (cst.isFile() && (cst.mtimeMs ?? 0) >= (st.mtimeMs ?? 0)) return { handle, size: cst.size, encoding };
+      } catch {
+        // Unreadable: the file itself is sent instead.
+      }
+      await handle.close().catch(() => {});
+    }
+    return null;
   }
 
   const server = createServer((req, res) => {

@@ -29,6 +29,40 @@ for (let i = 0; i < 5; ++i) {
 firstFrame.sort((a, b) => a - b);
 console.log(`first frame: median ${firstFrame[2].toFixed(0)} ms of ${firstFrame.map((t) => t.toFixed(0)).join(', ')} (load ${load()})`);
 
+// The same on a slow phone link: 4 Mbit/s each way, 20 ms each way on top. A cold visit is a
+// fresh profile; a warm one is the next visit of that profile, with what the first one kept.
+const kLink = { offline: false, latency: 20, downloadThroughput: 4e6 / 8, uploadThroughput: 4e6 / 8 };
+async function slowVisit(context) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', kLink);
+  let bytes = 0;
+  cdp.on('Network.loadingFinished', (e) => (bytes += e.encodedDataLength));
+  const t0 = performance.now();
+  await page.goto(url);
+  await waitForFirstFrame(page);
+  const ms = performance.now() - t0;
+  await page.close();
+  return { ms, bytes };
+}
+const median = (list) => list.map((v) => v.ms).sort((a, b) => a - b)[1];
+const show = (list) => list.map((v) => `${v.ms.toFixed(0)} ms/${(v.bytes / 1024).toFixed(0)} KiB`).join(', ');
+// With the service worker, and with the browser's HTTP cache alone (a browser without workers).
+for (const serviceWorkers of ['allow', 'block']) {
+  const cold = [], warm = [];
+  for (let i = 0; i < 3; ++i) {
+    const context = await browser.newContext({ ...phone, serviceWorkers });
+    cold.push(await slowVisit(context));
+    // Let the first visit finish what it does after the first frame (caching the build).
+    await new Promise((ok) => setTimeout(ok, 1500));
+    warm.push(await slowVisit(context));
+    await context.close();
+  }
+  console.log(`first frame at 4 Mbit/s${serviceWorkers === 'block' ? ', no service worker' : ''}: ` +
+    `cold median ${median(cold).toFixed(0)} ms (${show(cold)}), warm median ${median(warm).toFixed(0)} ms (${show(warm)})`);
+}
+
 const shots = join(kRoot, 'docs/screenshots');
 mkdirSync(shots, { recursive: true });
 const homeContext = await browser.newContext(phone);
