@@ -81,12 +81,21 @@ class WebApp {
     std::optional<long> finger_;  // the one touch that drives the pointer
     void SetHidden(bool hidden);
     const PageScreen& screen() const { return screen_; }
+    // The browser took the canvas's WebGL context away (webglcontextlost) or gave it back
+    // (webglcontextrestored). While it is away nothing is drawn and the game waits as it does in
+    // the background; on its return a new renderer builds every GL resource afresh and the game
+    // goes on from the frame it stopped at.
+    void ContextLost();
+    void ContextRestored();
+    bool contextLost() const { return contextLost_; }
 
   private:
     class PageFrontEnd;
 
     WebApp();
     void KeepScreenInStep();
+    // The game runs while the page shows and has its context; otherwise it waits in the background.
+    void UpdateBackground();
     void Draw();
     void SaveIfFlushed();
     void FeedInput();
@@ -118,6 +127,11 @@ class WebApp {
     double carried_ = 0;
     bool drawThisFrame_ = false;
     long framesDrawn_ = 0;
+    bool pageHidden_ = false;
+    bool contextLost_ = false;
+    // Since the context came back, on the browser's clock (ms): the renderer's rebuild and the first
+    // picture after it (which makes the textures, meshes and glyphs it uses); -1 when not rebuilding.
+    double rebuildStartMs_ = -1, rebuildRendererMs_ = 0;
     int savedFlushes_ = 0;
 };
 
