@@ -2,7 +2,8 @@
 // The browser front end: the page's canvas with a WebGL2 context (emscripten's html5 API), its
 // mouse and touch as the engine's pointer, the page's visibility as the app going to the
 // background and back, and frames driven by the browser's animation frames: the browser calls
-// Frame() and it returns, nothing here ever blocks.
+// Frame() and it returns, nothing here ever blocks. A WebGL context the browser takes away sends
+// the game to the background too, until it comes back and a new renderer is built on it.
 //
 // The game is the runner's run (headless::Runner), one step of it per fixed 1/60 s frame, as many
 // steps each animation frame as the real time since the last one covers (at most six, so a stall counts as a
