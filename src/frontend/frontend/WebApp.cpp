@@ -38,6 +38,23 @@ EM_JS(void, JsVibrate, (int ms), {
 });
 // clang-format on
 
+// After a restore, emscripten's tables still map our old GL names to objects of the lost context,
+// and the extensions it enabled at the start are off again: drop the one, enable the other.
+// clang-format off
+EM_JS(void, ForgetLostGlObjects, (), {
+    if (typeof GL === "undefined" || !GL.currentContext) return;
+    ["buffers", "programs", "framebuffers", "renderbuffers", "textures", "shaders", "vaos", "queries",
+     "samplers", "transformFeedbacks", "syncs"].forEach(function (name) {
+        var table = GL[name];
+        if (table) for (var i = 0; i < table.length; ++i) table[i] = null;
+    });
+    if (GL.initExtensions) {
+        GL.currentContext.initExtensionsDone = false;
+        GL.initExtensions(GL.currentContext);
+    }
+});
+// clang-format on
+
 class VibratingHaptics : public eng::RecordingHaptics {
   public:
     void Play(eng::HapticType type) override {
@@ -71,7 +88,8 @@ WebApp* AppOf(void* user) {
 
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void* user) {
     WebApp* app = AppOf(user);
-    if (e->button != 0 || app->pointerHeld()) return EM_FALSE;
+    // Nothing shows while the context is lost: a press there would land blind.
+    if (e->button != 0 || app->pointerHeld() || app->contextLost()) return EM_FALSE;
     app->SetMouseHeld(true);
     app->PointerDown(app->screen().ToScreen(e->targetX, e->targetY));
     return EM_TRUE;
@@ -105,7 +123,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
         if (!t.isChanged) continue;
         eng::Vec2 p = app->screen().ToScreen(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            if (app->pointerHeld()) continue;
+            if (app->pointerHeld() || app->contextLost()) continue;
             app->finger_ = t.identifier;
             app->PointerDown(p);
         } else if (app->finger_ == t.identifier) {
@@ -133,6 +151,18 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
 const char* OnBeforeUnload(int, const void*, void* user) {
     AppOf(user)->SetHidden(true);
     return nullptr;  // no "leave this page?" question
+}
+
+// Returning true prevents the browser's default, which for a lost context is never to give it
+// back.
+EM_BOOL OnContextLost(int, const void*, void* user) {
+    AppOf(user)->ContextLost();
+    return EM_TRUE;
+}
+
+EM_BOOL OnContextRestored(int, const void*, void* user) {
+    AppOf(user)->ContextRestored();
+    return EM_TRUE;
 }
 
 EM_BOOL OnAnimationFrame(double nowMs, void* user) {
@@ -283,6 +313,8 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     emscripten_set_touchcancel_callback(kCanvas, user, EM_TRUE, OnTouch);
     emscripten_set_visibilitychange_callback(user, EM_TRUE, OnVisibility);
     emscripten_set_beforeunload_callback(user, OnBeforeUnload);
+    emscripten_set_webglcontextlost_callback(kCanvas, user, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, user, EM_TRUE, OnContextRestored);
     emscripten_request_animation_frame_loop(OnAnimationFrame, user);
     return app;
 }
@@ -292,6 +324,7 @@ WebApp::WebApp() = default;
 WebApp::~WebApp() {
     if (runner_ && runner_->session()) engine().onRender = nullptr;
     if (glContext_ > 0) emscripten_webgl_make_context_current(glContext_);
+    if (renderer_ && contextLost_) eng::AbandonGlContext(*renderer_);
     renderer_.reset();
     autoplayer_.reset();
     runner_.reset();
@@ -320,9 +353,17 @@ void WebApp::KeepScreenInStep() {
 }
 
 void WebApp::Draw() {
+    // No GL call while the context is lost: the browser would only complain of each one.
+    if (contextLost_ || !renderer_) return;
     emscripten_webgl_make_context_current(glContext_);
     renderer_->Render(engine().scene(), screen_.pixelW, screen_.pixelH);
     ++framesDrawn_;
+    if (rebuildStartMs_ >= 0) {
+        const double total = emscripten_get_now() - rebuildStartMs_;
+        rebuildStartMs_ = -1;
+        std::cout << "Voltaro: the graphics were rebuilt in " << std::lround(total) << " ms (renderer "
+                  << std::lround(rebuildRendererMs_) << " ms, then the first picture)" << std::endl;
+    }
 }
 
 void WebApp::AnimationFrame(double nowMs) {
@@ -355,22 +396,59 @@ void WebApp::SaveIfFlushed() {
 }
 
 void WebApp::SetHidden(bool hidden) {
-    if (hidden == session().inBackground()) return;
+    pageHidden_ = hidden;
+    UpdateBackground();
+}
+
+void WebApp::UpdateBackground() {
+    const bool background = pageHidden_ || contextLost_;
+    if (background == session().inBackground()) return;
     // A press under way when the page went away ends where it was, so the game never waits for a
     // release that will not come.
-    if (hidden && pointerHeld()) {
+    if (background && pointerHeld()) {
         mouseHeld_ = false;
         finger_.reset();
         PointerUp(last_);
     }
-    session().SetBackground(hidden);
-    if (hidden) {
-        // As the native runner does on leaving: the game has saved; the store is committed.
+    session().SetBackground(background);
+    if (background) {
+        // As the native runner does on leaving: the game has saved; the store is committed. A
+        // context lost for want of memory is often followed by the browser closing the tab.
         engine().settings().Flush();
         SaveIfFlushed();
     } else {
         lastMs_ = -1;
     }
+}
+
+void WebApp::ContextLost() {
+    if (contextLost_) return;
+    contextLost_ = true;
+    rebuildStartMs_ = -1;
+    // Its names went with the context: the renderer must not touch them again, not even to delete.
+    if (renderer_) eng::AbandonGlContext(*renderer_);
+    UpdateBackground();
+}
+
+void WebApp::ContextRestored() {
+    if (!contextLost_) return;
+    const double start = emscripten_get_now();
+    emscripten_webgl_make_context_current(glContext_);
+    ForgetLostGlObjects();
+    std::string error;
+    std::unique_ptr<eng::Renderer> fresh = eng::CreateGlRenderer(&error);
+    if (!fresh) {
+        // The game keeps waiting; the next restore tries again.
+        eng::Log::Error("the renderer could not start again on the restored WebGL2 context: " + error);
+        return;
+    }
+    renderer_ = std::move(fresh);  // the old one goes without a GL call: it was abandoned
+    rebuildStartMs_ = start;
+    rebuildRendererMs_ = emscripten_get_now() - start;
+    contextLost_ = false;
+    UpdateBackground();
+    // The picture comes back at once, even when the game still waits for the page to show.
+    Draw();
 }
 
 // The browser delivers events between animation frames, as many as come: two quick taps can

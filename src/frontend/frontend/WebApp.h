@@ -2,7 +2,8 @@
 // The browser front end: the page's canvas with a WebGL2 context (emscripten's html5 API), its
 // mouse and touch as the engine's pointer, the page's visibility as the app going to the
 // background and back, and frames driven by the browser's animation frames: the browser calls
-// Frame() and it returns, nothing here ever blocks.
+// Frame() and it returns, nothing here ever blocks. A WebGL context the browser takes away sends
+// the game to the background too, until it comes back and a new renderer is built on it.
 //
 // The game is the runner's run (headless::Runner), one step of it per fixed 1/60 s frame, as many
 // steps each animation frame as the real time since the last one covers (at most six, so a stall counts as a
@@ -81,12 +82,21 @@ class WebApp {
     std::optional<long> finger_;  // the one touch that drives the pointer
     void SetHidden(bool hidden);
     const PageScreen& screen() const { return screen_; }
+    // The browser took the canvas's WebGL context away (webglcontextlost) or gave it back
+    // (webglcontextrestored). While it is away nothing is drawn and the game waits as it does in
+    // the background; on its return a new renderer builds every GL resource afresh and the game
+    // goes on from the frame it stopped at.
+    void ContextLost();
+    void ContextRestored();
+    bool contextLost() const { return contextLost_; }
 
   private:
     class PageFrontEnd;
 
     WebApp();
     void KeepScreenInStep();
+    // The game runs while the page shows and has its context; otherwise it waits in the background.
+    void UpdateBackground();
     void Draw();
     void SaveIfFlushed();
     void FeedInput();
@@ -118,6 +128,11 @@ class WebApp {
     double carried_ = 0;
     bool drawThisFrame_ = false;
     long framesDrawn_ = 0;
+    bool pageHidden_ = false;
+    bool contextLost_ = false;
+    // Since the context came back, on the browser's clock (ms): the renderer's rebuild and the first
+    // picture after it (which makes the textures, meshes and glyphs it uses); -1 when not rebuilding.
+    double rebuildStartMs_ = -1, rebuildRendererMs_ = 0;
     int savedFlushes_ = 0;
 };
 

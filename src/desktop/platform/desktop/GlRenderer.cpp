@@ -715,8 +715,11 @@ class GlRenderer final : public Renderer {
     FrameImage ReadPixels(int width, int height) override;
     RenderStats LastFrameStats() const override { return stats_; }
     RenderResources HeldResources() const override;
+    // The context is gone: every name this renderer holds means nothing now, or something else's.
+    void Abandon() { abandoned_ = true; }
 
   private:
+    bool abandoned_ = false;  // destroyed without a GL call: the names are not ours to delete
     struct Viewport {
         int x, y, w, h;
     };
@@ -1009,7 +1012,8 @@ bool GlRenderer::Init(std::string& error) {
 
 GlRenderer::~GlRenderer() {
     // The context may already be gone (a window closed first); GL ignores names it does not know.
-    if (!glGetString(GL_VERSION)) return;
+    // A lost and restored context (a browser's) still answers, but its names are no longer ours.
+    if (abandoned_ || !glGetString(GL_VERSION)) return;
     for (auto& levels : primitives_)
         for (auto& m : levels) m.Release();
     for (auto& r : roundedBoxes_) r.mesh.Release();
@@ -1053,7 +1057,7 @@ Camera* GlRenderer::MainCamera(const Scene& scene) {
 }
 
 void GlRenderer::Render(Scene& scene, int width, int height) {
-    if (width <= 0 || height <= 0) return;
+    if (abandoned_ || width <= 0 || height <= 0) return;
     // Textures first named in this frame are painted by the scene's painters.
     painters_ = &scene.texturePainters();
     struct ForgetPainters {
@@ -1849,7 +1853,7 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
 
 FrameImage GlRenderer::ReadPixels(int width, int height) {
     FrameImage img;
-    if (width <= 0 || height <= 0) return img;
+    if (abandoned_ || width <= 0 || height <= 0) return img;
     img.width = width;
     img.height = height;
     img.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -2104,6 +2108,10 @@ std::unique_ptr<Renderer> CreateGlRenderer(std::string* error) {
         return nullptr;
     }
     return r;
+}
+
+void AbandonGlContext(Renderer& renderer) {
+    if (auto* gl = dynamic_cast<GlRenderer*>(&renderer)) gl->Abandon();
 }
 
 }  // namespace eng

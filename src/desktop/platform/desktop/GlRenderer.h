@@ -31,4 +31,11 @@ namespace eng {
 // when the context cannot run our shaders; `error`, when given, then says why.
 std::unique_ptr<Renderer> CreateGlRenderer(std::string* error = nullptr);
 
+// The context a GL renderer drew with was lost (a browser drops a page's WebGL context when
+// memory runs short): from now on the renderer makes no GL call, and destroying it deletes
+// nothing, since after a restore its old names belong to nobody or to a new renderer. To draw
+// again, create a new renderer on the restored context: it builds every program, buffer, vertex
+// array, texture, mesh, framebuffer and the font atlas afresh, the same way the first one did.
+void AbandonGlContext(Renderer& renderer);
+
 }  // namespace eng
