@@ -13,8 +13,8 @@
 
 #include "platform/Engine.h"
 #include "platform/Settings.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/StatsDatabase.h"
 #include "tech/StatsHandler.h"
@@ -512,10 +512,7 @@ void DatastoreHandler::_DeleteAllDataAndInitGameMgr() {
     // Re-initialise the game the way the game entry's own reset does, so the game runs on the
     // fresh record instead of the state it built from the deleted one. Button actions run in
     // the input step of a frame, where that reset runs too.
-    if (GameHandler* gh = GameHandler::Instance()) {
-        gh->StopAllRoutines();
-        gh->Init();
-    }
+    Registry::RestartGame();
     ReportStatus("[Datastore] All data reset. Init GameMgr.");
 }
 

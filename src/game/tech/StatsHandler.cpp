@@ -12,7 +12,6 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
