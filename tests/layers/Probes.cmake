@@ -58,3 +58,23 @@ foreach(probe IN LISTS VOLTARO_INCLUDE_PROBES)
                    -DMISSING=${header} -P ${VOLTARO_PROBE_DIR}/ProbeBuild.cmake)
   set_tests_properties(IncludeProbe.${name} PROPERTIES RESOURCE_LOCK voltaro_build_tree LABELS layers)
 endforeach()
+
+# The include graph between the game's libraries: the real sources pass, and small trees show that
+# a cycle fails (a library shared with another folder counted apart from it).
+# name | the tree | passes or fails | what the output must hold
+set(VOLTARO_GRAPH_CHECKS
+  "Sources|${CMAKE_SOURCE_DIR}|passes|The game's libraries (from the bottom up)"
+  "SharedFolderWithoutCycle|${VOLTARO_PROBE_DIR}/graph/layered|passes|top  -> mid (1)"
+  "InjectedCycle|${VOLTARO_PROBE_DIR}/graph/cycle|fails|a cycle between the game's libraries: base, mid"
+  "InjectedIncludeUpward|${VOLTARO_PROBE_DIR}/graph/cycle|fails|the game's base includes mid, a library above it")
+foreach(check IN LISTS VOLTARO_GRAPH_CHECKS)
+  string(REPLACE "|" ";" fields "${check}")
+  list(GET fields 0 name)
+  list(GET fields 1 root)
+  list(GET fields 2 expect)
+  list(GET fields 3 match)
+  add_test(NAME IncludeGraph.${name}
+           COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/scripts/include-graph -DROOT=${root}
+                   -DEXPECT=${expect} "-DMATCH=${match}" -P ${VOLTARO_PROBE_DIR}/GraphCheck.cmake)
+  set_tests_properties(IncludeGraph.${name} PROPERTIES LABELS layers)
+endforeach()
