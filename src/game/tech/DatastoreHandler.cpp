@@ -18,7 +18,7 @@
 #include "tech/BackdoorHandler.h"
 #include "tech/StatsDatabase.h"
 #include "tech/StatsHandler.h"
-#include "tech/TechHandler.h"
+#include "tech/TechPlugins.h"
 
 namespace fs = std::filesystem;
 
@@ -310,7 +310,7 @@ void DatastoreHandler::OnCommitWritten(bool written) {
 }
 
 double DatastoreHandler::AppTimeInSeconds() const {
-    if (::StatsHandler* stats = TechHandler::StatsHandler(); stats && stats->IsInit())
+    if (::StatsHandler* stats = TechPlugins::Stats(); stats && stats->IsInit())
         return stats->AppTimeInSeconds();
     // Plug-ins set up without the host still have the statistics record in this cache.
     if (auto stats =

@@ -38,6 +38,19 @@ const std::vector<std::string>& TechHandler::EngineTestedVersions() {
     return s_geoip.Get();
 }
 
+::DatastoreHandler* TechPlugins::Datastore() {
+    return TechHandler::DatastoreHandler();
+}
+::StatsHandler* TechPlugins::Stats() {
+    return TechHandler::StatsHandler();
+}
+::NativeHelperHandler* TechPlugins::NativeHelper() {
+    return TechHandler::NativeHelperHandler();
+}
+::GeoipHandler* TechPlugins::Geoip() {
+    return TechHandler::GeoipHandler();
+}
+
 template <class T>
 T* TechHandler::DoAddPlugin(bool isCorePlugin) {
     eng::Scene& scene = eng::Engine::Current().scene();
