@@ -4,7 +4,8 @@
 #   voltaro_engine    src/engine/platform/         the engine core; sees only itself
 #   voltaro_headless  src/headless/platform/headless/  the runner's script language   <- engine
 #   voltaro_rules     src/rules/rules/             the puzzle's rules as values; sees only itself
-#   voltaro_game      src/game/<component folders>  the game's components           <- engine, rules
+#   voltaro_game      src/game/<folder>/           the game's components, one library per
+#                                                  subsystem (src/game/Libraries.txt) <- engine, rules
 #   voltaro_scene     src/scene/scene/             the scene, dumps, built-in player <- game
 #   voltaro_frontend  src/frontend/frontend/       the run every front end shares    <- scene, headless
 #
@@ -33,11 +34,79 @@ file(GLOB VOLTARO_RULES_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/rules/rules/*.c
 add_library(voltaro_rules STATIC ${VOLTARO_RULES_SOURCES})
 target_include_directories(voltaro_rules PUBLIC ${VOLTARO_SRC}/rules)
 
-# New files under a library's folder are picked up on the next configure without touching this file.
-file(GLOB_RECURSE VOLTARO_GAME_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/game/*.cpp)
-add_library(voltaro_game STATIC ${VOLTARO_GAME_SOURCES})
-target_include_directories(voltaro_game PUBLIC ${VOLTARO_SRC}/game)
-target_link_libraries(voltaro_game PUBLIC voltaro_engine voltaro_rules)
+# voltaro_include_root(TARGET PREFIX DIR [FILES name...]): TARGET's own include root, a folder in
+# the build tree (include/TARGET) holding PREFIX, so its headers are included as "PREFIX/X.h" and a
+# file that does not link TARGET cannot find them. PREFIX is a link to DIR, or with FILES a folder
+# of links to those files of DIR only (for a folder shared by several libraries).
+function(voltaro_include_root target prefix dir)
+  cmake_parse_arguments(PARSE_ARGV 3 ROOT "" "" "FILES")
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  if(DEFINED ROOT_FILES)
+    file(MAKE_DIRECTORY ${root}/${prefix})
+    foreach(name IN LISTS ROOT_FILES)
+      file(CREATE_LINK ${dir}/${name} ${root}/${prefix}/${name} SYMBOLIC)
+    endforeach()
+  else()
+    file(CREATE_LINK ${dir} ${root}/${prefix} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# The game: one library per subsystem, listed from the bottom up in src/game/Libraries.txt, each
+# linking the one below it and seeing its own folder only. New files under a folder are picked up on
+# the next configure without touching this file; in a shared folder they go to the library whose
+# line names no files. voltaro_game is all of them.
+set(VOLTARO_GAME_DIR ${VOLTARO_SRC}/game)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VOLTARO_GAME_DIR}/Libraries.txt)
+file(STRINGS ${VOLTARO_GAME_DIR}/Libraries.txt VOLTARO_GAME_LINES REGEX "^[a-z]")
+# First the files each shared folder's named libraries take, so the rest can go to the other one.
+foreach(line IN LISTS VOLTARO_GAME_LINES)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(POP_FRONT fields name folder)
+  set(VOLTARO_GAME_${name}_FILES)
+  foreach(entry IN LISTS fields)
+    if(entry MATCHES "\\.")
+      list(APPEND VOLTARO_GAME_${name}_FILES ${entry})
+    else()
+      foreach(suffix .h .cpp)
+        if(EXISTS ${VOLTARO_GAME_DIR}/${folder}/${entry}${suffix})
+          list(APPEND VOLTARO_GAME_${name}_FILES ${entry}${suffix})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  list(APPEND VOLTARO_GAME_TAKEN_${folder} ${VOLTARO_GAME_${name}_FILES})
+endforeach()
+set(below voltaro_engine voltaro_rules)
+foreach(line IN LISTS VOLTARO_GAME_LINES)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(POP_FRONT fields name folder)
+  set(files ${VOLTARO_GAME_${name}_FILES})
+  if(NOT fields)
+    file(GLOB files CONFIGURE_DEPENDS RELATIVE ${VOLTARO_GAME_DIR}/${folder}
+         ${VOLTARO_GAME_DIR}/${folder}/*.h ${VOLTARO_GAME_DIR}/${folder}/*.cpp)
+    if(VOLTARO_GAME_TAKEN_${folder})
+      list(REMOVE_ITEM files ${VOLTARO_GAME_TAKEN_${folder}})
+    endif()
+  endif()
+  set(sources ${files})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(TRANSFORM sources PREPEND ${VOLTARO_GAME_DIR}/${folder}/)
+  set(headers ${files})
+  list(FILTER headers EXCLUDE REGEX "\\.cpp$")
+  add_library(voltaro_${name} STATIC ${sources})
+  if(fields OR VOLTARO_GAME_TAKEN_${folder})
+    voltaro_include_root(voltaro_${name} ${folder} ${VOLTARO_GAME_DIR}/${folder} FILES ${headers})
+  else()
+    voltaro_include_root(voltaro_${name} ${folder} ${VOLTARO_GAME_DIR}/${folder})
+  endif()
+  target_link_libraries(voltaro_${name} PUBLIC ${below})
+  set(below voltaro_${name})
+endforeach()
+add_library(voltaro_game INTERFACE)
+target_link_libraries(voltaro_game INTERFACE ${below})
 
 file(GLOB_RECURSE VOLTARO_SCENE_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/scene/*.cpp)
 add_library(voltaro_scene STATIC ${VOLTARO_SCENE_SOURCES})

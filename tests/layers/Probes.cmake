@@ -17,6 +17,30 @@ set(VOLTARO_INCLUDE_PROBES
   "game_sees_desktop|voltaro_game|platform/desktop/GlRenderer.h|fails"
   "game_sees_scene|voltaro_game|scene/StartupScene.h|fails"
   "desktop_sees_game|voltaro_desktop|shell/GameHandler.h|fails"
+  # The game's own libraries, from the bottom up (src/game/Libraries.txt): each sees itself and the
+  # ones below it, never one above; the shell's folder is shared by three of them.
+  "utilities_sees_utilities|voltaro_utilities|utilities/Vesk2Library.h|builds"
+  "utilities_sees_shell_base|voltaro_utilities|shell/BaseGameScript.h|fails"
+  "shell_base_sees_shell_base|voltaro_shell_base|shell/EventHandler.h|builds"
+  "shell_base_sees_utilities|voltaro_shell_base|utilities/Vesk2Library.h|builds"
+  "shell_base_sees_tech|voltaro_shell_base|tech/TechHandler.h|fails"
+  "shell_base_sees_shell|voltaro_shell_base|shell/GameHandler.h|fails"
+  "tech_sees_shell_base|voltaro_tech|shell/GameSaver.h|builds"
+  "tech_sees_shell|voltaro_tech|shell/GameHandler.h|fails"
+  "tech_sees_puzzle|voltaro_tech|puzzle/LevelSaver.h|fails"
+  "shell_sees_tech|voltaro_shell|tech/TechHandler.h|builds"
+  "shell_sees_puzzle|voltaro_shell|puzzle/LevelSaver.h|fails"
+  "puzzle_sees_shell|voltaro_puzzle|shell/GameHandler.h|builds"
+  "puzzle_sees_economy|voltaro_puzzle|economy/ShopHandler.h|fails"
+  "puzzle_sees_presentation|voltaro_puzzle|presentation/GUIHandler.h|fails"
+  "puzzle_sees_flow|voltaro_puzzle|shell/GameManager.h|fails"
+  "economy_sees_puzzle|voltaro_economy|puzzle/PlayerSaver.h|builds"
+  "economy_sees_presentation|voltaro_economy|presentation/GUIHandler.h|fails"
+  "economy_sees_flow|voltaro_economy|shell/GameManager.h|fails"
+  "presentation_sees_economy|voltaro_presentation|economy/ShopHandler.h|builds"
+  "presentation_sees_flow|voltaro_presentation|shell/GameManager.h|fails"
+  "flow_sees_presentation|voltaro_flow|presentation/GUIHandler.h|builds"
+  "flow_sees_scene|voltaro_flow|scene/StartupScene.h|fails"
   "scene_sees_game|voltaro_scene|shell/GameHandler.h|builds"
   "scene_sees_frontend|voltaro_scene|frontend/Runner.h|fails")
 foreach(probe IN LISTS VOLTARO_INCLUDE_PROBES)
@@ -33,4 +57,24 @@ foreach(probe IN LISTS VOLTARO_INCLUDE_PROBES)
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DTARGET=${target} -DEXPECT=${expect}
                    -DMISSING=${header} -P ${VOLTARO_PROBE_DIR}/ProbeBuild.cmake)
   set_tests_properties(IncludeProbe.${name} PROPERTIES RESOURCE_LOCK voltaro_build_tree LABELS layers)
+endforeach()
+
+# The include graph between the game's libraries: the real sources pass, and small trees show that
+# a cycle fails (a library shared with another folder counted apart from it).
+# name | the tree | passes or fails | what the output must hold
+set(VOLTARO_GRAPH_CHECKS
+  "Sources|${CMAKE_SOURCE_DIR}|passes|The game's libraries (from the bottom up)"
+  "SharedFolderWithoutCycle|${VOLTARO_PROBE_DIR}/graph/layered|passes|top  -> mid (1)"
+  "InjectedCycle|${VOLTARO_PROBE_DIR}/graph/cycle|fails|a cycle between the game's libraries: base, mid"
+  "InjectedIncludeUpward|${VOLTARO_PROBE_DIR}/graph/cycle|fails|the game's base includes mid, a library above it")
+foreach(check IN LISTS VOLTARO_GRAPH_CHECKS)
+  string(REPLACE "|" ";" fields "${check}")
+  list(GET fields 0 name)
+  list(GET fields 1 root)
+  list(GET fields 2 expect)
+  list(GET fields 3 match)
+  add_test(NAME IncludeGraph.${name}
+           COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/scripts/include-graph -DROOT=${root}
+                   -DEXPECT=${expect} "-DMATCH=${match}" -P ${VOLTARO_PROBE_DIR}/GraphCheck.cmake)
+  set_tests_properties(IncludeGraph.${name} PROPERTIES LABELS layers)
 endforeach()

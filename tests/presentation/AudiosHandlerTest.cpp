@@ -503,3 +503,48 @@ TEST_F(AudiosHandlerTest, APoolTooSmallForEffectsPlaysMusicOnly) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The puzzle's sounds, asked for by what happened
+
+TEST_F(AudiosHandlerTest, EachPuzzleSoundPlaysItsOwnClipAtTheVolumeAsked) {
+    using Sfx = PuzzleSounds::Sfx;
+    struct Case {
+        Sfx sfx;
+        AudioClipRef AudiosHandler::*clip;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Sfx::FitBattery, &AudiosHandler::FitBattery, "FitBattery"},
+        {Sfx::PopOutBattery, &AudiosHandler::PopOutBattery, "PopOutBattery"},
+        {Sfx::SuccessLightOn, &AudiosHandler::SuccessLightOn, "SuccessLightOn"},
+        {Sfx::FitSuccessElectricityBattery, &AudiosHandler::FitSuccessElectricityBattery, "FitSuccess"},
+        {Sfx::FitFailElectricityBattery, &AudiosHandler::FitFailElectricityBattery, "FitFail"},
+        {Sfx::FullyFitElectricityBattery, &AudiosHandler::FullyFitElectricityBattery, "FullyFit"},
+        {Sfx::BoxBreak, &AudiosHandler::BoxBreak, "BoxBreak"},
+        {Sfx::CoverClose, &AudiosHandler::CoverClose, "CoverClose"},
+        {Sfx::CoverOpen, &AudiosHandler::CoverOpen, "CoverOpen"},
+        {Sfx::GoldenBaseRemoved, &AudiosHandler::GoldenBaseRemoved, "GoldenBaseRemoved"},
+    };
+    // Every clip its own name, so a sound mapped to another clip shows.
+    for (const Case& c : cases) audios->*c.clip = MakeClip(c.name, 0.5f);
+    audios->Init();
+    PuzzleSounds& sounds = *audios;
+    for (bool loop : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (loop ? " looped" : " once"));
+            audios->StopAllSfx();
+            log().Clear();
+            sounds.PlayPuzzleSfx(c.sfx, 0.25, loop);
+            auto plays = log().Of(AudioAction::Play);
+            ASSERT_EQ(plays.size(), 1u);
+            EXPECT_EQ(plays[0].ClipName(), c.name);
+            EXPECT_FLOAT_EQ(plays[0].volume, 0.25f);
+            EXPECT_EQ(plays[0].loop, loop);
+            EXPECT_EQ(ClipOn(1), c.name);
+        }
+    }
+    // Stopping through the view stops what it started.
+    sounds.StopAllSfx();
+    EXPECT_EQ(Playing(), "0000");
+}

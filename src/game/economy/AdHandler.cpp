@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "economy/EconomyViews.h"
 #include "economy/MergeHandler.h"
 #include "economy/UIGiftController.h"
 #include "economy/UISlotController.h"
@@ -14,12 +15,12 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
-#include "presentation/GUIHandler.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 #include "shell/UpdateHandler.h"
+#include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
@@ -161,7 +162,7 @@ void AdHandler::DoSendPlayerReward() {
         tweens.Cancel(label->gameObject());
         tweens
             .Value(label->gameObject(), static_cast<float>(FinalLevelRewardingGem),
-                   static_cast<float>(shownTotal), GUIHandler::kRewardCountSeconds,
+                   static_cast<float>(shownTotal), EconomyScreens::kRewardCountSeconds,
                    [h](float v) {
                        if (eng::Text* t = h.Get())
                            t->text = std::to_string(static_cast<long long>(std::lround(v)));
@@ -170,7 +171,7 @@ void AdHandler::DoSendPlayerReward() {
                 if (eng::Text* t = h.Get()) t->text = std::to_string(shownTotal);
             });
     }
-    if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr)
+    if (EconomyScreens* gui = gs ? ViewOf<EconomyScreens>(gs->GUIHandler) : nullptr)
         gui->DoResultRewardAnimation(extra, before, after);
     DoResetInterstitial();
     eng::Log::Info("Player receives reward");

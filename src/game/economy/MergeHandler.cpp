@@ -3,16 +3,17 @@
 #include <string>
 
 #include "economy/AdHandler.h"
+#include "economy/EconomyViews.h"
 #include "economy/UIGiftController.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "presentation/GUIHandler.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
@@ -72,7 +73,7 @@ int MergeHandler::DisplayableStarLimit() const {
 void MergeHandler::DoClickButtonPlayerCharacterSpawn() {
     GameSaver* gs = Registry::Saver();
     UpgradeHandler* money = gs ? gs->GetUpgradeHandler() : nullptr;
-    GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
+    EconomyScreens* gui = gs ? ViewOf<EconomyScreens>(gs->GUIHandler) : nullptr;
     if (!money) return;
     const int price = NowSummonPrice;
     if (!money->DoCheckMoneyEnough(price)) {

@@ -10,9 +10,10 @@
 #include "platform/Object.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"
 
-class ShopHandler : public BaseGameScript {
+class ShopHandler : public BaseGameScript, public PuzzleShop {
     ENGINE_COMPONENT(ShopHandler)
   public:
     bool IsShopMenuOut = false;  // the skin page is shown
@@ -39,7 +40,7 @@ class ShopHandler : public BaseGameScript {
     void DoRefreshShop();
     void DoToggleShopMenu();
     void DoBuyShopItem(int index);
-    void DoChooseShopItem(int index);
+    void DoChooseShopItem(int index) override;
     void OnResetGame(eng::GameObject* sender);
 
     int SkinCount() const { return static_cast<int>(ShopItemsButtonList.size()); }

@@ -3,16 +3,17 @@
 #include <climits>
 #include <string>
 
+#include "economy/EconomyViews.h"
 #include "economy/MergeHandler.h"
 #include "economy/PurchaseRefusal.h"
 #include "economy/ShopHandler.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Tween.h"
-#include "presentation/GUIHandler.h"
 #include "shell/EventHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 #include "utilities/Vesk2Library.h"
@@ -195,6 +196,6 @@ void UpgradeHandler::DoRefreshUpgrade() {
         merge->NowSummonPrice = merge->OriginalSummonPrice;
         if (auto* t = merge->SummonPriceText.Get()) t->text = std::to_string(merge->NowSummonPrice);
     }
-    if (GUIHandler* gui = gs->GetGUIHandler())
-        if (auto* b = gui->HomeSummonButton.Get()) b->interactable = true;
+    if (EconomyScreens* gui = ViewOf<EconomyScreens>(gs->GUIHandler))
+        if (auto* b = gui->SummonButton()) b->interactable = true;
 }

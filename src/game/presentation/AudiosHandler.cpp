@@ -203,6 +203,47 @@ void AudiosHandler::StopSFX(const eng::AudioClipRef& audio) {
     if (eng::AudioSource* s = FindSourceFor(audio, ClipAction::Stop)) s->Stop();
 }
 
+void AudiosHandler::PlayPuzzleSfx(Sfx sfx, double volume, bool loop) {
+    const eng::AudioClipRef* clip = nullptr;
+    switch (sfx) {
+        case Sfx::FitBattery:
+            clip = &FitBattery;
+            break;
+        case Sfx::PopOutBattery:
+            clip = &PopOutBattery;
+            break;
+        case Sfx::SuccessLightOn:
+            clip = &SuccessLightOn;
+            break;
+        case Sfx::FitSuccessElectricityBattery:
+            clip = &FitSuccessElectricityBattery;
+            break;
+        case Sfx::FitFailElectricityBattery:
+            clip = &FitFailElectricityBattery;
+            break;
+        case Sfx::FullyFitElectricityBattery:
+            clip = &FullyFitElectricityBattery;
+            break;
+        case Sfx::BoxBreak:
+            clip = &BoxBreak;
+            break;
+        case Sfx::CoverClose:
+            clip = &CoverClose;
+            break;
+        case Sfx::CoverOpen:
+            clip = &CoverOpen;
+            break;
+        case Sfx::GoldenBaseRemoved:
+            clip = &GoldenBaseRemoved;
+            break;
+    }
+    if (!clip) return;
+    if (loop)
+        PlaySfx(*clip, {{"volume", volume}, {"loop", true}});
+    else
+        PlaySfx(*clip, {{"volume", volume}});
+}
+
 void AudiosHandler::StopAllSfx() {
     for (size_t i = 1; i < AudioSources.size(); ++i)
         if (eng::AudioSource* s = GetSource(i)) s->Stop();

@@ -16,6 +16,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Object.h"
+#include "puzzle/PuzzleViews.h"
 
 // One option value: a number, a flag or a text. Texts are never valid for any key; they exist
 // so that a caller's mistake shows up as a warning instead of turning silently into a flag.
@@ -63,7 +64,7 @@ struct SfxSettings {
 // for a key wins over an earlier one.
 SfxSettings ReadSfxOptions(const AudioOptions& options, float defaultVolume);
 
-class AudiosHandler : public eng::Component {
+class AudiosHandler : public eng::Component, public PuzzleSounds {
     ENGINE_COMPONENT(AudiosHandler)
   public:
     // Clips, set in the scene. BGM plays only while the player has music switched on (see
@@ -111,7 +112,8 @@ class AudiosHandler : public eng::Component {
     void PauseSfx(const eng::AudioClipRef& audio);
     void ResumeSfx(const eng::AudioClipRef& audio);
     void StopSFX(const eng::AudioClipRef& audio);
-    void StopAllSfx();
+    void StopAllSfx() override;
+    void PlayPuzzleSfx(Sfx sfx, double volume, bool loop) override;
     void SetSFXVolume(float volume);
     void EnabledSfx(bool isEnabled);
     bool isSfxEnabled() const { return m_sfxEnabled; }

@@ -8,9 +8,10 @@
 #include "platform/CameraRig.h"
 #include "platform/Render.h"
 #include "platform/Ui.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"
 
-class CameraHandler : public BaseGameScript {
+class CameraHandler : public BaseGameScript, public PuzzleCamera {
     ENGINE_COMPONENT(CameraHandler)
   public:
     // The name of the scene object that holds the camera group's animator.
@@ -39,20 +40,24 @@ class CameraHandler : public BaseGameScript {
     void SetVCamFollow(eng::VirtualCamera* vCam, eng::GameObject* follow);
     void SetAllVCamLookAt(eng::GameObject* follow);
     void SetVCamLookAt(eng::VirtualCamera* vCam, eng::GameObject* follow);
-    void SetAllCameraDistance(float targetDistance, float zoomTime);
+    void SetAllCameraDistance(float targetDistance, float zoomTime) override;
     void SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime);
     void SetVCameraFieldOfView(eng::VirtualCamera* vCam, float fieldOfView, float zoomTime);
     void SetVCameraDamping(eng::VirtualCamera* vCam, float damping, float zoomTime);
     // The nearest framing distance, no farther than `farthest`, at which the play camera (the
     // first of the rig, at its own angle and lens, on its follow target) shows the whole box
     // inside the board area. A board framed so fills the width the screen gives it.
-    float BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const;
+    float BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const override;
     // Whether the play camera at `distance` shows the whole box inside the board area.
     bool BoardFits(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance) const;
 
-    const std::vector<eng::Handle<eng::VirtualCamera>>& GetVCamList() const { return vCamList; }
+    const std::vector<eng::Handle<eng::VirtualCamera>>& GetVCamList() const override { return vCamList; }
     int GetNowCameraGroupIndex() const { return nowCameraGroupIndex; }
-    float GetDefaultCameraDistance() const { return DefaultCameraDistance; }
+    float GetDefaultCameraDistance() const override { return DefaultCameraDistance; }
+    eng::GameObject* RaycastStart() const override { return StartRaycastObj.Get(); }
+    eng::GameObject* RaycastEnd() const override { return EndRaycastObj.Get(); }
+    int RaycastLayer() const override { return ShootLayer; }
+    eng::Canvas* Canvas() const override { return UICanvas.Get(); }
     eng::ColorAdjustEffect* GetColorAdjustEffect() const { return cameraColorAdjustEffect.Get(); }
     eng::Animator* GetCameraGroupAnimator() const { return vCamGroupAnimator.Get(); }
 

@@ -10,12 +10,13 @@
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/LevelStars.h"
+#include "puzzle/PuzzleViews.h"
 #include "puzzle/UIGoalController.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
-#include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 #include "tech/ZulKey.h"
@@ -353,7 +354,7 @@ void GUIHandler::DoChooseLevelSlot(int slotIndex) {
     if (slotIndex < 0 || slotIndex >= static_cast<int>(homeSlotLevels_.size())) return;
     const int level = homeSlotLevels_[static_cast<size_t>(slotIndex)];
     LevelSaver* ls = gs->GetLevelSaver();
-    GameManager* gm = gs->GetGameManager();
+    PuzzleFlow* gm = ViewOf<PuzzleFlow>(gs->GameManager);
     if (!ls || !gm || level == ls->GetNowLevel()) return;
     if (ls->DoChooseLevel(level)) gm->DoFirstGame();
 }

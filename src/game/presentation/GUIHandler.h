@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "economy/EconomyViews.h"
 #include "platform/Particles.h"
 #include "platform/Routine.h"
 #include "platform/Ui.h"
 #include "puzzle/LevelTypes.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"
 
 class GameSaver;
 class UIGoalController;
 
-class GUIHandler : public BaseGameScript {
+class GUIHandler : public BaseGameScript, public PuzzleScreens, public EconomyScreens {
     ENGINE_COMPONENT(GUIHandler)
   public:
     template <class T>
@@ -124,22 +126,27 @@ class GUIHandler : public BaseGameScript {
     void DoStartToEndGame(bool succeed);
 
     // Display operations.
-    void DoArrangeLevelSlots(int startLevel);
-    void DoInitGoalList();
-    void DoRefreshGoalList();
+    void DoArrangeLevelSlots(int startLevel) override;
+    void DoInitGoalList() override;
+    void DoRefreshGoalList() override;
     void DoGood();
-    void DoNoSpace();
-    void DoNoMoney();
+    void DoNoSpace() override;
+    void DoNoMoney() override;
     void DoBroadcastMessage(const std::string& message, bool isRed);
     void DoRewardingGemAnimation(eng::Vec2 anchoredPos);
     void DoSuccessParticle();
     void DoDisableAllTutorial();
-    void SetFeverTimePercent(float percent);
+    void SetFeverTimePercent(float percent) override;
     void SetProgressText(int nowAmount, int maxAmount);
     void SetStarAmount(int amount);
     // The score card's stars alone (what the moves left would earn now), and the result
     // screen's alone (0 shows none).
-    void SetGamingStarAmount(int amount);
+    void SetGamingStarAmount(int amount) override;
+    eng::Text* MoveStepsText() const override { return GamingNowMoveStepsText.Get(); }
+    eng::Image* FingerImage() const override { return FixedFingerImage.Get(); }
+    eng::Button* FeverTimeButton() const override { return GamingFeverTimeButton.Get(); }
+    eng::GameObject* FeverTimeButtonObj() const override { return GamingFeverTimeButtonObj.Get(); }
+    eng::Button* SummonButton() const override { return HomeSummonButton.Get(); }
     void SetResultStarAmount(int amount);
     // A home slot tapped: its level is chosen (a level already won, or the stored one) and the
     // home screen is laid out again for it. Only while the home screen waits for the start tap.
@@ -148,8 +155,8 @@ class GUIHandler : public BaseGameScript {
     const std::vector<int>& HomeSlotLevels() const { return homeSlotLevels_; }
     // A claimed bonus seen: `gems` gems fly over the result screen to its money counter, which
     // counts from `moneyBefore` to `moneyAfter` as they land.
-    void DoResultRewardAnimation(int gems, int moneyBefore, int moneyAfter);
-    static constexpr float kRewardCountSeconds = 1.2f;
+    void DoResultRewardAnimation(int gems, int moneyBefore, int moneyAfter) override;
+    static constexpr float kRewardCountSeconds = EconomyScreens::kRewardCountSeconds;
     static constexpr int kMaxRewardGemsShown = 24;
     void SetResultGameOver(bool isPassed);
     void SetResultScore(int nowScore, int maxScore);

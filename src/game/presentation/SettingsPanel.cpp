@@ -6,11 +6,12 @@
 #include "platform/Log.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
-#include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
@@ -128,7 +129,7 @@ bool SettingsPanel::CanRestartLevel() const {
 void SettingsPanel::DoRestartLevel() {
     if (!CanRestartLevel()) return;
     GameSaver* gs = Registry::Saver();
-    GameManager* gm = gs ? gs->GetGameManager() : nullptr;
+    PuzzleFlow* gm = gs ? ViewOf<PuzzleFlow>(gs->GameManager) : nullptr;
     if (!gm) return;
     DoClosePanel();
     // Given up: the level is dealt anew, and the count reaches the disk before the new deal shows.

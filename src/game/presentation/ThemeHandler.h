@@ -10,9 +10,10 @@
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "presentation/ThemeTypes.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"
 
-class ThemeHandler : public BaseGameScript {
+class ThemeHandler : public BaseGameScript, public PuzzleTheme {
     ENGINE_COMPONENT(ThemeHandler)
   public:
     using MaterialRef = std::shared_ptr<eng::Material>;
@@ -35,10 +36,11 @@ class ThemeHandler : public BaseGameScript {
     void DoChangeLevelTheme(int index);
     // The theme a level plays in: the theme changes every five levels, cycling through three.
     static int ThemeIndexForLevel(int level);
+    void DoChangeLevelThemeForLevel(int level) override { DoChangeLevelTheme(ThemeIndexForLevel(level)); }
 
     // The materials of battery colour `colorIndex`, or nullptr outside the lists.
-    MaterialRef BatteryBodyMaterial(int colorIndex) const;
-    MaterialRef BatteryPlusCoverMaterial(int colorIndex) const;
+    MaterialRef BatteryBodyMaterial(int colorIndex) const override;
+    MaterialRef BatteryPlusCoverMaterial(int colorIndex) const override;
     int NowThemeIndex() const { return nowThemeIndex_; }
 
   private:

@@ -6,17 +6,17 @@
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
-#include "presentation/AudiosHandler.h"
-#include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/PuzzleKit.h"
+#include "puzzle/PuzzleViews.h"
 #include "rules/BoardModel.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
@@ -208,7 +208,7 @@ void BatteryBaseController::DoChooseBattery() {
     Tweens().MoveLocal(obj, {2, 0, 0}, 0.5f).SetEase(eng::Ease::OutElastic);
     Tweens().RotateLocal(obj, {0, 0, 20}, 0.4f).SetEase(eng::Ease::OutElastic);
     Haptic(eng::HapticType::LightImpact);
-    PlaySfx(&AudiosHandler::PopOutBattery, 0.15);
+    PlaySfx(PuzzleSounds::Sfx::PopOutBattery, 0.15);
 }
 
 void BatteryBaseController::DoConnectBattery() {
@@ -280,7 +280,7 @@ eng::Routine BatteryBaseController::CloseCoverRoutine() {
     RotateAbout(GearRotateNodeObj.Get(), 0, 90, 1.5f, eng::Ease::InOutSine);
     RotateAbout(CoverRotateNodeObj.Get(), 2, 0, 1.5f, eng::Ease::InOutSine);
     co_await eng::WaitForSeconds(1.5f);
-    PlaySfx(&AudiosHandler::CoverClose, 0.2);
+    PlaySfx(PuzzleSounds::Sfx::CoverClose, 0.2);
 }
 
 void BatteryBaseController::DoOpenCover() {
@@ -293,7 +293,7 @@ void BatteryBaseController::DoOpenCover() {
 
 eng::Routine BatteryBaseController::OpenCoverRoutine() {
     co_await eng::WaitForSeconds(1.0f);
-    PlaySfx(&AudiosHandler::CoverOpen, 0.2);
+    PlaySfx(PuzzleSounds::Sfx::CoverOpen, 0.2);
     RotateAbout(GearRotateNodeObj.Get(), 0, 0, 1.0f, eng::Ease::OutElastic);
     RotateAbout(CoverRotateNodeObj.Get(), 2, 80, 1.0f, eng::Ease::OutElastic);
     co_await eng::WaitForSeconds(1.0f);
@@ -326,7 +326,7 @@ void BatteryBaseController::DoPutInBatteryAnimation() {
     Tweens().MoveLocal(obj, {0, 0, 0}, 0.25f).SetEase(eng::Ease::InCubic);
     Tweens().RotateLocal(obj, {0, 0, 0}, 0.25f).SetEase(eng::Ease::InCubic);
     Haptic(eng::HapticType::LightImpact);
-    PlaySfx(&AudiosHandler::FitBattery, 0.3);
+    PlaySfx(PuzzleSounds::Sfx::FitBattery, 0.3);
 }
 
 void BatteryBaseController::DoPopBaseAnimation() {
@@ -342,7 +342,7 @@ void BatteryBaseController::DoPopBaseAnimation() {
 void BatteryBaseController::DoShakeBaseAnimation() {
     eng::GameObject* base = gameObject();
     Tweens().Cancel(base);
-    PlaySfx(&AudiosHandler::FitSuccessElectricityBattery, 0.1);
+    PlaySfx(PuzzleSounds::Sfx::FitSuccessElectricityBattery, 0.1);
     eng::Handle<eng::GameObject> obj = base;
     auto setWorldX = [obj](float x) {
         if (eng::GameObject* o = obj.Get()) {
@@ -405,7 +405,7 @@ void BatteryBaseController::DoShakeLockedAnimation() {
     }
     if (!IsCoverClosed) return;
     if (puzzle::ShakeAside(gameObject(), lockedShake_, kLockedShakeDistance, kLockedShakeSeconds))
-        PlaySfx(&AudiosHandler::CoverClose, 0.2);
+        PlaySfx(PuzzleSounds::Sfx::CoverClose, 0.2);
 }
 
 bool BatteryBaseController::IsBusy() const {
@@ -425,7 +425,7 @@ bool BatteryBaseController::ComesFree() const {
 
 void BatteryBaseController::DoShakeBusyAnimation() {
     if (puzzle::ShakeAsideOnTop(gameObject(), lockedShake_, kLockedShakeDistance, kLockedShakeSeconds))
-        PlaySfx(&AudiosHandler::CoverClose, 0.2);
+        PlaySfx(PuzzleSounds::Sfx::CoverClose, 0.2);
 }
 
 void BatteryBaseController::SetRingAlpha(float alpha) {
@@ -510,7 +510,7 @@ void BatteryController::Init(int colorIndex) {
 void BatteryController::DoChangeBatteryColor(int colorIndex) {
     NowColorIndex = colorIndex;
     GameSaver* gs = Registry::Saver();
-    ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr;
+    PuzzleTheme* theme = gs ? ViewOf<PuzzleTheme>(gs->ThemeHandler) : nullptr;
     if (!theme) return;
     if (auto body = theme->BatteryBodyMaterial(colorIndex)) SetMaterial(BatteryBodyMesh, body);
     if (auto cap = theme->BatteryPlusCoverMaterial(colorIndex)) SetMaterial(BatteryPlusCoverMesh, cap);

@@ -8,17 +8,17 @@
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
-#include "presentation/AudiosHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/LevelDeal.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PuzzleKit.h"
+#include "puzzle/PuzzleViews.h"
 #include "rules/Deal.h"
 #include "shell/GameHandler.h"
-#include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 #include "utilities/Vesk2Library.h"
 
 namespace {
@@ -43,7 +43,7 @@ BatteryBaseController* BaseAt(const std::vector<eng::Handle<BatteryBaseControlle
     return bases[static_cast<size_t>(i)].Get();
 }
 
-eng::Routine PlayLater(float seconds, eng::AudioClipRef AudiosHandler::*clip, double volume) {
+eng::Routine PlayLater(float seconds, PuzzleSounds::Sfx clip, double volume) {
     co_await eng::WaitForSeconds(seconds);
     PlaySfx(clip, volume);
 }
@@ -152,7 +152,7 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
     IsFitted = true;
     BatteryController* lastBattery = lastBase ? lastBase->NowConnectedBatteryController.Get() : nullptr;
     GameSaver* gs = Registry::Saver();
-    GameManager* gm = gs ? gs->GetGameManager() : nullptr;
+    PuzzleFlow* gm = gs ? ViewOf<PuzzleFlow>(gs->GameManager) : nullptr;
     // What a fit scores is the rules': the place's goal, then the colour's.
     const auto scores =
         puzzle::FitScores(IsGoldenBasesGroup, lastBattery ? lastBattery->NowColorIndex : count.maxColor, n);
@@ -165,7 +165,7 @@ void BatteryGroupController::DoCheckBatteriesPairs() {
     score(scores[0]);
     if (IsGoldenBasesGroup) {
         Haptic(eng::HapticType::MediumImpact);
-        PlaySfx(&AudiosHandler::GoldenBaseRemoved, 0.2);
+        PlaySfx(PuzzleSounds::Sfx::GoldenBaseRemoved, 0.2);
     }
     score(scores[1]);
 }
@@ -188,7 +188,7 @@ eng::Routine BatteryGroupController::FitFailRoutine() {
         Play(base->BatteryBottomFailParticle);
     }
     Haptic(eng::HapticType::Selection);
-    PlaySfx(&AudiosHandler::FitFailElectricityBattery, 0.05);
+    PlaySfx(PuzzleSounds::Sfx::FitFailElectricityBattery, 0.05);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -218,10 +218,10 @@ void BatteryGroupController::DoFullyFittedBattery() {
 eng::Routine BatteryGroupController::FittedRoutine() {
     eng::Tweens& tweens = Tweens();
     Haptic(eng::HapticType::HeavyImpact);
-    PlaySfx(&AudiosHandler::FullyFitElectricityBattery, 0.2);
+    PlaySfx(PuzzleSounds::Sfx::FullyFitElectricityBattery, 0.2);
     // The echo runs beside the sequence on the group, where the group's own tween cancels cannot
     // reach it and a level torn down in the meantime takes it along.
-    StartRoutine(kFittedEchoRoutine, PlayLater(1.5f, &AudiosHandler::FullyFitElectricityBattery, 0.2));
+    StartRoutine(kFittedEchoRoutine, PlayLater(1.5f, PuzzleSounds::Sfx::FullyFitElectricityBattery, 0.2));
     tweens.Cancel(gameObject());
     tweens.MoveLocalY(gameObject(), 10, 0.3f).SetEase(eng::Ease::InOutSine);
 
@@ -353,10 +353,10 @@ void BatteryGroupController::DoOpenWoodenBox() {
         }
         StartRoutine(kOpenBoxRoutine, OpenWoodenBoxRoutine());
         GameSaver* gs = Registry::Saver();
-        if (GameManager* gm = gs ? gs->GetGameManager() : nullptr)
+        if (PuzzleFlow* gm = gs ? ViewOf<PuzzleFlow>(gs->GameManager) : nullptr)
             gm->DoScored(gameObject(), 1, false, LevelGoalType::WOODEN_BOX);
         Haptic(eng::HapticType::HeavyImpact);
-        PlaySfx(&AudiosHandler::BoxBreak, 0.2);
+        PlaySfx(PuzzleSounds::Sfx::BoxBreak, 0.2);
     } else if (sign) {
         // A short spin of the sign for each neighbour counted.
         sign->IsPropRotating = true;

@@ -5,18 +5,16 @@
 
 #include "platform/Engine.h"
 #include "platform/Tween.h"
-#include "presentation/AudiosHandler.h"
-#include "presentation/GUIHandler.h"
-#include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/PuzzleViews.h"
 #include "rules/BoardModel.h"
 #include "shell/GameHandler.h"
-#include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 
 void LevelManager::Init() {
     levelSaver = GetComponent<LevelSaver>();
@@ -36,7 +34,7 @@ void LevelManager::OnGameReady(eng::GameObject*) {
 
 void LevelManager::OnGameReset(eng::GameObject*) {
     GameSaver* gs = Registry::Saver();
-    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr) audio->StopAllSfx();
+    if (PuzzleSounds* audio = gs ? ViewOf<PuzzleSounds>(gs->AudiosHandler) : nullptr) audio->StopAllSfx();
     // The light-bulb finale belongs to the play-through being abandoned: its steps and the bulb's
     // flicker would otherwise light the next level's scene.
     StopRoutine(kEndingRoutine);
@@ -49,9 +47,8 @@ void LevelManager::OnGameReset(eng::GameObject*) {
     }
     // The level that comes next is built at the ready, half a second on; its theme goes on now,
     // or the frames in between show the last level's colours (or, at start-up, the first theme's).
-    ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr;
-    if (ls && theme && ls->GetNowLevel() >= 1)
-        theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(ls->GetNowLevel()));
+    PuzzleTheme* theme = gs ? ViewOf<PuzzleTheme>(gs->ThemeHandler) : nullptr;
+    if (ls && theme && ls->GetNowLevel() >= 1) theme->DoChangeLevelThemeForLevel(ls->GetNowLevel());
 }
 
 void LevelManager::DoLevelLeftProgress() {
@@ -168,7 +165,7 @@ void LevelManager::DoCheckOutOfMoves() {
     if (!ls || !gs) return;
     const bool on = gs->isGameStart && !gs->isGameEnd;
     if (!puzzle::IsLost(ls->NowMoveSteps, on, on && ls->NowMoveSteps <= 0 && IsBoxCountPending())) return;
-    if (GameManager* gm = gs->GetGameManager()) gm->DoEndGame(false);
+    if (PuzzleFlow* gm = ViewOf<PuzzleFlow>(gs->GameManager)) gm->DoEndGame(false);
 }
 
 void LevelManager::DoResetAllBases() {
@@ -211,8 +208,8 @@ eng::Routine LevelManager::DoLevelEndingAnimation() {
     if (!ls) co_return;
     GameHandler::DoHaptic(eng::HapticType::Success);
     GameSaver* gs = Registry::Saver();
-    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
-        audio->PlaySfx(audio->SuccessLightOn, {{"volume", 0.2}, {"loop", true}});
+    if (PuzzleSounds* audio = gs ? ViewOf<PuzzleSounds>(gs->AudiosHandler) : nullptr)
+        audio->PlayPuzzleSfx(PuzzleSounds::Sfx::SuccessLightOn, 0.2, true);
     if (eng::Component* pump = ls->EndingPipeHosePump.Get()) pump->SetEnabled(true);
     eng::GameObject* onBulb = ls->EndingOnLightBulbObj.Get();
     eng::GameObject* offBulb = ls->EndingOffLightBulbObj.Get();

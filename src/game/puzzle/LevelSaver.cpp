@@ -8,18 +8,16 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
-#include "presentation/AudiosHandler.h"
-#include "presentation/CameraHandler.h"
-#include "presentation/GUIHandler.h"
-#include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelStars.h"
 #include "puzzle/PlayerSaver.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 #include "utilities/Vesk2Library.h"
@@ -223,11 +221,11 @@ void LevelSaver::AddLevelsSchedule() {
 float LevelSaver::DefaultStartCameraDistance() const {
     // The camera rig's DefaultCameraDistance, read at this moment.
     GameSaver* gs = Registry::Saver();
-    CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr;
+    PuzzleCamera* cam = gs ? ViewOf<PuzzleCamera>(gs->CameraHandler) : nullptr;
     return cam ? cam->GetDefaultCameraDistance() : kDefaultCameraDistanceFallback;
 }
 
-float LevelSaver::FramedStartCameraDistance(const CameraHandler& cam) const {
+float LevelSaver::FramedStartCameraDistance(const PuzzleCamera& cam) const {
     // The row's distance is the farthest the level is seen from; the cameras come as near as the
     // board's bounds allow, so its batteries are as large as the screen lets them be.
     const LevelContent& c = nowLevelContent;
@@ -240,10 +238,10 @@ void LevelSaver::InitThisLevel() {
     eng::Scene& scene = eng::Engine::Current().scene();
     nowLevelObj = scene.CreateObject("Now Level Obj", gameObject());
     GameSaver* gs = Registry::Saver();
-    if (ThemeHandler* theme = gs ? gs->GetThemeHandler() : nullptr)
-        theme->DoChangeLevelTheme(ThemeHandler::ThemeIndexForLevel(nowLevel));
+    if (PuzzleTheme* theme = gs ? ViewOf<PuzzleTheme>(gs->ThemeHandler) : nullptr)
+        theme->DoChangeLevelThemeForLevel(nowLevel);
     DoArrangeScheduleTemplate(nowLevel);
-    GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr;
+    PuzzleScreens* gui = gs ? ViewOf<PuzzleScreens>(gs->GUIHandler) : nullptr;
     if (gui) gui->DoArrangeLevelSlots(nowLevel);
     nowDeal_ = ChooseDeal(nowLevel);
     levelRandom_.InitState(nowDeal_.seed);
@@ -264,7 +262,7 @@ void LevelSaver::InitThisLevel() {
     if (manager) manager->DoRandomSpawnLevel();
     if (TargetSaver* targets = gs ? gs->GetTargetSaver() : nullptr) targets->InitThisLevel();
     if (PlayerSaver* player = gs ? gs->GetPlayerSaver() : nullptr) player->InitThisLevel();
-    CameraHandler* cam = gs ? gs->GetCameraHandler() : nullptr;
+    PuzzleCamera* cam = gs ? ViewOf<PuzzleCamera>(gs->CameraHandler) : nullptr;
     if (cam) cam->SetAllCameraDistance(FramedStartCameraDistance(*cam), 0.25f);
     if (eng::GameObject* floor = LevelFloorCubeObj.Get())
         floor->SetLocalScale(level_layout::FloorScale(nowLevelContent.widthSize));
@@ -311,8 +309,8 @@ void LevelSaver::SetNowMoveSteps(int steps) {
     std::string text = std::to_string(steps);
     if (eng::Text* t = LevelNowMoveStepsText.Get()) t->text = text;
     GameSaver* gs = Registry::Saver();
-    if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr)
-        if (eng::Text* t = gui->GamingNowMoveStepsText.Get()) {
+    if (PuzzleScreens* gui = gs ? ViewOf<PuzzleScreens>(gs->GUIHandler) : nullptr)
+        if (eng::Text* t = gui->MoveStepsText()) {
             t->text = text;
             // The score card's stars: what a win with these moves left would earn.
             gui->SetGamingStarAmount(puzzle::StarsForWin(nowLevel, steps));

@@ -24,7 +24,7 @@
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 
-class CameraHandler;
+class PuzzleCamera;
 class LevelManager;
 class BatteryGroupController;
 struct GameDatabase;
@@ -175,7 +175,7 @@ class LevelSaver : public BaseGameSaver {
     const LevelTemplateContent* FindLevelTemplateContent(int index) const;
 
     // The distance the level's cameras start at: its row's, or nearer where the board still fits.
-    float FramedStartCameraDistance(const CameraHandler& cam) const;
+    float FramedStartCameraDistance(const PuzzleCamera& cam) const;
 
   private:
     friend class LevelManager;

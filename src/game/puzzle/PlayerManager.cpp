@@ -10,17 +10,16 @@
 #include "platform/Render.h"
 #include "platform/Tween.h"
 #include "platform/Ui.h"
-#include "presentation/CameraHandler.h"
-#include "presentation/GUIHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/GameHandler.h"
-#include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 
 namespace {
 
@@ -463,11 +462,11 @@ void PlayerManager::DoMoveMouseDragCharacterPreview() {
 
 bool PlayerManager::TouchRay(eng::Vec2 screen, eng::Vec3& origin, eng::Vec3& direction) {
     GameSaver* gs = Registry::Saver();
-    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
+    PuzzleCamera* rig = gs ? ViewOf<PuzzleCamera>(gs->CameraHandler) : nullptr;
     eng::Camera* camera = MainCamera();
     if (!rig || !camera) return false;
-    eng::GameObject* start = rig->StartRaycastObj.Get();
-    eng::GameObject* end = rig->EndRaycastObj.Get();
+    eng::GameObject* start = rig->RaycastStart();
+    eng::GameObject* end = rig->RaycastEnd();
     if (!start || !end) return false;
 
     eng::Vec3 viewport = eng::ScreenToViewportPoint(screen);
@@ -485,10 +484,10 @@ bool PlayerManager::TouchRay(eng::Vec2 screen, eng::Vec3& origin, eng::Vec3& dir
 
 std::optional<eng::Vec3> PlayerManager::TouchPointAt(eng::Vec2 screen) {
     GameSaver* gs = Registry::Saver();
-    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
+    PuzzleCamera* rig = gs ? ViewOf<PuzzleCamera>(gs->CameraHandler) : nullptr;
     eng::Vec3 origin, direction;
     if (!rig || !TouchRay(screen, origin, direction)) return std::nullopt;
-    auto hit = eng::Physics::Raycast(origin, direction, eng::Physics::kInfinity, rig->ShootLayer);
+    auto hit = eng::Physics::Raycast(origin, direction, eng::Physics::kInfinity, rig->RaycastLayer());
     if (!hit) return std::nullopt;
     return hit->point;
 }
@@ -499,8 +498,8 @@ void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
     eng::Vec3 origin, direction;
     if (!TouchRay(screen, origin, direction)) return;
     GameSaver* gs = Registry::Saver();
-    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
-    auto hit = eng::Physics::Raycast(origin, direction, eng::Physics::kInfinity, rig->ShootLayer);
+    PuzzleCamera* rig = gs ? ViewOf<PuzzleCamera>(gs->CameraHandler) : nullptr;
+    auto hit = eng::Physics::Raycast(origin, direction, eng::Physics::kInfinity, rig->RaycastLayer());
     // Placed, or kept where it was when the ray finds nothing: either way the next physics step
     // tells what it touches.
     pointerPlaced_ = true;
@@ -513,10 +512,10 @@ void PlayerManager::PlacePointerAt(eng::Vec2 screen) {
 void PlayerManager::DoFingerFollowerMove() {
     GameSaver* gs = Registry::Saver();
     if (!gs || !gs->isDrag) return;
-    GUIHandler* gui = gs->GetGUIHandler();
-    CameraHandler* rig = gs->GetCameraHandler();
-    eng::Image* finger = gui ? gui->FixedFingerImage.Get() : nullptr;
-    eng::Canvas* canvas = rig ? rig->UICanvas.Get() : nullptr;
+    PuzzleScreens* gui = ViewOf<PuzzleScreens>(gs->GUIHandler);
+    PuzzleCamera* rig = ViewOf<PuzzleCamera>(gs->CameraHandler);
+    eng::Image* finger = gui ? gui->FingerImage() : nullptr;
+    eng::Canvas* canvas = rig ? rig->Canvas() : nullptr;
     if (!finger || !canvas) return;
 
     eng::Engine& engine = eng::Engine::Current();
@@ -585,10 +584,10 @@ void PlayerManager::DoFeverSkill() {
     GameSaver* gs = Registry::Saver();
     if (!gs || !gs->isFeverActive || gs->isFeverSkilling) return;
     gs->isFeverSkilling = true;
-    if (GUIHandler* gui = gs->GetGUIHandler()) {
+    if (PuzzleScreens* gui = ViewOf<PuzzleScreens>(gs->GUIHandler)) {
         gui->SetFeverTimePercent(0);
-        if (eng::Button* button = gui->GamingFeverTimeButton.Get()) button->interactable = false;
-        if (eng::GameObject* obj = gui->GamingFeverTimeButtonObj.Get()) obj->SetActive(false);
+        if (eng::Button* button = gui->FeverTimeButton()) button->interactable = false;
+        if (eng::GameObject* obj = gui->FeverTimeButtonObj()) obj->SetActive(false);
     }
     StartRoutine(kFeverSkillRoutine, FeverSkillRoutine());
 }
@@ -612,7 +611,7 @@ void PlayerManager::DoFeverSkillEnd(eng::Vec3 endPosition) {
         burst->Play();
     }
     StartCameraShake();
-    if (GameManager* gm = gs ? gs->GetGameManager() : nullptr) gm->DoFeverTimeDisable();
+    if (PuzzleFlow* gm = gs ? ViewOf<PuzzleFlow>(gs->GameManager) : nullptr) gm->DoFeverTimeDisable();
 }
 
 void PlayerManager::StartCameraShake() {
@@ -627,7 +626,7 @@ void PlayerManager::StartCameraShake() {
 
 eng::Routine PlayerManager::CameraShakeRoutine() {
     GameSaver* gs = Registry::Saver();
-    CameraHandler* rig = gs ? gs->GetCameraHandler() : nullptr;
+    PuzzleCamera* rig = gs ? ViewOf<PuzzleCamera>(gs->CameraHandler) : nullptr;
     if (!rig || rig->GetVCamList().empty()) co_return;
     eng::VirtualCamera* vcam = rig->GetVCamList().front().Get();
     if (!vcam) co_return;

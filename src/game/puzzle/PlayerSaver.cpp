@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "economy/ShopHandler.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -11,8 +10,10 @@
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PuzzleKit.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 #include "utilities/Vesk2Library.h"
@@ -277,7 +278,7 @@ void PlayerSaver::InitThisLevel() {
     // The stored skin choice, on whatever wears it.
     if (GameHandler* gh = GameHandler::Instance())
         if (GameSaver* gs = gh->GetGameSaver())
-            if (ShopHandler* shop = gs->GetShopHandler())
+            if (PuzzleShop* shop = ViewOf<PuzzleShop>(gs->ShopHandler))
                 if (auto* ds = TechHandler::DatastoreHandler())
                     shop->DoChooseShopItem(ds->GameDatabase().ShopNowChooseItemIndex);
 }

@@ -6,11 +6,12 @@
 #include "platform/Engine.h"
 #include "platform/Services.h"
 #include "platform/Tween.h"
-#include "presentation/AudiosHandler.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
+#include "shell/Views.h"
 
 namespace puzzle {
 
@@ -19,11 +20,11 @@ inline LevelSaver* Levels() {
     return gs ? gs->GetLevelSaver() : nullptr;
 }
 
-// One of the audio handler's clips as a sound effect at `volume`.
-inline void PlaySfx(eng::AudioClipRef AudiosHandler::*clip, double volume) {
+// One of the puzzle's sound effects at `volume`.
+inline void PlaySfx(PuzzleSounds::Sfx sfx, double volume) {
     GameSaver* gs = Registry::Saver();
-    if (AudiosHandler* audio = gs ? gs->GetAudiosHandler() : nullptr)
-        audio->PlaySfx(audio->*clip, {{"volume", volume}});
+    if (PuzzleSounds* audio = gs ? ViewOf<PuzzleSounds>(gs->AudiosHandler) : nullptr)
+        audio->PlayPuzzleSfx(sfx, volume, false);
 }
 
 inline void Haptic(eng::HapticType type) {

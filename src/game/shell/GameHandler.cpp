@@ -28,6 +28,17 @@ bool Registry::TestMode() {
     return gh ? gh->GetGameSaver() : nullptr;
 }
 
+void Registry::RestartGame() {
+    if (GameHandler* gh = GameHandler::Instance()) {
+        gh->StopAllRoutines();
+        gh->Init();
+    }
+}
+
+void Registry::RegisterGameBackdoor() {
+    if (GameHandler* gh = GameHandler::Instance()) gh->_RegisterBackdoor();
+}
+
 void GameHandler::SendSystemInfo(std::string_view message) const {
     if (TestMode) eng::Log::Info(std::string("System info : ").append(message));
 }

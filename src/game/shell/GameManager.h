@@ -7,12 +7,13 @@
 #include <functional>
 
 #include "puzzle/LevelTypes.h"
+#include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"
 
 class GameSaver;
 class GUIHandler;
 
-class GameManager : public BaseGameManager {
+class GameManager : public BaseGameManager, public PuzzleFlow {
     ENGINE_COMPONENT(GameManager)
   public:
     static constexpr float kStartAnimationSeconds = 4.0f;
@@ -23,19 +24,19 @@ class GameManager : public BaseGameManager {
     void Init() override;
     void UpdateThis() override {}
 
-    void DoResetGame();
-    void DoReadyGame();
+    void DoResetGame() override;
+    void DoReadyGame() override;
     void DoStartGame();
     void StartGame();
-    void DoEndGame(bool succeed);
+    void DoEndGame(bool succeed) override;
     // The result screen's next-level action.
-    void DoFirstGame();
+    void DoFirstGame() override;
 
-    void DoScored(eng::GameObject* sender, int score, bool isFeverSkill, LevelGoalType goalType);
+    void DoScored(eng::GameObject* sender, int score, bool isFeverSkill, LevelGoalType goalType) override;
     void DoDeductGoal(int amount, LevelGoalType goalType);
     void DoIncreaseFeverTimeCount(int count);
     void DoFeverTimeEnable();
-    void DoFeverTimeDisable();
+    void DoFeverTimeDisable() override;
 
     // Bound in the scene to the play screen's touch surface.
     void DoInputEvent();

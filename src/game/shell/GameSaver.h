@@ -1,6 +1,8 @@
 #pragma once
 // The service registry: a handle to every handler, manager and saver of the game, the fifteen
 // game-state flags, the running score and fever charge, and the game flow's fixed tuning values.
+// Declared here for every library; its typed handles and its initialisation order are defined by
+// the composition root, GameComposition.cpp, the one file that knows every subsystem.
 
 #include "shell/BaseGameScript.h"
 

@@ -18,5 +18,10 @@ bool TestMode();
 // GameHandler::GetGameSaver of the current entry component; nullptr when there is none (before the
 // game has started up, or once it has gone).
 ::GameSaver* Saver();
+// Stops the entry component's routines and initialises the game again on the record as it now is
+// (after the record was deleted); nothing when there is none.
+void RestartGame();
+// GameHandler::_RegisterBackdoor: the entry component's own page of the debug menu.
+void RegisterGameBackdoor();
 
 }  // namespace Registry

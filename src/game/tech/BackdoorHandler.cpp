@@ -3,7 +3,7 @@
 #include "platform/Engine.h"
 #include "platform/Tween.h"
 #include "shell/EventHandler.h"
-#include "shell/GameHandler.h"
+#include "shell/Registry.h"
 
 namespace {
 constexpr eng::Vec2 kItemSize{600, 50};
@@ -116,8 +116,7 @@ void BackdoorHandler::DoAddSpacing(eng::GameObject* pageObj) {
 }
 
 void BackdoorHandler::DoLogStatus(std::string_view logMessage) {
-    if (GameHandler* gh = GameHandler::Instance())
-        gh->SendSystemInfo(std::string("Backdoor Handler : ").append(logMessage));
+    Registry::SendSystemInfo(std::string("Backdoor Handler : ").append(logMessage));
 }
 
 void BackdoorHandler::DoToggleMenu() {

@@ -13,12 +13,12 @@
 
 #include "platform/Engine.h"
 #include "platform/Settings.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/StatsDatabase.h"
 #include "tech/StatsHandler.h"
-#include "tech/TechHandler.h"
+#include "tech/TechPlugins.h"
 
 namespace fs = std::filesystem;
 
@@ -310,7 +310,7 @@ void DatastoreHandler::OnCommitWritten(bool written) {
 }
 
 double DatastoreHandler::AppTimeInSeconds() const {
-    if (::StatsHandler* stats = TechHandler::StatsHandler(); stats && stats->IsInit())
+    if (::StatsHandler* stats = TechPlugins::Stats(); stats && stats->IsInit())
         return stats->AppTimeInSeconds();
     // Plug-ins set up without the host still have the statistics record in this cache.
     if (auto stats =
@@ -512,10 +512,7 @@ void DatastoreHandler::_DeleteAllDataAndInitGameMgr() {
     // Re-initialise the game the way the game entry's own reset does, so the game runs on the
     // fresh record instead of the state it built from the deleted one. Button actions run in
     // the input step of a frame, where that reset runs too.
-    if (GameHandler* gh = GameHandler::Instance()) {
-        gh->StopAllRoutines();
-        gh->Init();
-    }
+    Registry::RestartGame();
     ReportStatus("[Datastore] All data reset. Init GameMgr.");
 }
 

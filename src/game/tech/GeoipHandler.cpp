@@ -7,7 +7,7 @@
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/StatsHandler.h"
-#include "tech/TechHandler.h"
+#include "tech/TechPlugins.h"
 #include "tech/ZulKey.h"
 
 namespace {
@@ -55,7 +55,7 @@ GeoipDatabase& GeoipHandler::Db() {
 }
 
 void GeoipHandler::Init() {
-    if (::DatastoreHandler* ds = TechHandler::DatastoreHandler()) m_db = ds->GetModelShared<GeoipDatabase>();
+    if (::DatastoreHandler* ds = TechPlugins::Datastore()) m_db = ds->GetModelShared<GeoipDatabase>();
     DetectCountry([this](bool ok, const std::string& iso, const std::string&, const GeoipDatabase::Names*) {
         if (ok && LogEnabled()) eng::Log::Info("Country Code " + iso);
     });
@@ -74,7 +74,7 @@ void GeoipHandler::DetectCountry(OnCountryDetect cb) {
         if (cb) cb(false, "", "", nullptr);
         return;
     }
-    ::StatsHandler* stats = TechHandler::StatsHandler();
+    ::StatsHandler* stats = TechPlugins::Stats();
     if (!stats || !stats->database || !stats->database->isUserInSampleRange) {
         if (LogEnabled()) eng::Log::Info("[Geoip] DetectCountry :: isUserInSampleRange");
         return;
@@ -125,7 +125,7 @@ eng::Routine GeoipHandler::DetectCountryRoutine(OnCountryDetect cb) {
     std::string error;
     if (!SaveToDisk(Db(), r.body, &error) && !error.empty() && LogEnabled())
         eng::Log::Warning("Exception caught: " + error);
-    if (::DatastoreHandler* ds = TechHandler::DatastoreHandler()) ds->SaveModelToDisk<GeoipDatabase>();
+    if (::DatastoreHandler* ds = TechPlugins::Datastore()) ds->SaveModelToDisk<GeoipDatabase>();
     AnswerStored(cb, Db().isDetectSuccess);
 }
 

@@ -10,8 +10,8 @@
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/StatsHandler.h"
-#include "tech/TechHandler.h"
 #include "tech/TechLibrary.h"
+#include "tech/TechPlugins.h"
 #include "tech/ZulKey.h"
 
 namespace {
@@ -116,8 +116,8 @@ void NativeHelperHandler::ShowSurveyNow() {
 }
 
 void NativeHelperHandler::ShowViralSurvey() {
-    ::DatastoreHandler* ds = TechHandler::DatastoreHandler();
-    ::StatsHandler* stats = TechHandler::StatsHandler();
+    ::DatastoreHandler* ds = TechPlugins::Datastore();
+    ::StatsHandler* stats = TechPlugins::Stats();
     if (!ds || !stats) return;
     if (ds->GameDatabase().FixedViralSurveyScore != -1) return;  // answered once: never again
     if (stats->AccumAppTimeInSeconds() <= 600) return;
@@ -133,7 +133,7 @@ void NativeHelperHandler::OnViralSurveyDismissed(const std::string& callbackStr)
             "OnViralSurveyDismissed: not a button from 0 to 4: \"" + eng::Excerpt(callbackStr) + "\"");
         return;
     }
-    ::DatastoreHandler* ds = TechHandler::DatastoreHandler();
+    ::DatastoreHandler* ds = TechPlugins::Datastore();
     if (!ds) return;
     ds->GameDatabase().FixedViralSurveyScore = *index + 1;
     TechLog("viralSurveyScore : " + std::to_string(*index + 1));

@@ -12,13 +12,12 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/StatsGUIHandler.h"
-#include "tech/TechHandler.h"
 #include "tech/TechLibrary.h"
+#include "tech/TechPlugins.h"
 #include "tech/ZulKey.h"
 
 namespace {
@@ -44,7 +43,7 @@ void Increment(int32_t& counter) {
 }  // namespace
 
 DatastoreHandler* StatsHandler::Datastore() const {
-    if (::DatastoreHandler* ds = TechHandler::DatastoreHandler()) return ds;
+    if (::DatastoreHandler* ds = TechPlugins::Datastore()) return ds;
     // Set up without the host (a tool, a test): the datastore is still somewhere in the scene.
     return eng::Engine::Current().scene().FindObjectOfType<::DatastoreHandler>(true);
 }

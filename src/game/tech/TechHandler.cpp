@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Log.h"
-#include "shell/GameHandler.h"
+#include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/GeoipHandler.h"
 #include "tech/NativeHelperHandler.h"
@@ -36,6 +36,19 @@ const std::vector<std::string>& TechHandler::EngineTestedVersions() {
 }
 ::GeoipHandler* TechHandler::GeoipHandler() {
     return s_geoip.Get();
+}
+
+::DatastoreHandler* TechPlugins::Datastore() {
+    return TechHandler::DatastoreHandler();
+}
+::StatsHandler* TechPlugins::Stats() {
+    return TechHandler::StatsHandler();
+}
+::NativeHelperHandler* TechPlugins::NativeHelper() {
+    return TechHandler::NativeHelperHandler();
+}
+::GeoipHandler* TechPlugins::Geoip() {
+    return TechHandler::GeoipHandler();
 }
 
 template <class T>
@@ -75,7 +88,7 @@ void TechHandler::Init() {
 }
 
 void TechHandler::DoRegisterBackdoor() {
-    if (GameHandler* gh = GameHandler::Instance()) gh->_RegisterBackdoor();
+    Registry::RegisterGameBackdoor();
     for (auto& h : Plugins_)
         if (BasePlugin* p = h.Get(); p && p->IsCorePlugin) p->_RegisterBackdoor();
     if (ZulKey::EnableAllTech && ZulKey::EnableGeoip)

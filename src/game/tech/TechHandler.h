@@ -7,6 +7,7 @@
 
 #include "shell/Singleton.h"
 #include "tech/BasePlugin.h"
+#include "tech/TechPlugins.h"
 
 class DatastoreHandler;
 class StatsHandler;
@@ -16,8 +17,8 @@ class GeoipHandler;
 class TechHandler : public Singleton<TechHandler> {
     ENGINE_COMPONENT(TechHandler)
   public:
-    static constexpr const char* EngineVersion = "10.9";
-    static std::string EngineVersionString() { return std::string("ZulEngine-v") + EngineVersion; }
+    static constexpr const char* EngineVersion = TechPlugins::kEngineVersion;
+    static std::string EngineVersionString() { return TechPlugins::EngineVersionString(); }
     static const std::vector<std::string>& EngineTestedVersions();
     static void DoCheckEngineVersion() {}  // informational only; takes no action
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <system_error>
 
-#include "tech/TechHandler.h"
+#include "tech/TechPlugins.h"
 #include "tech/ZulKey.h"
 
 namespace {
@@ -238,7 +238,7 @@ std::string TechLibrary::PrintNvKey() {
     report += "\n";
 
     report += "[ App Info ]\n";
-    report += Row("Technology Package=", Format(TechHandler::EngineVersionString()));
+    report += Row("Technology Package=", Format(TechPlugins::EngineVersionString()));
     report += "\n";
 
     report += "[ Useful Links ]\n";

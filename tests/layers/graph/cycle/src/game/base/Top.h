@@ -1,0 +1,3 @@
+#pragma once
+// Above mid, in the bottom library's folder.
+#include "mid/Mid.h"
