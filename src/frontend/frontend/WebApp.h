@@ -82,6 +82,16 @@ class WebApp {
     void SetHidden(bool hidden);
     const PageScreen& screen() const { return screen_; }
 
+    // The game goes to another tab: a press under way ends, the store is committed and (with
+    // `save`) copied to storage once more, and from then on this tab neither plays nor writes.
+    // What that last copy came to (Stopped when the tab had already stopped or `save` is false:
+    // a tab whose place was taken without asking must not write over the new tab's record).
+    SaveResult Stop(bool save);
+    bool stopped() const { return stopped_; }
+    // How many times the player has been told that progress cannot be saved (at most once).
+    int saveWarnings() const { return saveWarnings_; }
+    std::uint64_t storedGeneration() const { return storage_ ? storage_->generation() : 0; }
+
   private:
     class PageFrontEnd;
 
@@ -89,6 +99,9 @@ class WebApp {
     void KeepScreenInStep();
     void Draw();
     void SaveIfFlushed();
+    // Copies the store into storage and answers what that came to: the first failure of the
+    // session is shown in the game; a newer record from another tab stops this one.
+    SaveResult SaveNow();
     void FeedInput();
     eng::Engine& engine();
     headless::Session& session();
@@ -119,6 +132,8 @@ class WebApp {
     bool drawThisFrame_ = false;
     long framesDrawn_ = 0;
     int savedFlushes_ = 0;
+    bool stopped_ = false;
+    int saveWarnings_ = 0;
 };
 
 }  // namespace web

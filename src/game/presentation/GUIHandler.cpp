@@ -475,8 +475,14 @@ void GUIHandler::DoNoMoney() {
     DoBroadcastMessage(fixedBroadcastNoMoneyText, true);
 }
 
-void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed) {
+void GUIHandler::DoCannotSave() {
+    DoBroadcastMessage(kCannotSaveText, true, 3.0f, 26);
+}
+
+void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed, float shownSeconds,
+                                    int fontSize) {
     SetText(FixedBroadcastText, message);
+    if (auto* t = FixedBroadcastText.Get()) t->fontSize = fontSize;
     eng::GameObject* backdrop = ObjOf(FixedBroadcastBackgroundImage);
     float tilt = eng::Random::Range(20.0f, 30.0f);
     if (backdrop) backdrop->SetLocalEulerAngles({0, 0, -tilt});
@@ -489,7 +495,7 @@ void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed) {
         if (p.Get()) Tw().Cancel(p.Get());
     }
     if (!backdrop) return;
-    Tw().DelayedCall(backdrop, 1.0f, [p0 = parts[0], p1 = parts[1], p2 = parts[2]] {
+    Tw().DelayedCall(backdrop, shownSeconds, [p0 = parts[0], p1 = parts[1], p2 = parts[2]] {
         for (const auto& h : {p0, p1, p2}) {
             eng::GameObject* o = h.Get();
             if (!o) continue;
