@@ -208,8 +208,9 @@ describe('tabs and storage in Chromium', { skip: !launched.browser && launched.r
       const page = await context.newPage();
       const problems = [];
       page.on('pageerror', (e) => problems.push(e.message));
-      // The built-in player wins two levels; each win commits the store.
-      await page.goto(`${url}?autoplay=2&level=1&debug=1`);
+      // The built-in player wins level 1, which commits the store; so do the start and going to
+      // the background.
+      await page.goto(`${url}?autoplay=1&level=1&debug=1`);
       await waitForFirstFrame(page);
       let shown = 0, showing = false;
       const watch = (d) => {
@@ -220,12 +221,16 @@ describe('tabs and storage in Chromium', { skip: !launched.browser && launched.r
       };
       const told = watch(await waitForDump(page, (d) => watch(d).screens.broadcast === kCannotSave, 'the message'));
       assert.equal(told.screens.broadcast, kCannotSave);
-      const won = await waitForDump(page, (d) => watch(d).GameDatabase.GamingFinalLevel === 3 && d.screens.result,
-        'two levels won');
+      const won = await waitForDump(page, (d) => watch(d).GameDatabase.GamingFinalLevel === 2 && d.screens.result,
+        'level 1 won');
       assert.equal(won.screens.resultTitle, 'Level Completed!');
-      // Past the second win's commit, and the message's time on screen.
-      await waitForGameFrames(page, won.frame + 300);
-      watch(await dump(page));
+      for (const hidden of [true, false, true, false]) {
+        await setHidden(page, hidden);
+        watch(await dump(page));
+      }
+      // Past the message's time on screen after the last of those saves.
+      const last = (await dump(page)).frame;
+      await waitForDump(page, (d) => watch(d).frame >= last + 300, 'five more seconds of play');
       assert.equal(shown, 1, 'the message shows once');
       const state = await storageState(page);
       assert.equal(state.saveWarnings, 1);

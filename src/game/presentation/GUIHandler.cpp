@@ -476,7 +476,13 @@ void GUIHandler::DoNoMoney() {
 }
 
 void GUIHandler::DoCannotSave() {
-    DoBroadcastMessage(kCannotSaveText, true, 3.0f, 26);
+    // Twice the usual backdrop, barely tilted, with two lines of a little smaller letters, so the
+    // sentence fits and reads in the time it stays.
+    DoBroadcastMessage(kCannotSaveText, true, 3.0f, 40);
+    if (eng::GameObject* backdrop = ObjOf(FixedBroadcastBackgroundImage)) {
+        backdrop->SetLocalScale({2, 2, 1});
+        backdrop->SetLocalEulerAngles({0, 0, -6});
+    }
 }
 
 void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed, float shownSeconds,
@@ -485,7 +491,10 @@ void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed, floa
     if (auto* t = FixedBroadcastText.Get()) t->fontSize = fontSize;
     eng::GameObject* backdrop = ObjOf(FixedBroadcastBackgroundImage);
     float tilt = eng::Random::Range(20.0f, 30.0f);
-    if (backdrop) backdrop->SetLocalEulerAngles({0, 0, -tilt});
+    if (backdrop) {
+        backdrop->SetLocalEulerAngles({0, 0, -tilt});
+        backdrop->SetLocalScale(eng::Vec3::One());
+    }
     if (auto* t = FixedBroadcastText.Get()) t->color = isRed ? eng::Rgba{1, 0, 0, 1} : eng::Rgba{0, 0, 0, 1};
 
     eng::Handle<eng::GameObject> parts[3] = {ObjOf(FixedBroadcastBackgroundImage), ObjOf(FixedBroadcastImage),
