@@ -382,11 +382,9 @@ SaveResult WebApp::SaveNow() {
 SaveResult WebApp::Stop(bool save) {
     if (stopped_) return SaveResult::Stopped;
     if (!save) storage_->Stop();
-    if (pointerHeld()) {
-        mouseHeld_ = false;
-        finger_.reset();
-        PointerUp(last_);
-    }
+    // The game plays no further frame here, so a press under way and events not taken yet go.
+    mouseHeld_ = false;
+    finger_.reset();
     pending_.clear();
     if (!session().inBackground()) session().SetBackground(true);
     engine().settings().Flush();

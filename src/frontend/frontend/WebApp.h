@@ -82,7 +82,7 @@ class WebApp {
     void SetHidden(bool hidden);
     const PageScreen& screen() const { return screen_; }
 
-    // The game goes to another tab: a press under way ends, the store is committed and (with
+    // The game goes to another tab: the pointer's events not taken yet go, the store is committed and (with
     // `save`) copied to storage once more, and from then on this tab neither plays nor writes.
     // What that last copy came to (Stopped when the tab had already stopped or `save` is false:
     // a tab whose place was taken without asking must not write over the new tab's record).
