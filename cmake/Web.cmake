@@ -92,7 +92,7 @@ configure_file(${CMAKE_SOURCE_DIR}/web/voltaro.html ${CMAKE_BINARY_DIR}/voltaro.
 set_property(TARGET voltaro APPEND PROPERTY LINK_DEPENDS ${VOLTARO_FONT_FILES})
 target_link_options(voltaro PRIVATE
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
-  -sEXPORTED_RUNTIME_METHODS=[ccall,UTF8ToString] -sEXPORTED_FUNCTIONS=[_main,_VoltaroFramesDrawn,_VoltaroDump]
+  -sEXPORTED_RUNTIME_METHODS=[ccall,UTF8ToString] -sEXPORTED_FUNCTIONS=[_main,_VoltaroFramesDrawn,_VoltaroDump,_VoltaroStop,_VoltaroStorageState]
   -lopenal
   "SHELL:--preload-file ${VOLTARO_WEB_FONTS}@/usr/share/fonts/truetype/dejavu")
 

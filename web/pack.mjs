@@ -61,7 +61,7 @@ export function pack(dir, { source = kSource } = {}) {
   let html = readFileSync(join(source, 'voltaro.html'), 'utf8');
   html = replaceOnce(html, `var voltaroBuild = { version: '', files: {} };`,
     `var voltaroBuild = ${JSON.stringify({ version, files })};`, 'voltaro.html');
-  html = replaceOnce(html, '<script async src="voltaro.js">', `<script async src="${files['voltaro.js']}">`, 'voltaro.html');
+  html = replaceOnce(html, '<link rel="preload" href="voltaro.js"', `<link rel="preload" href="${files['voltaro.js']}"`, 'voltaro.html');
   for (const name of ['voltaro.wasm', 'voltaro.data'])
     html = replaceOnce(html, `<link rel="preload" href="${name}"`, `<link rel="preload" href="${files[name]}"`, 'voltaro.html');
   put(join(dir, 'voltaro.html'), Buffer.from(html));

@@ -25,6 +25,12 @@ EM_JS(void, JsShowProblem, (const char* text), {
     var el = document.getElementById('problem');
     if (el) { el.textContent = UTF8ToString(text); el.hidden = false; }
 });
+
+// Whether this tab is the one that plays: the page's tab guard may have handed the game to
+// another tab while this one was still loading.
+EM_JS(int, JsMayStart, (), {
+    return !(window.voltaroTabs && window.voltaroTabs.mayStart) || window.voltaroTabs.mayStart() ? 1 : 0;
+});
 // clang-format on
 
 void ShowProblem(const std::string& text) {
@@ -44,6 +50,26 @@ EMSCRIPTEN_KEEPALIVE long VoltaroFramesDrawn() {
 // The state dump as JSON text, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* VoltaroDump() {
     gDump = gApp ? gApp->Dump() : std::string("null");
+    return gDump.c_str();
+}
+
+// The game goes to another tab (the page's tab guard asks): with `save`, the store is copied to
+// storage once more; then this tab stops. 0: stored; 1: another tab had stored newer progress,
+// nothing written; 2: storage refused it; 3: nothing written (already stopped, no game, or not
+// asked to save).
+EMSCRIPTEN_KEEPALIVE int VoltaroStop(int save) {
+    if (!gApp) return 3;
+    return static_cast<int>(gApp->Stop(save != 0));
+}
+
+// What the page's storage has come to, as JSON text valid until the next call: whether the tab
+// has stopped, the record generation it holds and how many times the player was told that
+// progress cannot be saved.
+EMSCRIPTEN_KEEPALIVE const char* VoltaroStorageState() {
+    gDump = gApp ? "{\"stopped\":" + std::string(gApp->stopped() ? "true" : "false") +
+                       ",\"generation\":" + std::to_string(gApp->storedGeneration()) +
+                       ",\"saveWarnings\":" + std::to_string(gApp->saveWarnings()) + "}"
+                 : std::string("null");
     return gDump.c_str();
 }
 
@@ -73,6 +99,7 @@ int main(int argc, char** argv) {
             std::cerr << '[' << eng::LogTypeName(t) << "] " << m << std::endl;
         }
     });
+    if (!JsMayStart()) return 0;
     std::string error;
     gApp = web::WebApp::Start(*parsed.options, &error);
     if (!gApp) ShowProblem("Voltaro cannot start: " + error);

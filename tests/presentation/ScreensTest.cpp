@@ -175,6 +175,30 @@ TEST_F(ScreensTest, ASecondBroadcastRestartsTheHold) {
     EXPECT_EQ(gui_->FixedBroadcastImage.Get()->color.a, 0);
 }
 
+// The refused-save message stays up longer and larger, and the broadcast after it is a usual one
+// again: its own size, letters and tilt.
+TEST_F(ScreensTest, TheCannotSaveMessageStaysLongerAndLeavesTheNextBroadcastAsUsual) {
+    eng::Text* text = gui_->FixedBroadcastText.Get();
+    eng::GameObject* backdrop = gui_->FixedBroadcastBackgroundImage.Get()->gameObject();
+    const int usualSize = text->fontSize;
+    gui_->DoCannotSave();
+    EXPECT_EQ(text->text, "Progress cannot be saved in this browser");
+    EXPECT_TRUE(Same(text->color, {1, 0, 0, 1}));
+    EXPECT_LT(text->fontSize, usualSize);
+    EXPECT_FLOAT_EQ(backdrop->localScale().x, 2);
+    RunSeconds(2.5);  // a usual broadcast would be gone by now
+    EXPECT_EQ(text->color.a, 1);
+    RunSeconds(1.1);
+    EXPECT_EQ(text->color.a, 0);
+
+    gui_->DoNoSpace();
+    EXPECT_EQ(text->text, "No space");
+    EXPECT_EQ(text->fontSize, usualSize);
+    EXPECT_FLOAT_EQ(backdrop->localScale().x, 1);
+    const float tilt = backdrop->localEulerAngles().z;
+    EXPECT_TRUE(tilt >= 330 - 1e-3 && tilt <= 340 + 1e-3) << tilt;
+}
+
 TEST_F(ScreensTest, EachHintBelongsToItsLevel) {
     const std::pair<int, int> table[] = {{1, 0}, {2, 1}, {3, -1}, {4, 2}, {5, 5}, {9, 3}, {16, 4}, {17, -1}};
     for (auto [level, hint] : table) EXPECT_EQ(GUIHandler::TutorialIndexForLevel(level), hint) << level;

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { kWebBuild } from './harness.mjs';
 
-test('text conversions, screen mapping and frame pacing of the web build', () => {
+test('text conversions, screen mapping, frame pacing and storage generations of the web build', () => {
   const r = spawnSync('node', ['--no-experimental-fetch', join(kWebBuild, 'voltaro-web-checks.js')], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stdout + r.stderr);
   assert.match(r.stdout, /web checks passed/);

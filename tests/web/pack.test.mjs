@@ -37,7 +37,7 @@ test('the page, the worker and the copies name and hold exactly this build', () 
     assert.deepEqual(readFileSync(join(dir, files[name])), bytes, name);
   }
   const html = readFileSync(join(dir, 'voltaro.html'), 'utf8');
-  assert.match(html, new RegExp(`<script async src="${files['voltaro.js']}">`));
+  assert.match(html, new RegExp(`<link rel="preload" href="${files['voltaro.js']}" as="script">`));
   for (const name of ['voltaro.wasm', 'voltaro.data'])
     assert.match(html, new RegExp(`<link rel="preload" href="${files[name]}" as="fetch" crossorigin>`), name);
   assert.deepEqual(pageBuild(dir), { version, files });
@@ -95,7 +95,7 @@ test('a new build has new names and version, and the old build\'s files and copi
 test('a page or worker without what is filled in is refused, naming what is missing', () => {
   const table = [
     { file: 'voltaro.html', cut: `var voltaroBuild = { version: '', files: {} };` },
-    { file: 'voltaro.html', cut: '<script async src="voltaro.js">' },
+    { file: 'voltaro.html', cut: '<link rel="preload" href="voltaro.js"' },
     { file: 'voltaro.html', cut: '<link rel="preload" href="voltaro.wasm"' },
     { file: 'voltaro.html', cut: '<link rel="preload" href="voltaro.data"' },
     { file: 'sw.js', cut: `const kBuild = { version: '', files: [] };` },

@@ -16,9 +16,11 @@
 #include "platform/Time.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlBackend.h"
+#include "presentation/GUIHandler.h"
 #include "scene/Autoplay.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"
+#include "shell/GameSaver.h"
 
 namespace web {
 
@@ -35,6 +37,12 @@ EM_JS(void, JsVibrate, (int ms), {
     if (typeof navigator === "undefined" || !navigator.vibrate) return;
     if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
     try { navigator.vibrate(ms); } catch (e) {}
+});
+
+// Tells the page's tab guard (voltaro.html) that another tab stored newer progress: the page
+// shows that the game moved and offers to take it back.
+EM_JS(void, JsOvertaken, (), {
+    if (typeof window !== "undefined" && window.voltaroTabs && window.voltaroTabs.overtaken) window.voltaroTabs.overtaken();
 });
 // clang-format on
 
@@ -301,7 +309,7 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     }
     // A store that could not be read was moved aside in memory: keep that copy in the browser too.
     app->SaveIfFlushed();
-    if (engine.settings().DamagedCopy()) app->storage_->Save();
+    if (engine.settings().DamagedCopy()) app->SaveNow();
 
     void* user = app.get();
     emscripten_set_mousedown_callback(kCanvas, user, EM_TRUE, OnMouseDown);
@@ -367,6 +375,7 @@ void WebApp::Draw() {
 }
 
 void WebApp::AnimationFrame(double nowMs) {
+    if (stopped_) return;
     KeepScreenInStep();
     if (session().inBackground()) {
         lastMs_ = -1;
@@ -384,6 +393,7 @@ void WebApp::AnimationFrame(double nowMs) {
         runner_->Step();
         drawThisFrame_ = false;
         SaveIfFlushed();
+        if (stopped_) return;
     }
     if (frames == 0 && framesDrawn_ == 0) Draw();
 }
@@ -392,7 +402,38 @@ void WebApp::SaveIfFlushed() {
     const int flushes = engine().settings().FlushCount();
     if (flushes == savedFlushes_) return;
     savedFlushes_ = flushes;
-    storage_->Save();
+    SaveNow();
+}
+
+SaveResult WebApp::SaveNow() {
+    const SaveResult result = storage_->Save();
+    if (result == SaveResult::Failed && saveWarnings_ == 0) {
+        // Once a session: the game plays on, and the player knows a win is not being kept.
+        ++saveWarnings_;
+        GameSaver* gs = session().game() ? session().game()->GetGameSaver() : nullptr;
+        if (GUIHandler* gui = gs ? gs->GetGUIHandler() : nullptr) gui->DoCannotSave();
+    } else if (result == SaveResult::Stale && !stopped_) {
+        stopped_ = true;
+        session().SetBackground(true);
+        JsOvertaken();
+    }
+    return result;
+}
+
+SaveResult WebApp::Stop(bool save) {
+    if (stopped_) return SaveResult::Stopped;
+    if (!save) storage_->Stop();
+    // The game plays no further frame here, so a press under way and events not taken yet go.
+    mouseHeld_ = false;
+    finger_.reset();
+    pending_.clear();
+    if (!session().inBackground()) session().SetBackground(true);
+    engine().settings().Flush();
+    savedFlushes_ = engine().settings().FlushCount();
+    const SaveResult result = SaveNow();
+    stopped_ = true;
+    storage_->Stop();
+    return result;
 }
 
 void WebApp::SetHidden(bool hidden) {
@@ -402,7 +443,7 @@ void WebApp::SetHidden(bool hidden) {
 
 void WebApp::UpdateBackground() {
     const bool background = pageHidden_ || contextLost_;
-    if (background == session().inBackground()) return;
+    if (stopped_ || background == session().inBackground()) return;
     // A press under way when the page went away ends where it was, so the game never waits for a
     // release that will not come.
     if (background && pointerHeld()) {

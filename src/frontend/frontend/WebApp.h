@@ -90,6 +90,16 @@ class WebApp {
     void ContextRestored();
     bool contextLost() const { return contextLost_; }
 
+    // The game goes to another tab: the pointer's events not taken yet go, the store is committed and (with
+    // `save`) copied to storage once more, and from then on this tab neither plays nor writes.
+    // What that last copy came to (Stopped when the tab had already stopped or `save` is false:
+    // a tab whose place was taken without asking must not write over the new tab's record).
+    SaveResult Stop(bool save);
+    bool stopped() const { return stopped_; }
+    // How many times the player has been told that progress cannot be saved (at most once).
+    int saveWarnings() const { return saveWarnings_; }
+    std::uint64_t storedGeneration() const { return storage_ ? storage_->generation() : 0; }
+
   private:
     class PageFrontEnd;
 
@@ -99,6 +109,9 @@ class WebApp {
     void UpdateBackground();
     void Draw();
     void SaveIfFlushed();
+    // Copies the store into storage and answers what that came to: the first failure of the
+    // session is shown in the game; a newer record from another tab stops this one.
+    SaveResult SaveNow();
     void FeedInput();
     eng::Engine& engine();
     headless::Session& session();
@@ -134,6 +147,8 @@ class WebApp {
     // picture after it (which makes the textures, meshes and glyphs it uses); -1 when not rebuilding.
     double rebuildStartMs_ = -1, rebuildRendererMs_ = 0;
     int savedFlushes_ = 0;
+    bool stopped_ = false;
+    int saveWarnings_ = 0;
 };
 
 }  // namespace web

@@ -476,11 +476,26 @@ void GUIHandler::DoNoMoney() {
     DoBroadcastMessage(fixedBroadcastNoMoneyText, true);
 }
 
-void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed) {
+void GUIHandler::DoCannotSave() {
+    // Twice the usual backdrop, barely tilted, with two lines of a little smaller letters, so the
+    // sentence fits and reads in the time it stays.
+    DoBroadcastMessage(kCannotSaveText, true, 3.0f, 40);
+    if (eng::GameObject* backdrop = ObjOf(FixedBroadcastBackgroundImage)) {
+        backdrop->SetLocalScale({2, 2, 1});
+        backdrop->SetLocalEulerAngles({0, 0, -6});
+    }
+}
+
+void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed, float shownSeconds,
+                                    int fontSize) {
     SetText(FixedBroadcastText, message);
+    if (auto* t = FixedBroadcastText.Get()) t->fontSize = fontSize;
     eng::GameObject* backdrop = ObjOf(FixedBroadcastBackgroundImage);
     float tilt = eng::Random::Range(20.0f, 30.0f);
-    if (backdrop) backdrop->SetLocalEulerAngles({0, 0, -tilt});
+    if (backdrop) {
+        backdrop->SetLocalEulerAngles({0, 0, -tilt});
+        backdrop->SetLocalScale(eng::Vec3::One());
+    }
     if (auto* t = FixedBroadcastText.Get()) t->color = isRed ? eng::Rgba{1, 0, 0, 1} : eng::Rgba{0, 0, 0, 1};
 
     eng::Handle<eng::GameObject> parts[3] = {ObjOf(FixedBroadcastBackgroundImage), ObjOf(FixedBroadcastImage),
@@ -490,7 +505,7 @@ void GUIHandler::DoBroadcastMessage(const std::string& message, bool isRed) {
         if (p.Get()) Tw().Cancel(p.Get());
     }
     if (!backdrop) return;
-    Tw().DelayedCall(backdrop, 1.0f, [p0 = parts[0], p1 = parts[1], p2 = parts[2]] {
+    Tw().DelayedCall(backdrop, shownSeconds, [p0 = parts[0], p1 = parts[1], p2 = parts[2]] {
         for (const auto& h : {p0, p1, p2}) {
             eng::GameObject* o = h.Get();
             if (!o) continue;

@@ -132,7 +132,11 @@ class GUIHandler : public BaseGameScript, public PuzzleScreens, public EconomySc
     void DoGood();
     void DoNoSpace() override;
     void DoNoMoney() override;
-    void DoBroadcastMessage(const std::string& message, bool isRed);
+    // A save the browser refused: said in smaller letters, and left up longer, as it is longer.
+    void DoCannotSave();
+    inline static const std::string kCannotSaveText = "Progress cannot be saved in this browser";
+    void DoBroadcastMessage(const std::string& message, bool isRed, float shownSeconds = 1.0f,
+                            int fontSize = 42);
     void DoRewardingGemAnimation(eng::Vec2 anchoredPos);
     void DoSuccessParticle();
     void DoDisableAllTutorial();

@@ -1,15 +1,22 @@
 // Checks of the web build's own pieces that run under node (tests/web/checks.test.mjs runs it):
 // the floating-point text conversions standing in for libc++'s missing ones, against what the
-// native standard library gives, and the page's screen mapping and frame pacing. Prints each
-// failure and exits 1 on any.
+// native standard library gives, the page's screen mapping and frame pacing, and the browser
+// storage's record generations (two tabs on a stand-in localStorage). Prints each failure and
+// exits 1 on any.
+
+#include <emscripten.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "frontend/WebApp.h"
+#include "platform/web/BrowserStorage.h"
 
 namespace {
 
@@ -153,6 +160,180 @@ void FramePacing() {
     Check(total == 60, "a second of uneven pictures runs 60 frames, not " + std::to_string(total));
 }
 
+// clang-format off
+// A stand-in for the browser's localStorage under node, shared by every BrowserStorage here as
+// tabs share the real one. `mode`: "ok"; "full" (every write throws, as when the quota is used
+// up); "blocked" (reaching localStorage throws, as with storage disabled); "none" (no storage).
+EM_JS(void, JsFakeStorage, (const char* mode), {
+    var how = UTF8ToString(mode);
+    var items = (globalThis.window && globalThis.window.fakeItems) || new Map();
+    var ls = {
+        get length() { return items.size; },
+        key: function(i) { return Array.from(items.keys())[i] === undefined ? null : Array.from(items.keys())[i]; },
+        getItem: function(k) { return items.has(k) ? items.get(k) : null; },
+        setItem: function(k, v) {
+            if (how === "full") throw new Error("QuotaExceededError");
+            items.set(k, String(v));
+        },
+        removeItem: function(k) { items.delete(k); },
+    };
+    var w = { fakeItems: items };
+    if (how === "blocked") Object.defineProperty(w, "localStorage", { get: function() { throw new Error("SecurityError"); } });
+    else if (how !== "none") w.localStorage = ls;
+    globalThis.window = w;
+});
+EM_JS(void, JsFakeClear, (), { if (globalThis.window && globalThis.window.fakeItems) globalThis.window.fakeItems.clear(); });
+EM_JS(void, JsFakeSet, (const char* key, const char* value), {
+    globalThis.window.fakeItems.set(UTF8ToString(key), UTF8ToString(value));
+});
+// The stored text under `key` in `out`, or "<none>".
+EM_JS(void, JsFakeGet, (const char* key, char* out, int size), {
+    var v = globalThis.window.fakeItems.get(UTF8ToString(key));
+    stringToUTF8(v === undefined ? "<none>" : v, out, size);
+});
+// clang-format on
+
+std::string FakeGet(const std::string& key) {
+    char out[256] = {};
+    JsFakeGet(key.c_str(), out, static_cast<int>(sizeof out));
+    return out;
+}
+
+const std::string kRecord = std::string(web::BrowserStorage::kKeyPrefix) + "settings.json";
+const std::string kGeneration(web::BrowserStorage::kGenerationKey);
+
+// A tab's data folder with its record holding `text`.
+void WriteRecord(const std::filesystem::path& folder, const std::string& text) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "settings.json", std::ios::binary) << text;
+}
+
+std::string ReadRecord(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "settings.json", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* Name(web::SaveResult r) {
+    switch (r) {
+        case web::SaveResult::Saved:
+            return "Saved";
+        case web::SaveResult::Stale:
+            return "Stale";
+        case web::SaveResult::Failed:
+            return "Failed";
+        case web::SaveResult::Stopped:
+            return "Stopped";
+    }
+    return "?";
+}
+
+void Generations() {
+    struct Parse {
+        const char* text;
+        std::uint64_t value;
+    };
+    // Only a plain decimal count is a generation; a damaged one counts as none.
+    const Parse parses[] = {{"0", 0},
+                            {"7", 7},
+                            {"0012", 12},
+                            {"123456789012345678", 123456789012345678ull},
+                            {"", 0},
+                            {"-3", 0},
+                            {"+3", 0},
+                            {"3 ", 0},
+                            {"1e3", 0},
+                            {"x", 0},
+                            {"1234567890123456789", 0}};
+    for (const Parse& c : parses)
+        Check(web::ParseGeneration(c.text) == c.value, std::string("generation of '") + c.text + "' is " +
+                                                           std::to_string(web::ParseGeneration(c.text)));
+    struct Compare {
+        std::uint64_t stored, mine;
+        bool may;
+    };
+    const Compare compares[] = {{0, 0, true}, {4, 4, true}, {3, 4, true}, {5, 4, false}, {1, 0, false}};
+    for (const Compare& c : compares)
+        Check(web::MayWrite(c.stored, c.mine) == c.may, "a tab at " + std::to_string(c.mine) +
+                                                            " over storage at " + std::to_string(c.stored) +
+                                                            (c.may ? " may write" : " may not write"));
+}
+
+// Two tabs on one storage: the one that fell behind never writes its older record over the newer.
+void TwoTabs() {
+    JsFakeStorage("ok");
+    JsFakeClear();
+    const std::filesystem::path a = "/tabs/a", b = "/tabs/b";
+    WriteRecord(a, "level 1");
+    web::BrowserStorage first(a);
+    Check(first.Restore(), "the first tab finds storage");
+    Check(first.Save() == web::SaveResult::Saved, "a tab alone saves");
+    Check(FakeGet(kGeneration) == "1", "the first copy is generation 1, not " + FakeGet(kGeneration));
+
+    // The second tab opens on what the first stored, wins a level and stores it.
+    std::filesystem::create_directories(b);
+    web::BrowserStorage second(b);
+    Check(second.Restore(), "the second tab finds storage");
+    Check(ReadRecord(b) == "level 1", "the second tab reads the stored record, not '" + ReadRecord(b) + "'");
+    Check(second.generation() == 1, "the second tab holds generation 1");
+    WriteRecord(b, "level 2");
+    Check(second.Save() == web::SaveResult::Saved, "the second tab saves");
+    Check(FakeGet(kGeneration) == "2", "the second copy is generation 2");
+
+    // The first tab, still on level 1, goes to the background and saves: refused, nothing written.
+    WriteRecord(a, "level 1, later");
+    const web::SaveResult stale = first.Save();
+    Check(stale == web::SaveResult::Stale,
+          std::string("the stale tab's save is refused, not ") + Name(stale));
+    Check(FakeGet(kRecord) == "level 2", "the newer record stays, not '" + FakeGet(kRecord) + "'");
+    Check(FakeGet(kGeneration) == "2", "the generation stays");
+    Check(first.Save() == web::SaveResult::Stopped, "a refused tab writes no more");
+    Check(FakeGet(kRecord) == "level 2", "the newer record still stays");
+
+    // The second tab goes on saving, one generation a copy.
+    WriteRecord(b, "level 3");
+    Check(second.Save() == web::SaveResult::Saved, "the newer tab saves again");
+    Check(FakeGet(kRecord) == "level 3" && FakeGet(kGeneration) == "3", "its copy is generation 3");
+    // A tab handing the game over writes nothing more.
+    second.Stop();
+    WriteRecord(b, "level 4");
+    Check(second.Save() == web::SaveResult::Stopped, "a stopped tab does not save");
+    Check(FakeGet(kRecord) == "level 3", "a stopped tab's later state is not stored");
+
+    // A damaged generation counts as none: a tab can still save, and mends it.
+    JsFakeSet(kGeneration.c_str(), "banana");
+    std::filesystem::create_directories("/tabs/c");
+    web::BrowserStorage third("/tabs/c");
+    Check(third.Restore() && third.generation() == 0, "a damaged generation reads as 0");
+    Check(third.Save() == web::SaveResult::Saved && FakeGet(kGeneration) == "1", "and is written anew");
+}
+
+// Storage that refuses: a save says so, and nothing claims it went through.
+void RefusingStorage() {
+    struct Case {
+        const char* mode;
+        bool restores;
+    };
+    const Case cases[] = {{"full", true}, {"blocked", false}, {"none", false}};
+    for (const Case& c : cases) {
+        JsFakeStorage("ok");
+        JsFakeClear();
+        const std::filesystem::path folder = std::string("/refusing/") + c.mode;
+        WriteRecord(folder, "level 5");
+        JsFakeStorage(c.mode);
+        web::BrowserStorage storage(folder);
+        Check(storage.Restore() == c.restores,
+              std::string(c.mode) + ": Restore says whether there is storage");
+        const web::SaveResult r = storage.Save();
+        Check(r == web::SaveResult::Failed, std::string(c.mode) + ": a save is Failed, not " + Name(r));
+        Check(storage.Save() == web::SaveResult::Failed, std::string(c.mode) + ": and the next one too");
+        Check(ReadRecord(folder) == "level 5", std::string(c.mode) + ": the record stays in memory");
+        JsFakeStorage("ok");
+        Check(FakeGet(kRecord) == "<none>", std::string(c.mode) + ": nothing was stored");
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -160,6 +341,9 @@ int main() {
     Reading();
     ScreenMapping();
     FramePacing();
+    Generations();
+    TwoTabs();
+    RefusingStorage();
     std::printf("%s\n", failures ? "web checks failed" : "web checks passed");
     return failures ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -23,6 +24,19 @@ EM_JS(int, JsStoreItem, (const char* key, const unsigned char* data, int length)
         parts.push(String.fromCharCode.apply(null, HEAPU8.subarray(data + i, data + Math.min(length, i + 8192))));
     try { ls.setItem(UTF8ToString(key), parts.join("")); } catch (e) { return 0; }
     return 1;
+});
+
+// Copies the text stored under `key` into `out` (at most `size` bytes with its end): its length in
+// UTF-8 bytes, -1 when there is none, -2 when there is no storage at all.
+EM_JS(int, JsReadText, (const char* key, char* out, int size), {
+    var ls;
+    try { ls = window.localStorage; } catch (e) { return -2; }
+    if (!ls) return -2;
+    var text;
+    try { text = ls.getItem(UTF8ToString(key)); } catch (e) { return -2; }
+    if (text === null) return -1;
+    stringToUTF8(text, out, size);
+    return lengthBytesUTF8(text);
 });
 
 // Removes the keys under `prefix` whose file is not in `present` (names joined by "\n").
@@ -71,6 +85,30 @@ EM_JS(int, JsRestoreItems, (const char* prefix, const char* folder), {
 
 namespace web {
 
+std::uint64_t ParseGeneration(std::string_view stored) {
+    if (stored.empty() || stored.size() > 18) return 0;
+    std::uint64_t value = 0;
+    for (char c : stored) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+namespace {
+
+// The stored generation; -1 when the browser keeps no data for the page.
+std::int64_t StoredGeneration() {
+    const std::string key(BrowserStorage::kGenerationKey);
+    char text[24] = {};
+    const int length = JsReadText(key.c_str(), text, static_cast<int>(sizeof text));
+    if (length == -2) return -1;
+    if (length < 0 || length >= static_cast<int>(sizeof text)) return 0;
+    return static_cast<std::int64_t>(ParseGeneration(std::string_view(text, static_cast<size_t>(length))));
+}
+
+}  // namespace
+
 bool BrowserStorage::Kept(std::string_view relative) {
     return relative != "analytics.jsonl";
 }
@@ -85,11 +123,40 @@ bool BrowserStorage::Restore() {
             "Storage: the browser keeps no data for this page; progress lasts until it is closed");
         return false;
     }
+    generation_ = static_cast<std::uint64_t>(std::max<std::int64_t>(0, StoredGeneration()));
     return true;
 }
 
-bool BrowserStorage::Save() {
-    if (!available_) return false;
+SaveResult BrowserStorage::Save() {
+    if (stopped_) return SaveResult::Stopped;
+    if (!available_) return SaveResult::Failed;
+    const std::int64_t stored = StoredGeneration();
+    if (stored >= 0 && !MayWrite(static_cast<std::uint64_t>(stored), generation_)) {
+        stopped_ = true;
+        eng::Log::Warning("Storage: another tab stored newer progress (generation " + std::to_string(stored) +
+                          ", this tab's is " + std::to_string(generation_) + "); this tab writes no more");
+        return SaveResult::Stale;
+    }
+    // The generation goes up before the files: should a file then be refused, a tab that fell
+    // behind is still kept from writing over what did get stored.
+    const std::string next = std::to_string(std::max<std::int64_t>(stored, 0) + 1);
+    const std::string generationKey(kGenerationKey);
+    const int bumped =
+        stored < 0 ? -1
+                   : JsStoreItem(generationKey.c_str(), reinterpret_cast<const unsigned char*>(next.data()),
+                                 static_cast<int>(next.size()));
+    if (bumped != 1) {
+        lastError_ = std::string("the browser refused to store the record's generation (") +
+                     (bumped == 0 ? "its storage for this page is full" : "it keeps no data for this page") +
+                     ")";
+        if (!warned_) {
+            warned_ = true;
+            eng::Log::Error("Storage: " + lastError_ +
+                            "; the game keeps its data in memory and tries again at the next save");
+        }
+        return SaveResult::Failed;
+    }
+    generation_ = ParseGeneration(next);
     const std::string prefix(kKeyPrefix);
     std::string present;
     bool ok = true;
@@ -122,7 +189,7 @@ bool BrowserStorage::Save() {
         eng::Log::Error("Storage: " + lastError_ +
                         "; the game keeps its data in memory and tries again at the next save");
     }
-    return ok;
+    return ok ? SaveResult::Saved : SaveResult::Failed;
 }
 
 }  // namespace web
