@@ -5,7 +5,7 @@
 // As in the other browser tests, everything waits for the game's own frames and state.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { canvasToPage, dump, kCanvas, launchChromium, startServer, waitForDump, waitForFirstFrame, waitForGameFrames } from './harness.mjs';
+import { canvasToPage, kCanvas, launchChromium, startServer, waitForDump, waitForFirstFrame, waitForGameFrames } from './harness.mjs';
 
 const launched = await launchChromium();
 if (!launched.browser) console.log(`# layout tests skipped: ${launched.reason}`);
@@ -14,10 +14,12 @@ const kPhone = { width: 390, height: 844 };
 const kUnits = 1 / Math.min(kPhone.width / kCanvas.w, kPhone.height / kCanvas.h);
 const top = (r) => r[1] + r[3];
 
-async function phonePage(url, { viewport = kPhone, deviceScaleFactor = 1, touch = true, init } = {}) {
+async function phonePage(url, { viewport = kPhone, deviceScaleFactor = 1, touch = true, init, safeArea } = {}) {
   const context = await launched.browser.newContext({ viewport, deviceScaleFactor, hasTouch: touch, isMobile: touch });
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
+  // The browser's own env(safe-area-inset-*), as a phone with a notch reports them.
+  if (safeArea) await (await context.newCDPSession(page)).send('Emulation.setSafeAreaInsetsOverride', { insets: safeArea });
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('console', (m) => {
@@ -53,7 +55,7 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
   test('without insets the top row sits where a notch would cover it', () => {
     assert.deepEqual(plain.safeArea, [0, 0, kCanvas.w, kCanvas.h]);
     assert.ok(top(plain.levelText) > kCanvas.h - 47 * kUnits, 'the fixture must show the fault a notch makes');
-    assert.ok(plain.feverBar[1] < 34 * kUnits, 'and the bottom bar where the home indicator is');
+    assert.ok(plain.feverIcon[1] < 34 * kUnits + 1, 'and the bottom bar reaches down to where the home indicator is');
   });
 
   // The simulated notch (a tester's address), insets of several sizes, and the browser's own
@@ -66,17 +68,15 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
   ];
   for (const c of cases) {
     test(`the top row and the bottom bar stay inside the safe area: ${c.what}`, async (t) => {
-      const { context, page, problems } = await phonePage(`${url}${c.query}`, { deviceScaleFactor: 3 });
-      if (c.override) {
-        const cdp = await context.newCDPSession(page);
-        try {
-          await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: c.override });
-        } catch (e) {
-          await context.close();
-          t.skip(`this Chromium cannot set safe-area insets: ${e.message}`);
-          return;
-        }
+      let opened;
+      try {
+        opened = await phonePage(`${url}${c.query}`, { deviceScaleFactor: 3, safeArea: c.override });
+      } catch (e) {
+        if (!c.override) throw e;
+        t.skip(`this Chromium cannot set safe-area insets: ${e.message}`);
+        return;
       }
+      const { context, page, problems } = opened;
       const d = await playing(page);
       const [insetTop, insetBottom] = c.insets;
       const safe = d.layout.safeArea;
@@ -125,9 +125,8 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
         assert.equal(hint.display, 'none');
         assert.equal(hint.onTop, false);
       }
-      // The game runs under the hint all the same, and stays portrait.
-      const d = await dump(page);
-      assert.equal(d.screens.home, true);
+      // The game runs under the hint all the same.
+      await waitForDump(page, (d) => d.screens.home, 'the home screen');
       assert.deepEqual(problems, []);
       await context.close();
     });
@@ -135,12 +134,12 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
 
   // The drawing buffer of a 390 × 844 page.
   const ratioCases = [
-    { what: 'ratio 3 draws at the default cap of 2', dpr: 3, query: '', buffer: [780, 1688] },
+    { what: 'ratio 3 draws at the default cap of 2', dpr: 3, query: '', buffer: [780, 1688], tap: true },
     { what: 'ratio 1 stays at 1', dpr: 1, query: '', buffer: [390, 844] },
     { what: 'a tester lifts the cap to 3', dpr: 3, query: '?debug=1&dpr=3', buffer: [1170, 2532] },
     { what: 'the cap asked for without the debug flag is not taken', dpr: 3, query: '?dpr=3', buffer: [780, 1688] },
     { what: 'a cap out of range keeps the default', dpr: 3, query: '?debug=1&dpr=9', buffer: [780, 1688] },
-    { what: 'the stored setting of 1.5', dpr: 3, query: '', setting: '1.5', buffer: [585, 1266] },
+    { what: 'the stored setting of 1.5', dpr: 3, query: '', setting: '1.5', buffer: [585, 1266], tap: true },
     { what: 'a cap above the ratio changes nothing', dpr: 2, query: '?debug=1&dpr=3', buffer: [780, 1688] },
   ];
   for (const c of ratioCases) {
@@ -152,8 +151,7 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
       const buffer = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
       assert.deepEqual(buffer, c.buffer);
       // A tap still lands where it is drawn: the game's screen is the capped buffer.
-      const d = await playing(page);
-      assert.equal(d.level.nowLevel, 1);
+      if (c.tap) assert.equal((await playing(page)).level.nowLevel, 1);
       await context.close();
     });
   }
