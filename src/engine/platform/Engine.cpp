@@ -99,6 +99,16 @@ void Engine::SetScreenSize(int width, int height) {
     config_.device.screenHeight = height;
     scaler_.screenW = static_cast<float>(width);
     scaler_.screenH = static_cast<float>(height);
+    PlaceSafeAreaLayers();
+}
+
+void Engine::SetSafeInsets(SafeInsets insets) {
+    scaler_.safe = insets;
+    PlaceSafeAreaLayers();
+}
+
+void Engine::PlaceSafeAreaLayers() {
+    for (SafeAreaEdge* layer : scene_.FindObjectsOfType<SafeAreaEdge>(true)) layer->Place(scaler_);
 }
 
 void Engine::DeliverBridgeMessages() {

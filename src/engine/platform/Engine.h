@@ -76,6 +76,9 @@ class Engine {
     const DeviceInfo& device() const { return config_.device; }
     // The screen changed size (a window resized): the device's screen and the canvas scaler follow.
     void SetScreenSize(int width, int height);
+    // What the screen's edges hide (a notch, the home indicator), in screen pixels: the canvas
+    // scaler keeps it, and every SafeAreaEdge layer in the scene moves clear of it.
+    void SetSafeInsets(SafeInsets insets);
 
     Haptics& haptics() { return *haptics_; }
     Analytics& analytics() { return *analytics_; }
@@ -116,6 +119,7 @@ class Engine {
     const std::vector<std::string>& missingButtons() const { return missingButtons_; }
 
   private:
+    void PlaceSafeAreaLayers();
     Config config_;
     std::filesystem::path dataFolder_;
     Time time_;

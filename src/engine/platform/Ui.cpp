@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Engine.h"
 #include "platform/Render.h"
 
 namespace eng {
@@ -124,6 +125,42 @@ Vec2 CanvasScaler::CanvasToScreen(Vec2 canvas) const {
     float ox = (screenW - Canvas::kReferenceResolution.x * s) * 0.5f;
     float oy = (screenH - Canvas::kReferenceResolution.y * s) * 0.5f;
     return {canvas.x * s + ox, canvas.y * s + oy};
+}
+
+Rect CanvasScaler::SafeCanvasRect() const {
+    const Vec2 ref = Canvas::kReferenceResolution;
+    // Screen space has y up, like canvas space: the bottom inset is at y = 0.
+    const Vec2 lo = ScreenToCanvas({std::max(0.0f, safe.left), std::max(0.0f, safe.bottom)});
+    const Vec2 hi =
+        ScreenToCanvas({screenW - std::max(0.0f, safe.right), screenH - std::max(0.0f, safe.top)});
+    const float x0 = std::clamp(lo.x, 0.0f, ref.x), y0 = std::clamp(lo.y, 0.0f, ref.y);
+    const float x1 = std::clamp(hi.x, x0, ref.x), y1 = std::clamp(hi.y, y0, ref.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void SafeAreaEdge::Awake() {
+    if (Engine::HasCurrent()) Place(Engine::Current().canvasScaler());
+}
+
+void SafeAreaEdge::Place(const CanvasScaler& scaler) {
+    const Vec2 ref = Canvas::kReferenceResolution;
+    const Rect safe = scaler.SafeCanvasRect();
+    Vec3 p = gameObject()->localPosition();
+    switch (edge) {
+        case Edge::Top:
+            p.y = safe.y + safe.h - ref.y;
+            break;
+        case Edge::Bottom:
+            p.y = safe.y;
+            break;
+        case Edge::Left:
+            p.x = safe.x;
+            break;
+        case Edge::Right:
+            p.x = safe.x + safe.w - ref.x;
+            break;
+    }
+    gameObject()->SetLocalPosition(p);
 }
 
 }  // namespace eng

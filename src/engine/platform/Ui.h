@@ -107,13 +107,41 @@ class PlaySurface : public Component {
     std::function<void()> onDown, onUp, onClick;
 };
 
+// What the edges of the screen hide (a phone's notch or camera cut-out, its rounded corners, the
+// home indicator), in screen pixels from each edge.
+struct SafeInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
+
 // Canvas-space conversion for the current screen: the canvas is scaled to fit the screen
 // (matching height or width, whichever is tighter) and centred.
 struct CanvasScaler {
+    CanvasScaler() = default;
+    CanvasScaler(float w, float h, SafeInsets insets = {}) : screenW(w), screenH(h), safe(insets) {}
     float screenW = Canvas::kReferenceResolution.x, screenH = Canvas::kReferenceResolution.y;
+    SafeInsets safe;
     float Scale() const;
     Vec2 ScreenToCanvas(Vec2 screen) const;
     Vec2 CanvasToScreen(Vec2 canvas) const;
+    // The part of the canvas that lies inside the screen's safe area (all of it when the insets
+    // are zero or fall in the bars beside the canvas). Never empty: insets that meet leave a line.
+    Rect SafeCanvasRect() const;
+};
+
+// Keeps a layer's contents clear of what an edge of the screen hides: the layer (a rectangle the
+// size of the canvas, a child of it) moves in from its edge by as much of the canvas as that
+// edge's inset covers, so everything laid out in it keeps its place relative to the safe area.
+// Backgrounds and the board stay outside such layers and still fill the screen. The engine places
+// every such layer when the screen or its insets change (Engine::SetSafeInsets).
+class SafeAreaEdge : public Component {
+    ENGINE_COMPONENT(SafeAreaEdge)
+  public:
+    enum class Edge { Top, Bottom, Left, Right };
+    Edge edge = Edge::Top;
+    void Awake() override;
+    // Moves the layer for `scaler`'s safe area.
+    void Place(const CanvasScaler& scaler);
 };
 
 }  // namespace eng

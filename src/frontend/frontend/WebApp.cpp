@@ -63,6 +63,24 @@ EM_JS(void, ForgetLostGlObjects, (), {
 });
 // clang-format on
 
+// clang-format off
+// What the page (voltaro.html) measured: the safe-area insets in CSS pixels (0 top, 1 right,
+// 2 bottom, 3 left) and the cap on the pixel ratio; 0 and the default where it has none.
+EM_JS(double, JsSafeInset, (int side), {
+    var insets = Module.voltaroSafeInsets;
+    return insets && isFinite(insets[side]) ? insets[side] : 0;
+});
+EM_JS(double, JsPixelRatioCap, (), {
+    var cap = Module.voltaroPixelRatioCap;
+    return typeof cap === "number" ? cap : 0;
+});
+// clang-format on
+
+// The device's pixel ratio as the page draws at it.
+double PageRatio() {
+    return CappedPixelRatio(emscripten_get_device_pixel_ratio(), JsPixelRatioCap());
+}
+
 class VibratingHaptics : public eng::RecordingHaptics {
   public:
     void Play(eng::HapticType type) override {
@@ -233,6 +251,20 @@ eng::Vec2 PageScreen::ToScreen(double x, double y) const {
     return {static_cast<float>(x * sx), static_cast<float>(pixelH - y * sy)};
 }
 
+eng::SafeInsets PageScreen::ToScreenInsets(double top, double right, double bottom, double left) const {
+    auto px = [](double css, double scale) {
+        return std::isfinite(css) && css > 0 ? static_cast<float>(css * scale) : 0.0f;
+    };
+    const double sx = pixelW / cssW, sy = pixelH / cssH;
+    return {px(top, sy), px(right, sx), px(bottom, sy), px(left, sx)};
+}
+
+double CappedPixelRatio(double devicePixelRatio, double cap) {
+    if (!(cap >= kPixelRatioCapRange[0] && cap <= kPixelRatioCapRange[1])) cap = kDefaultPixelRatioCap;
+    const double dpr = std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    return std::min(dpr, cap);
+}
+
 int FramesDue(double elapsedSeconds, double& carried) {
     carried += std::clamp(elapsedSeconds, 0.0, kMaxFramesPerDraw * kFrameSeconds);
     // A hair under a frame counts as one: the browser's frame times jitter around 1/60 s.
@@ -277,7 +309,7 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
 
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
-    app->screen_ = PageScreen::For(cssW, cssH, emscripten_get_device_pixel_ratio());
+    app->screen_ = PageScreen::For(cssW, cssH, PageRatio());
     emscripten_set_canvas_element_size(kCanvas, app->screen_.pixelW, app->screen_.pixelH);
 
     // The run has no script or length: it goes on until the page closes. The built-in player
@@ -299,6 +331,7 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
         std::make_unique<headless::Runner>(app->program_, app->options_, app->script_, *app->frontEnd_);
     app->runner_->Start();
     eng::Engine& engine = app->engine();
+    app->KeepScreenInStep();  // the page's safe area before the first frame
     if (options.autoplay) {
         app->autoplayer_ = std::make_unique<scene::Autoplayer>(options.autoplayLevels);
         // The page writes its store at once (no writer thread): nothing to wait for.
@@ -350,7 +383,7 @@ headless::Session& WebApp::session() {
 void WebApp::KeepScreenInStep() {
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
-    PageScreen now = PageScreen::For(cssW, cssH, emscripten_get_device_pixel_ratio());
+    PageScreen now = PageScreen::For(cssW, cssH, PageRatio());
     if (now.pixelW != screen_.pixelW || now.pixelH != screen_.pixelH)
         emscripten_set_canvas_element_size(kCanvas, now.pixelW, now.pixelH);
     screen_ = now;
@@ -358,6 +391,9 @@ void WebApp::KeepScreenInStep() {
     if (scaler.screenW != static_cast<float>(screen_.pixelW) ||
         scaler.screenH != static_cast<float>(screen_.pixelH))
         engine().SetScreenSize(screen_.pixelW, screen_.pixelH);
+    const eng::SafeInsets insets =
+        screen_.ToScreenInsets(JsSafeInset(0), JsSafeInset(1), JsSafeInset(2), JsSafeInset(3));
+    if (!(insets == scaler.safe)) engine().SetSafeInsets(insets);
 }
 
 void WebApp::Draw() {

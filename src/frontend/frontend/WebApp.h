@@ -19,6 +19,7 @@
 
 #include "frontend/Runner.h"
 #include "platform/Math.h"
+#include "platform/Ui.h"
 #include "platform/web/BrowserStorage.h"
 
 namespace eng {
@@ -44,7 +45,17 @@ struct PageScreen {
     // A point of the canvas element (CSS pixels, origin top-left, y down) as the engine's screen
     // point (buffer pixels, origin bottom-left, y up).
     eng::Vec2 ToScreen(double x, double y) const;
+    // The page's safe-area insets (CSS pixels from the top, right, bottom and left edges) in
+    // buffer pixels; a negative or non-finite inset counts as none.
+    eng::SafeInsets ToScreenInsets(double top, double right, double bottom, double left) const;
 };
+
+// The page draws at the device's pixel ratio up to a cap: a ratio of 3 costs nearly three times
+// the fill of ratio 1 for a picture few can tell from ratio 2. A cap outside kPixelRatioCapRange
+// (or not a number) means kDefaultPixelRatioCap.
+constexpr double kDefaultPixelRatioCap = 2;
+constexpr double kPixelRatioCapRange[2] = {0.5, 4};
+double CappedPixelRatio(double devicePixelRatio, double cap);
 
 // How many fixed frames an animation frame runs after `elapsedSeconds` of real time, given the
 // time carried over from before (updated): whole frames only, at most kMaxFramesPerDraw.

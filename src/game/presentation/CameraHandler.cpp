@@ -121,8 +121,11 @@ bool CameraHandler::BoardFits(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance
     if (!play || !follow) return false;
     const eng::Quat turn = play->gameObject()->rotation();
     const eng::Vec3 eye = follow->position() - turn.Rotate({0, 0, 1}) * distance;
-    return BoxInView(boxMin, boxMax, eye, turn, play->fieldOfView, BoardAreaSide, BoardAreaBottom,
-                     1 - BoardAreaSide, BoardAreaTop);
+    // The bottom bar rises by what the screen's bottom edge hides; the board stays above it.
+    const float hidden = eng::Engine::Current().canvasScaler().SafeCanvasRect().y;
+    const float bottom = BoardAreaBottom + hidden / eng::Canvas::kReferenceResolution.y;
+    return BoxInView(boxMin, boxMax, eye, turn, play->fieldOfView, BoardAreaSide, bottom, 1 - BoardAreaSide,
+                     BoardAreaTop);
 }
 
 float CameraHandler::BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const {

@@ -566,7 +566,8 @@ void GUIHandler::DoResultRewardAnimation(int gems, int moneyBefore, int moneyAft
     eng::Image* tmpl = GamingGemImageTemplate.Get();
     eng::GameObject* layer = ResultGemParentObj.Get();
     if (!tmpl || !layer || !counter || gems <= 0) return;
-    const eng::Vec3 target = counter->localPosition();
+    // The counter may sit in another layer (one kept clear of a notch): aim at where it is.
+    const eng::Vec3 target = layer->InverseTransformPoint(counter->position());
     const int shown = std::min(gems, kMaxRewardGemsShown);
     eng::Scene& scene = eng::Engine::Current().scene();
     for (int j = 0; j < shown; ++j) {

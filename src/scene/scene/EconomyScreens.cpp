@@ -197,13 +197,17 @@ void BuildShopPage(eng::Scene& s, GameObject* home, ShopHandler* shop) {
 void BuildToggles(eng::Scene& s, GameObject* home, UpgradeHandler* money, ShopHandler* shop) {
     eng::Handle<UpgradeHandler> hm = money;
     eng::Handle<ShopHandler> hs = shop;
+    // Along the bottom edge, clear of a phone's home indicator.
+    GameObject* bottom = ui::Layer(s, home, "Home Bottom Safe Area");
+    bottom->AddComponent<eng::SafeAreaEdge>()->edge = eng::SafeAreaEdge::Edge::Bottom;
     eng::Button* upgrades =
-        ButtonObj(s, home, "Home Upgrade Button", L::kToggleSize, L::kUpgradeToggle, kToggleColor);
+        ButtonObj(s, bottom, "Home Upgrade Button", L::kToggleSize, L::kUpgradeToggle, kToggleColor);
     Label(s, upgrades->gameObject(), "Home Upgrade Text", L::kToggleSize, {0, 0, 0}, "UPGRADES", 42, kWhite);
     upgrades->onClick = [hm] {
         if (auto* m = hm.Get()) m->DoToggleUpgradeMenu();
     };
-    eng::Button* skins = ButtonObj(s, home, "Home Shop Button", L::kToggleSize, L::kShopToggle, kToggleColor);
+    eng::Button* skins =
+        ButtonObj(s, bottom, "Home Shop Button", L::kToggleSize, L::kShopToggle, kToggleColor);
     Label(s, skins->gameObject(), "Home Shop Text", L::kToggleSize, {0, 0, 0}, "SKINS", 42, kWhite);
     skins->onClick = [hs] {
         if (auto* m = hs.Get()) m->DoToggleShopMenu();

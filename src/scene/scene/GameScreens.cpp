@@ -231,6 +231,19 @@ GameObject* SettingsButton(eng::Scene& s, GameObject* parent, const std::string&
     return o;
 }
 
+// A layer the size of the canvas kept clear of what the screen's top or bottom edge hides (a
+// notch, the home indicator). The screens' top rows and bottom bars are laid out in one; their
+// backgrounds reach past the canvas edge so they still meet the edge of the screen.
+GameObject* SafeLayer(eng::Scene& s, GameObject* parent, const std::string& name,
+                      eng::SafeAreaEdge::Edge edge) {
+    GameObject* o = Layer(s, parent, name);
+    o->AddComponent<eng::SafeAreaEdge>()->edge = edge;
+    return o;
+}
+
+// How far a band's background reaches past the canvas edge: more than any edge hides.
+constexpr float kBandReach = 600;
+
 void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* theme, SettingsPanel* panel,
                eng::Text*& moneyText) {
     auto settingsButton = [&](GameObject* parent, const char* name) {
@@ -239,29 +252,30 @@ void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* t
     GameObject* home = Layer(s, root, "Home UI Group");
     gui->HomeUIGroup = home;
     home->SetActive(false);
+    GameObject* top = SafeLayer(s, home, "Home Top Safe Area", eng::SafeAreaEdge::Edge::Top);
 
-    auto* band =
-        Picture(s, home, "Home Header Background", {1125, 560}, {0, 938, 0}, {0.3f, 0.3f, 0.4f, 1}, "rect");
+    auto* band = Picture(s, top, "Home Header Background", {1125, 560 + kBandReach},
+                         {0, 938 + kBandReach / 2, 0}, {0.3f, 0.3f, 0.4f, 1}, "rect");
     theme->HomeBackgroundImagesList.push_back(band);
     auto* prompt =
         Picture(s, home, "Home Prompt Background", {640, 130}, {0, -800, 0}, {0.3f, 0.3f, 0.4f, 1});
     theme->HomeBackgroundImagesList.push_back(prompt);
 
-    gui->HomeTitleText = Label(s, home, "Home Title Text", {1000, 140}, {0, 1110, 0}, "Voltaro", 110, kWhite);
+    gui->HomeTitleText = Label(s, top, "Home Title Text", {1000, 140}, {0, 1110, 0}, "Voltaro", 110, kWhite);
     gui->HomeNowLevelAmountText =
-        Label(s, home, "Home Now Level Amount Text", {800, 90}, {0, 985, 0}, "Level 1", 64, kWhite);
-    Picture(s, home, "Home Money Background", {250, 78}, {345, 1165, 0}, kShade);
-    Picture(s, home, "Home Money Gem", {64, 64}, {GUIHandler::kGemTarget.x, 1165, 0}, {0.35f, 0.85f, 1, 1},
+        Label(s, top, "Home Now Level Amount Text", {800, 90}, {0, 985, 0}, "Level 1", 64, kWhite);
+    Picture(s, top, "Home Money Background", {250, 78}, {345, 1165, 0}, kShade);
+    Picture(s, top, "Home Money Gem", {64, 64}, {GUIHandler::kGemTarget.x, 1165, 0}, {0.35f, 0.85f, 1, 1},
             "gem");
-    moneyText = Label(s, home, "Home Money Amount Text", {160, 60}, {310, 1165, 0}, "", 40, kWhite);
-    settingsButton(home, "Home Settings Button");
+    moneyText = Label(s, top, "Home Money Amount Text", {160, 60}, {310, 1165, 0}, "", 40, kWhite);
+    settingsButton(top, "Home Settings Button");
     gui->HomeTapToStartText =
         Label(s, home, "Home Tap To Start Text", {620, 110}, {0, -800, 0}, "Tap to Start", 66, kWhite);
     gui->HomeLeftGoalAmountText =
         Label(s, home, "Home Left Goal Amount Text", {400, 60}, {0, 700, 0}, "", 40, kWhite);
     gui->HomeLeftGoalAmountText.Get()->gameObject()->SetActive(false);
 
-    GameObject* row = Node(s, home, "Home Level Slots", {1000, 160}, {0, ScreenLayout::kSlotRowY, 0});
+    GameObject* row = Node(s, top, "Home Level Slots", {1000, 160}, {0, ScreenLayout::kSlotRowY, 0});
     // Connectors first, so the slots draw over their ends.
     for (int i = 0; i < 4; ++i) {
         float x = (static_cast<float>(i) - 1.5f) * ScreenLayout::kSlotSpacing;
@@ -335,37 +349,38 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     GameObject* gaming = Layer(s, root, "Gaming UI Group");
     gui->GamingUIGroup = gaming;
     gaming->SetActive(false);
+    GameObject* top = SafeLayer(s, gaming, "Gaming Top Safe Area", eng::SafeAreaEdge::Edge::Top);
+    GameObject* bottom = SafeLayer(s, gaming, "Gaming Bottom Safe Area", eng::SafeAreaEdge::Edge::Bottom);
 
-    auto* header = Picture(s, gaming, "Gaming Header Background", {1125, 390}, {0, 1023, 0},
-                           {0.2f, 0.2f, 0.3f, 1}, "rect");
+    auto* header = Picture(s, top, "Gaming Header Background", {1125, 390 + kBandReach},
+                           {0, 1023 + kBandReach / 2, 0}, {0.2f, 0.2f, 0.3f, 1}, "rect");
     theme->GamingDarkBackgroundImagesList.push_back(header);
-    auto* feverBack = Picture(s, gaming, "Gaming Fever Background", {1125, 230}, {0, -1103, 0},
-                              {0.2f, 0.2f, 0.3f, 1}, "rect");
+    auto* feverBack = Picture(s, bottom, "Gaming Fever Background", {1125, 230 + kBandReach},
+                              {0, -1103 - kBandReach / 2, 0}, {0.2f, 0.2f, 0.3f, 1}, "rect");
     theme->GamingDarkBackgroundImagesList.push_back(feverBack);
 
     // Top row: the settings gear, level, progress, money.
-    SettingsButton(s, gaming, "Gaming Settings Button", panel);
+    SettingsButton(s, top, "Gaming Settings Button", panel);
     gui->GamingNowLevelAmountText =
-        Label(s, gaming, "Gaming Now Level Amount Text", {290, 80}, {-295, 1160, 0}, "Level 1", 50, kWhite);
-    Picture(s, gaming, "Gaming Progress Bar Background", {320, 26}, {0, 1160, 0}, kShade, "rect");
-    auto* progressFill =
-        Picture(s, gaming, "Gaming Progress Fill Bar", {320, 26}, {0, 1160, 0}, kGold, "rect");
+        Label(s, top, "Gaming Now Level Amount Text", {290, 80}, {-295, 1160, 0}, "Level 1", 50, kWhite);
+    Picture(s, top, "Gaming Progress Bar Background", {320, 26}, {0, 1160, 0}, kShade, "rect");
+    auto* progressFill = Picture(s, top, "Gaming Progress Fill Bar", {320, 26}, {0, 1160, 0}, kGold, "rect");
     progressFill->fillAmount = 0;
     gui->GamingProgressFillBarImagesList.push_back(progressFill);
-    GameObject* unfinished = Node(s, gaming, "Gaming Unfinish Image Obj", {54, 54}, {180, 1160, 0});
+    GameObject* unfinished = Node(s, top, "Gaming Unfinish Image Obj", {54, 54}, {180, 1160, 0});
     unfinished->AddComponent<eng::Image>()->color = {1, 1, 1, 0.5f};
     unfinished->GetComponent<eng::Image>()->sprite = "ring";
-    GameObject* finished = Node(s, gaming, "Gaming Finished Image Obj", {60, 60}, {180, 1160, 0});
+    GameObject* finished = Node(s, top, "Gaming Finished Image Obj", {60, 60}, {180, 1160, 0});
     finished->AddComponent<eng::Image>()->color = kGold;
     finished->GetComponent<eng::Image>()->sprite = "star";
     gui->GamingUnfinishImageObj = unfinished;
     gui->GamingFinishedImageObj = finished;
-    gui->GamingProgressText = Label(s, gaming, "Gaming Progress Text", {320, 50}, {0, 1112, 0}, "0 / 1",
-                                    kMinTextSize, kWhite, false);
+    gui->GamingProgressText =
+        Label(s, top, "Gaming Progress Text", {320, 50}, {0, 1112, 0}, "0 / 1", kMinTextSize, kWhite, false);
 
-    auto* moneyBack = Picture(s, gaming, "Gaming Money Background Image", {250, 78}, {345, 1165, 0}, kShade);
+    auto* moneyBack = Picture(s, top, "Gaming Money Background Image", {250, 78}, {345, 1165, 0}, kShade);
     gui->GamingMoneyBackgroundImage = moneyBack;
-    GameObject* money = Node(s, gaming, "Gaming Money Obj", {250, 78}, {345, 1165, 0});
+    GameObject* money = Node(s, top, "Gaming Money Obj", {250, 78}, {345, 1165, 0});
     Picture(s, money, "Gaming Money Gem", {64, 64}, {GUIHandler::kGemTarget.x - 345, 0, 0},
             {0.35f, 0.85f, 1, 1}, "gem");
     moneyText = Label(s, money, "Gaming Money Text", {160, 60}, {-35, 0, 0}, "", 40, kWhite);
@@ -376,7 +391,7 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     // the bar at 1.25 times its size about that origin; the cards are laid out so that even then
     // every one of them is whole on the screen (from -310 to 590 across the bar).
     GameObject* holder =
-        Node(s, gaming, "Gaming Level Stats Holder", {0, 0}, {ScreenLayout::kStatsHolderX, 0, 0});
+        Node(s, top, "Gaming Level Stats Holder", {0, 0}, {ScreenLayout::kStatsHolderX, 0, 0});
     GameObject* bar = Node(s, holder, "Gaming Level Stats Bar Obj", {0, 0}, {0, GUIHandler::kStatsBarY, 0});
     gui->GamingLevelStatsBarObj = bar;
     constexpr float kMovesX = -190, kScoreX = 514;
@@ -407,7 +422,7 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     // Fever: the bar with its icon, the button that fires the skill when the bar is full. The
     // caption stands on the dark band above the bar, not on the fill, whose colour runs through
     // the whole gradient.
-    GameObject* fever = Node(s, gaming, "Gaming Fever Bar", {760, 40}, {60, -1092, 0});
+    GameObject* fever = Node(s, bottom, "Gaming Fever Bar", {760, 40}, {60, -1092, 0});
     Picture(s, fever, "Fever Bar Background", {760, 40}, {0, 0, 0}, kShade);
     auto* feverFill = Picture(s, fever, "Gaming Fever Time Image", {760, 40}, {0, 0, 0}, kWhite);
     feverFill->fillAmount = 0;
@@ -416,8 +431,8 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
         Label(s, fever, "Gaming Fever Time Text", {400, 50}, {0, 60, 0}, "FEVER", kMinTextSize, kWhite);
     gui->GamingFeverGradient.keys = {
         {0, {0.25f, 0.75f, 1.0f, 1}}, {0.5f, {1.0f, 0.85f, 0.2f, 1}}, {1, {1.0f, 0.3f, 0.25f, 1}}};
-    GameObject* iconObj = Node(s, gaming, "Gaming Fever Time Icon", {120, 120}, {-420, -1060, 0});
-    GameObject* ghosts = Node(s, gaming, "Gaming Fever Time Icon Ghost Parent", {0, 0}, {-420, -1060, 0});
+    GameObject* iconObj = Node(s, bottom, "Gaming Fever Time Icon", {120, 120}, {-420, -1060, 0});
+    GameObject* ghosts = Node(s, bottom, "Gaming Fever Time Icon Ghost Parent", {0, 0}, {-420, -1060, 0});
     gui->GamingFeverTimeIconGhostParentObj = ghosts;
     auto* icon = iconObj->AddComponent<eng::Image>();
     icon->sprite = "bolt";
@@ -430,14 +445,14 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     ghostImg->color = {1.0f, 0.85f, 0.2f, 1};
     gui->GamingFeverTimeIconTemplate = ghost;
     // A thin strip under the header keeps step with the bar.
-    auto* strip = Picture(s, gaming, "Gaming Fever Strip", {1125, 10}, {0, 833, 0}, kWhite, "rect");
+    auto* strip = Picture(s, top, "Gaming Fever Strip", {1125, 10}, {0, 833, 0}, kWhite, "rect");
     strip->fillAmount = 0;
     gui->GamingFeverTimeImagesList.push_back(strip);
 
-    GameObject* feverGroup = Node(s, gaming, "Gaming Fever Group Obj", {800, 64}, {60, -1092, 0});
+    GameObject* feverGroup = Node(s, bottom, "Gaming Fever Group Obj", {800, 64}, {60, -1092, 0});
     Picture(s, feverGroup, "Fever Glow", {800, 64}, {0, 0, 0}, {1.0f, 0.6f, 0.2f, 0.35f});
     gui->GamingFeverGroupObj = feverGroup;
-    GameObject* feverButton = Node(s, gaming, "Gaming Fever Time Button", ScreenLayout::kFeverButtonSize,
+    GameObject* feverButton = Node(s, bottom, "Gaming Fever Time Button", ScreenLayout::kFeverButtonSize,
                                    ScreenLayout::kFeverButton);
     auto* feverImg = feverButton->AddComponent<eng::Image>();
     feverImg->color = kStopButton;
@@ -449,7 +464,7 @@ void BuildGaming(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler*
     gui->GamingFeverTimeButton = button;
 
     // Flying gems travel in a layer over everything else of the in-game display.
-    GameObject* gems = Layer(s, gaming, "Gaming Animation Gem Parent");
+    GameObject* gems = Layer(s, top, "Gaming Animation Gem Parent");
     gui->GamingAnimationGemParentObj = gems;
     auto* gem = Picture(s, gems, "Gaming Gem Image", {70, 70}, {0, 0, 0}, {0.35f, 0.85f, 1, 1}, "gem");
     gem->gameObject()->SetActive(false);
@@ -516,7 +531,8 @@ void BuildResult(eng::Scene& s, GameObject* root, GUIHandler* gui, GameManager* 
 
     // The money the player has, where a claimed bonus's gems land, and the layer they fly in,
     // last so it draws over the whole result screen.
-    GameObject* money = Node(s, result, "Result Money Obj", {250, 78}, {345, 1165, 0});
+    GameObject* resultTop = SafeLayer(s, result, "Result Top Safe Area", eng::SafeAreaEdge::Edge::Top);
+    GameObject* money = Node(s, resultTop, "Result Money Obj", {250, 78}, {345, 1165, 0});
     Picture(s, money, "Result Money Background", {250, 78}, {0, 0, 0}, {0.1f, 0.12f, 0.18f, 0.92f});
     Picture(s, money, "Result Money Gem", {64, 64}, {GUIHandler::kGemTarget.x - 345, 0, 0},
             {0.35f, 0.85f, 1, 1}, "gem");
@@ -577,7 +593,8 @@ HintHandImages BuildOverlay(eng::Scene& s, GameObject* root, GUIHandler* gui, Ga
                 {1, 0.3f, 0.3f, 0.5f}, "rect");
     gui->FixedXRSafeAreaObj = safe;
 
-    GameObject* progress = Node(s, fixed, "Fixed Progress Bar Obj", {700, 120}, {0, 1000, 0});
+    GameObject* fixedTop = SafeLayer(s, fixed, "Fixed Top Safe Area", eng::SafeAreaEdge::Edge::Top);
+    GameObject* progress = Node(s, fixedTop, "Fixed Progress Bar Obj", {700, 120}, {0, 1000, 0});
     gui->FixedProgressBarObj = progress;
     Picture(s, progress, "Fixed Progress Bar Background", {520, 30}, {0, 0, 0}, kShade, "rect");
     // Scaled in x from its left end.

@@ -174,6 +174,29 @@ std::string TextOf(const eng::Handle<T>& h) {
     return t ? t->text : std::string();
 }
 
+json RectJson(const eng::Rect& r) {
+    return json::array({std::round(r.x), std::round(r.y), std::round(r.w), std::round(r.h)});
+}
+
+// Where the screen's safe area and the in-game top row and bottom bar lie, in canvas points
+// (x, y of the bottom-left corner, width, height).
+json Layout(eng::Engine& engine, const GUIHandler& g) {
+    json l = json::object();
+    l["safeArea"] = RectJson(engine.canvasScaler().SafeCanvasRect());
+    auto rectOf = [](const eng::GameObject* o) -> json {
+        const auto* rt = o ? o->GetComponent<eng::RectTransform>() : nullptr;
+        return rt ? RectJson(rt->CanvasRect()) : json();
+    };
+    auto objOf = [](const auto& h) -> const eng::GameObject* {
+        return h.Get() ? h.Get()->gameObject() : nullptr;
+    };
+    l["levelText"] = rectOf(objOf(g.GamingNowLevelAmountText));
+    l["money"] = rectOf(g.GamingMoneyObj.Get());
+    l["feverBar"] = rectOf(objOf(g.GamingFeverTimeImage));
+    l["feverIcon"] = rectOf(objOf(g.GamingFeverTimeIconImage));
+    return l;
+}
+
 // What the screens show: which groups are up, their texts, the hint on screen.
 json Screens(const GUIHandler& g) {
     json sc = json::object();
@@ -339,6 +362,7 @@ json BuildStateDump(const GameHandler* game) {
                 d["screens"]["idleHint"] = IdleHintDump(*hint);
         }
         if (auto* cam = saver->GetCameraHandler()) d["camera"] = Camera(*cam);
+        if (auto* gui = saver->GetGUIHandler()) d["layout"] = Layout(engine, *gui);
         if (auto* theme = saver->GetThemeHandler()) d["themeIndex"] = theme->NowThemeIndex();
         if (auto* audio = saver->GetAudiosHandler()) d["audio"] = Audio(*audio);
         d["merge"] = MergeDump(*saver);

@@ -130,6 +130,39 @@ void ScreenMapping() {
     Check(none.pixelW == 1 && none.pixelH == 1 && none.ToScreen(0, 0).y == 1, "a hidden canvas is one pixel");
 }
 
+void PixelRatioCap() {
+    struct Case {
+        double ratio, cap, drawn;
+        const char* what;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {3, 2, 2, "a ratio over the cap is capped"},
+        {1, 2, 1, "a ratio under the cap is kept"},
+        {2.75, 3, 2.75, "a raised cap lets a fractional ratio through"},
+        {3, 1.5, 1.5, "a lowered cap"},
+        {3, 0, 2, "no cap means the default"},
+        {3, 9, 2, "a cap over the range means the default"},
+        {3, 0.25, 2, "a cap under the range means the default"},
+        {3, nan, 2, "a cap that is not a number means the default"},
+        {0, 2, 1, "a browser that reports no ratio draws at 1"},
+        {nan, 2, 1, "nor one that reports nonsense"},
+    };
+    for (const Case& c : cases)
+        Check(web::CappedPixelRatio(c.ratio, c.cap) == c.drawn, std::string("pixel ratio cap: ") + c.what);
+}
+
+void SafeInsetsOnScreen() {
+    // Insets in CSS pixels come out in buffer pixels, y's and x's scale apart.
+    web::PageScreen phone = web::PageScreen::For(390, 844, 2);
+    eng::SafeInsets in = phone.ToScreenInsets(47, 10, 34, 5);
+    Check(in.top == 94 && in.right == 20 && in.bottom == 68 && in.left == 10,
+          "insets scale by the buffer's ratio");
+    eng::SafeInsets bad = phone.ToScreenInsets(-3, std::nan(""), HUGE_VAL, 0);
+    Check(bad.top == 0 && bad.right == 0 && bad.bottom == 0 && bad.left == 0,
+          "negative, missing or endless insets count as none");
+}
+
 void FramePacing() {
     constexpr double kFrame = 1.0 / 60;
     struct Case {
@@ -344,6 +377,8 @@ int main() {
     Generations();
     TwoTabs();
     RefusingStorage();
+    PixelRatioCap();
+    SafeInsetsOnScreen();
     std::printf("%s\n", failures ? "web checks failed" : "web checks passed");
     return failures ? 1 : 0;
 }
