@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "OffscreenTest.h"
@@ -174,38 +175,51 @@ TEST_F(BoardArtTest, AGroupFlyingOffPassesUnderTheGroupBehindIt) {
     ASSERT_TRUE(leaving->IsFitted);
     Bases(leaving).back()->DoFitBattery();
     // The fitted sequence: 0.95 s of snap-in, 1.6 s of shine and shake, then 0.75 s of flight
-    // over the group behind; early in the flight the two overlap on screen.
-    RunSeconds(0.95 + 1.6 + 0.1);
+    // over the group behind; somewhere in the flight the two overlap on screen.
+    RunSeconds(0.95 + 1.6);
     ASSERT_TRUE(leaving->IsCompleted);
+    eng::DrawLayer* layer = leaving->gameObject()->GetComponent<eng::DrawLayer>();
+    ASSERT_TRUE(layer);
 
-    Frame with = Render();
-    leaving->gameObject()->SetActive(false);
-    Frame without = Render();
-    // Where the group behind shows: what changes when it goes too.
-    behind->gameObject()->SetActive(false);
-    Frame neither = Render();
-    behind->gameObject()->SetActive(true);
     auto differs = [](const Frame& a, const Frame& b, int x, int y) {
         Px p = a.At(x, y), q = b.At(x, y);
         return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6;
     };
-    // Pixels of the group behind that `f` shows differently from the frame without the leaving one.
-    auto spoiled = [&](const Frame& f) {
+    // Pixels of the group behind (where `without` and `neither` differ) that `f` shows
+    // differently from `without`.
+    auto spoiled = [&](const Frame& f, const Frame& without, const Frame& neither) {
         int n = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 n += differs(without, neither, x, y) && differs(f, without, x, y);
         return n;
     };
-    // The leaving group is on screen...
-    EXPECT_GT(Differing(with, without), 500);
-    // ...and drawn in the plain depth order it would cover part of the group behind...
-    leaving->gameObject()->SetActive(true);
-    leaving->gameObject()->GetComponent<eng::DrawLayer>()->SetEnabled(false);
-    EXPECT_GT(spoiled(Render()), 100);
-    // ...but it passes under it: nothing of that group changes for it (but for a few pixels where
-    // the lamps' see-through glow lets what is behind it show).
-    EXPECT_LE(spoiled(with), 10);
+    // Step through the flight to the first moment the plain depth order would cover part of the
+    // group behind.
+    bool overlapped = false;
+    for (int step = 0; step < 14 && !overlapped; ++step) {
+        RunSeconds(0.05);
+        SCOPED_TRACE("flight step " + std::to_string(step));
+        Frame with = Render();
+        leaving->gameObject()->SetActive(false);
+        Frame without = Render();
+        // Where the group behind shows: what changes when it goes too.
+        behind->gameObject()->SetActive(false);
+        Frame neither = Render();
+        behind->gameObject()->SetActive(true);
+        leaving->gameObject()->SetActive(true);
+        layer->SetEnabled(false);
+        Frame plain = Render();
+        layer->SetEnabled(true);
+        if (spoiled(plain, without, neither) <= 100) continue;
+        overlapped = true;
+        // The leaving group is on screen...
+        EXPECT_GT(Differing(with, without), 500);
+        // ...but it passes under the group behind: nothing of that group changes for it (but for
+        // a few pixels where the lamps' see-through glow lets what is behind it show).
+        EXPECT_LE(spoiled(with, without, neither), 10);
+    }
+    EXPECT_TRUE(overlapped) << "the flying group never crossed the group behind on screen";
 }
 
 }  // namespace
