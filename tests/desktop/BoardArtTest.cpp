@@ -10,8 +10,10 @@
 
 #include "OffscreenTest.h"
 #include "TestSupport.h"
+#include "economy/ShopHandler.h"
 #include "platform/CameraRig.h"
 #include "platform/Render.h"
+#include "presentation/BatterySkinBadge.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"
@@ -19,6 +21,9 @@
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/GameDatabase.h"
+#include "tech/TechHandler.h"
 
 namespace {
 
@@ -220,6 +225,72 @@ TEST_F(BoardArtTest, AGroupFlyingOffPassesUnderTheGroupBehindIt) {
         EXPECT_LE(spoiled(with, without, neither), 10);
     }
     EXPECT_TRUE(overlapped) << "the flying group never crossed the group behind on screen";
+}
+
+TEST_F(BoardArtTest, TheChosenSkinIsWornOnEveryBatterysCap) {
+    Open(1);
+    ShopHandler* shop = game_->GetGameSaver()->GetShopHandler();
+    GameDatabase& db = TechHandler::DatastoreHandler()->GameDatabase();
+    ASSERT_TRUE(shop);
+    std::vector<BatteryController*> batteries;
+    for (const auto& g : ls_->NowTotalLevelGroupList)
+        for (BatteryBaseController* b : Bases(g.Get()))
+            if (!b->IsCoverClosed && b->NowConnectedBatteryController)
+                batteries.push_back(b->NowConnectedBatteryController.Get());
+    ASSERT_FALSE(batteries.empty());
+    const Frame plain = Render();
+    // The pixels of each battery's cap band, where the badge lies.
+    auto capPixels = [&](const Frame& a, const Frame& b, BatteryController* battery) {
+        auto [cx, cy] =
+            PixelOf(battery->gameObject()->position() +
+                    eng::Vec3(scene::BoardLayout::kSkinBadgeX, scene::BoardLayout::kBatteryDiameter / 2, 0));
+        return Differing(a, b, cx - 5, cy - 5, cx + 6, cy + 6);
+    };
+    struct Case {
+        int skin;
+        const char* sprite;
+    };
+    const Case cases[] = {{1, "bolt"}, {2, "star"}, {3, "gem"}};
+    std::vector<Frame> worn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("skin ") + c.sprite);
+        db.ShopItemsUnlockedList.resize(std::max<size_t>(db.ShopItemsUnlockedList.size(), 4), false);
+        db.ShopItemsUnlockedList[static_cast<size_t>(c.skin)] = true;
+        shop->DoChooseShopItem(c.skin);
+        ASSERT_EQ(db.ShopNowChooseItemIndex, c.skin);
+        Frames(1);
+        for (BatteryController* battery : batteries) {
+            const auto* badge = battery->gameObject()->GetComponent<BatterySkinBadge>();
+            ASSERT_TRUE(badge && badge->Emblem.Get());
+            EXPECT_EQ(badge->ShownSkin(), c.skin);
+            EXPECT_EQ(badge->Emblem.Get()->sprite, c.sprite);
+        }
+        worn.push_back(Render());
+        // Every cap shows it: a good part of the band's pixels change, and the dark disc under the
+        // emblem stands out from every cap colour.
+        for (BatteryController* battery : batteries) EXPECT_GT(capPixels(plain, worn.back(), battery), 30);
+        // Nothing but the caps changes: every changed pixel is within a badge's width of a cap.
+        int far = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                if (Differing(plain, worn.back(), x, y, x + 1, y + 1) == 0) continue;
+                bool nearCap = false;
+                for (BatteryController* battery : batteries) {
+                    auto [cx, cy] = PixelOf(battery->gameObject()->position() +
+                                            eng::Vec3(scene::BoardLayout::kSkinBadgeX, 0, 0));
+                    nearCap = nearCap || (std::abs(x - cx) < 20 && std::abs(y - cy) < 20);
+                }
+                far += !nearCap;
+            }
+        EXPECT_EQ(far, 0);
+    }
+    // Each skin looks its own on the board.
+    for (size_t i = 1; i < worn.size(); ++i)
+        for (BatteryController* battery : batteries) EXPECT_GT(capPixels(worn[i - 1], worn[i], battery), 8);
+    // Back to the first skin: the plain battery, as drawn before.
+    shop->DoChooseShopItem(0);
+    Frames(1);
+    EXPECT_EQ(Differing(plain, Render()), 0);
 }
 
 }  // namespace
