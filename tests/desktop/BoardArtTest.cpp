@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "OffscreenTest.h"
 #include "TestSupport.h"
+#include "economy/ShopHandler.h"
 #include "platform/CameraRig.h"
 #include "platform/Render.h"
+#include "presentation/BatterySkinBadge.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"
@@ -18,6 +21,9 @@
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "tech/DatastoreHandler.h"
+#include "tech/GameDatabase.h"
+#include "tech/TechHandler.h"
 
 namespace {
 
@@ -174,38 +180,117 @@ TEST_F(BoardArtTest, AGroupFlyingOffPassesUnderTheGroupBehindIt) {
     ASSERT_TRUE(leaving->IsFitted);
     Bases(leaving).back()->DoFitBattery();
     // The fitted sequence: 0.95 s of snap-in, 1.6 s of shine and shake, then 0.75 s of flight
-    // over the group behind; early in the flight the two overlap on screen.
-    RunSeconds(0.95 + 1.6 + 0.1);
+    // over the group behind; somewhere in the flight the two overlap on screen.
+    RunSeconds(0.95 + 1.6);
     ASSERT_TRUE(leaving->IsCompleted);
+    eng::DrawLayer* layer = leaving->gameObject()->GetComponent<eng::DrawLayer>();
+    ASSERT_TRUE(layer);
 
-    Frame with = Render();
-    leaving->gameObject()->SetActive(false);
-    Frame without = Render();
-    // Where the group behind shows: what changes when it goes too.
-    behind->gameObject()->SetActive(false);
-    Frame neither = Render();
-    behind->gameObject()->SetActive(true);
     auto differs = [](const Frame& a, const Frame& b, int x, int y) {
         Px p = a.At(x, y), q = b.At(x, y);
         return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6;
     };
-    // Pixels of the group behind that `f` shows differently from the frame without the leaving one.
-    auto spoiled = [&](const Frame& f) {
+    // Pixels of the group behind (where `without` and `neither` differ) that `f` shows
+    // differently from `without`.
+    auto spoiled = [&](const Frame& f, const Frame& without, const Frame& neither) {
         int n = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 n += differs(without, neither, x, y) && differs(f, without, x, y);
         return n;
     };
-    // The leaving group is on screen...
-    EXPECT_GT(Differing(with, without), 500);
-    // ...and drawn in the plain depth order it would cover part of the group behind...
-    leaving->gameObject()->SetActive(true);
-    leaving->gameObject()->GetComponent<eng::DrawLayer>()->SetEnabled(false);
-    EXPECT_GT(spoiled(Render()), 100);
-    // ...but it passes under it: nothing of that group changes for it (but for a few pixels where
-    // the lamps' see-through glow lets what is behind it show).
-    EXPECT_LE(spoiled(with), 10);
+    // Step through the flight to the first moment the plain depth order would cover part of the
+    // group behind.
+    bool overlapped = false;
+    for (int step = 0; step < 14 && !overlapped; ++step) {
+        RunSeconds(0.05);
+        SCOPED_TRACE("flight step " + std::to_string(step));
+        Frame with = Render();
+        leaving->gameObject()->SetActive(false);
+        Frame without = Render();
+        // Where the group behind shows: what changes when it goes too.
+        behind->gameObject()->SetActive(false);
+        Frame neither = Render();
+        behind->gameObject()->SetActive(true);
+        leaving->gameObject()->SetActive(true);
+        layer->SetEnabled(false);
+        Frame plain = Render();
+        layer->SetEnabled(true);
+        if (spoiled(plain, without, neither) <= 100) continue;
+        overlapped = true;
+        // The leaving group is on screen...
+        EXPECT_GT(Differing(with, without), 500);
+        // ...but it passes under the group behind: nothing of that group changes for it (but for
+        // a few pixels where the lamps' see-through glow lets what is behind it show).
+        EXPECT_LE(spoiled(with, without, neither), 10);
+    }
+    EXPECT_TRUE(overlapped) << "the flying group never crossed the group behind on screen";
+}
+
+TEST_F(BoardArtTest, TheChosenSkinIsWornOnEveryBatterysCap) {
+    Open(1);
+    ShopHandler* shop = game_->GetGameSaver()->GetShopHandler();
+    GameDatabase& db = TechHandler::DatastoreHandler()->GameDatabase();
+    ASSERT_TRUE(shop);
+    std::vector<BatteryController*> batteries;
+    for (const auto& g : ls_->NowTotalLevelGroupList)
+        for (BatteryBaseController* b : Bases(g.Get()))
+            if (!b->IsCoverClosed && b->NowConnectedBatteryController)
+                batteries.push_back(b->NowConnectedBatteryController.Get());
+    ASSERT_FALSE(batteries.empty());
+    const Frame plain = Render();
+    // The pixels of each battery's cap band, where the badge lies.
+    auto capPixels = [&](const Frame& a, const Frame& b, BatteryController* battery) {
+        auto [cx, cy] =
+            PixelOf(battery->gameObject()->position() +
+                    eng::Vec3(scene::BoardLayout::kSkinBadgeX, scene::BoardLayout::kBatteryDiameter / 2, 0));
+        return Differing(a, b, cx - 5, cy - 5, cx + 6, cy + 6);
+    };
+    struct Case {
+        int skin;
+        const char* sprite;
+    };
+    const Case cases[] = {{1, "bolt"}, {2, "star"}, {3, "gem"}};
+    std::vector<Frame> worn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("skin ") + c.sprite);
+        db.ShopItemsUnlockedList.resize(std::max<size_t>(db.ShopItemsUnlockedList.size(), 4), false);
+        db.ShopItemsUnlockedList[static_cast<size_t>(c.skin)] = true;
+        shop->DoChooseShopItem(c.skin);
+        ASSERT_EQ(db.ShopNowChooseItemIndex, c.skin);
+        Frames(1);
+        for (BatteryController* battery : batteries) {
+            const auto* badge = battery->gameObject()->GetComponent<BatterySkinBadge>();
+            ASSERT_TRUE(badge && badge->Emblem.Get());
+            EXPECT_EQ(badge->ShownSkin(), c.skin);
+            EXPECT_EQ(badge->Emblem.Get()->sprite, c.sprite);
+        }
+        worn.push_back(Render());
+        // Every cap shows it: a good part of the band's pixels change, and the dark disc under the
+        // emblem stands out from every cap colour.
+        for (BatteryController* battery : batteries) EXPECT_GT(capPixels(plain, worn.back(), battery), 30);
+        // Nothing but the caps changes: every changed pixel is within a badge's width of a cap.
+        int far = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                if (Differing(plain, worn.back(), x, y, x + 1, y + 1) == 0) continue;
+                bool nearCap = false;
+                for (BatteryController* battery : batteries) {
+                    auto [cx, cy] = PixelOf(battery->gameObject()->position() +
+                                            eng::Vec3(scene::BoardLayout::kSkinBadgeX, 0, 0));
+                    nearCap = nearCap || (std::abs(x - cx) < 20 && std::abs(y - cy) < 20);
+                }
+                far += !nearCap;
+            }
+        EXPECT_EQ(far, 0);
+    }
+    // Each skin looks its own on the board.
+    for (size_t i = 1; i < worn.size(); ++i)
+        for (BatteryController* battery : batteries) EXPECT_GT(capPixels(worn[i - 1], worn[i], battery), 8);
+    // Back to the first skin: the plain battery, as drawn before.
+    shop->DoChooseShopItem(0);
+    Frames(1);
+    EXPECT_EQ(Differing(plain, Render()), 0);
 }
 
 }  // namespace

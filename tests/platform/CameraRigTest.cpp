@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "platform/CameraRig.h"
 #include "platform/Render.h"
+#include "presentation/CameraHandler.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"
 #include "scene/GameScreens.h"
@@ -171,17 +172,19 @@ TEST_F(CameraRigTest, TheMainCameraLookupKeepsItsCameraWhileItQualifiesAndFindsT
     }
 }
 
-// Every level of the table, at its start distance, shows its whole board between the heads-up
-// display and the fever bar, from the scene's play camera.
+// Every level of the table, framed as the level set-up frames it, shows its whole board between
+// the heads-up display and the fever bar, from the scene's play camera.
 TEST_F(CameraRigTest, EveryLevelFramesItsWholeBoard) {
     GameHandler* game = scene::BuildStartupScene(engine(), {false});
     engine().RunStarts();
     LevelSaver* ls = game->GetGameSaver()->GetLevelSaver();
+    CameraHandler* rig = game->GetGameSaver()->GetCameraHandler();
+    ASSERT_TRUE(rig);
     using C = scene::CameraLayout;
     using L = scene::ScreenLayout;
     eng::GameObject* o = s().CreateObject("probe");
     auto* cam = o->AddComponent<eng::Camera>();
-    cam->fieldOfView = C::kFieldOfView;
+    cam->fieldOfView = C::kPlayFieldOfView;
     o->SetRotation(eng::Quat::Euler({C::kStartPitch, 0, 0}));
     const float top = 0.5f + L::kBoardAreaTop / eng::Canvas::kReferenceResolution.y;
     const float bottom = 0.5f + L::kBoardAreaBottom / eng::Canvas::kReferenceResolution.y;
@@ -189,7 +192,12 @@ TEST_F(CameraRigTest, EveryLevelFramesItsWholeBoard) {
     const float halfWidth = 3, halfDepth = 2.5f, height = 8;
     for (const auto& [index, row] : ls->GetLevelTemplateContentsList()) {
         SCOPED_TRACE("row " + std::to_string(index));
-        o->SetPosition(C::kBoardCentre - o->rotation().Rotate({0, 0, 1}) * row.startCameraDistance);
+        const level_layout::Bounds box =
+            level_layout::BoardBounds(row.widthSize, row.heightSize, row.groupsSize);
+        const CameraHandler::BoardFraming framing =
+            rig->FrameBoard(box.min, box.max, row.startCameraDistance);
+        o->SetPosition(C::kBoardCentre + framing.aimOffset -
+                       o->rotation().Rotate({0, 0, 1}) * framing.distance);
         for (int x = 0; x < row.widthSize; ++x)
             for (int y = 0; y < row.heightSize; ++y)
                 for (int i = 0; i < row.groupsSize; i += std::max(1, row.groupsSize - 1)) {

@@ -14,6 +14,7 @@
 #include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/StartupScene.h"
@@ -351,13 +352,23 @@ TEST_F(ScreensTest, TheWinViewComesBackToTheStartGroupOnReset) {
     EXPECT_EQ(cam_->GetNowCameraGroupIndex(), 2);
     EXPECT_EQ(cam_->GetCameraGroupAnimator()->GetInteger("CameraGroupIndex"), 2);
     EXPECT_FLOAT_EQ(Distance(), 105);
+    // The win view looks at its own target: only the play camera is aimed at the board's middle.
+    const eng::Vec3 winAim = cam_->GetVCamList()[1].Get()->Framing()->trackedObjectOffset;
+    EXPECT_FLOAT_EQ(winAim.x + winAim.y + winAim.z, 0);
+    EXPECT_GT(eng::Length(cam_->GetVCamList()[0].Get()->Framing()->trackedObjectOffset), 0.5f);
     gs_->GetGameManager()->DoFirstGame();
     EXPECT_EQ(cam_->GetNowCameraGroupIndex(), 1);
     EXPECT_FLOAT_EQ(Distance(), 105);  // until the next level's set-up
     RunSeconds(0.8);
-    // The set-up frames the board: its row's distance, or nearer where the board still fits.
+    // The set-up frames the board as near as it still fits (its row's distance at most, unless the
+    // board does not fit from there).
     EXPECT_FLOAT_EQ(Distance(), ls_->FramedStartCameraDistance(*cam_));
-    EXPECT_LE(Distance(), ls_->GetNowLevelContent().startCameraDistance);
+    const LevelContent& c = ls_->GetNowLevelContent();
+    const level_layout::Bounds box = level_layout::BoardBounds(c.widthSize, c.heightSize, c.groupsSize);
+    EXPECT_TRUE(cam_->BoardFits(box.min, box.max, Distance()));
+    EXPECT_FALSE(cam_->BoardFits(box.min, box.max, Distance() - 0.5f));
+    if (cam_->BoardFits(box.min, box.max, c.startCameraDistance))
+        EXPECT_LE(Distance(), c.startCameraDistance);
 }
 
 TEST_F(ScreensTest, ThemesChangeEveryFiveLevels) {

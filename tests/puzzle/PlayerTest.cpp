@@ -23,6 +23,7 @@
 #include "puzzle/PlayerSaver.h"
 #include "scene/BoardTemplates.h"
 #include "scene/StartupScene.h"
+#include "scene/StateDump.h"
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
@@ -1156,18 +1157,31 @@ TEST_P(BusyTapTest, IsActedOnOnceTheBaseIsFreeOrAnsweredWithAWobble) {
     BatteryController* busyBattery = BatteryOf(busy);
     BatteryController* chosenBattery = chosen ? BatteryOf(chosen) : nullptr;
 
+    const double tappedAt = engine().time().time;
     Tap(ScreenPointOf(busy));
     Frames(2);
     EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), chosen) << "nothing happens while the base is busy";
     EXPECT_EQ(Moves(), moves);
+    // A script sees the kept tap in the state dump: the base it waits for, since when, how long.
+    auto waitingTap = [&] { return scene::BuildStateDump(game_)["board"]["waitingTap"]; };
     switch (c.kind) {
         case BusyTap::ActedOnWhenFree:
         case BusyTap::ExchangedWhenFree: {
             EXPECT_EQ(pm_->WaitingTapBase(), busy);
+            const auto kept = waitingTap();
+            ASSERT_TRUE(kept.is_object()) << kept.dump();
+            EXPECT_EQ(kept["base"], "0,0#1");
+            EXPECT_GE(kept["since"].get<double>(), tappedAt);
+            EXPECT_LE(kept["since"].get<double>(), engine().time().time);
+            EXPECT_NEAR(kept["waited"].get<double>(), engine().time().time - kept["since"].get<double>(),
+                        1e-6);
             EXPECT_LT(Wobble(busy, 0.3), 1e-4f) << "a tap that waits is no refusal";
+            EXPECT_EQ(waitingTap()["since"], kept["since"]) << "the tap is kept from the moment it came";
+            EXPECT_GT(waitingTap()["waited"].get<double>(), kept["waited"].get<double>() + 0.25);
             ASSERT_GT(SecondsUntil(engine().time().time, [&] { return !busy->CheckIsLocked(); }), 0);
             Frames(1);
             EXPECT_EQ(pm_->WaitingTapBase(), nullptr);
+            EXPECT_TRUE(waitingTap().is_null());
             if (c.kind == BusyTap::ActedOnWhenFree) {
                 EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), busy);
                 EXPECT_EQ(Moves(), moves);
@@ -1181,6 +1195,7 @@ TEST_P(BusyTapTest, IsActedOnOnceTheBaseIsFreeOrAnsweredWithAWobble) {
         }
         case BusyTap::FittedGroupWobbles:
             EXPECT_EQ(pm_->WaitingTapBase(), nullptr);
+            EXPECT_TRUE(waitingTap().is_null());
             EXPECT_GT(Wobble(busy, 0.3), 0.2f);
             break;
         case BusyTap::OvertakenByAnotherTap: {
@@ -1189,6 +1204,7 @@ TEST_P(BusyTapTest, IsActedOnOnceTheBaseIsFreeOrAnsweredWithAWobble) {
             Tap(ScreenPointOf(other));
             EXPECT_GT(Wobble(busy, 0.3), 0.2f);
             EXPECT_EQ(pm_->WaitingTapBase(), nullptr);
+            EXPECT_TRUE(waitingTap().is_null());
             EXPECT_EQ(ps_->NowChooseBatteryBase.Get(), other);
             RunSeconds(2.5);
             ASSERT_FALSE(busy->CheckIsLocked());

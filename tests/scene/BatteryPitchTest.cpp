@@ -1,5 +1,6 @@
 // How large a level's batteries are on a phone: every level's board is framed as near as it fits
-// (its whole box inside the board area, and no longer inside it from any nearer), and the distance
+// (its whole box inside the board area, the camera aimed at its middle, and no longer inside it
+// from any nearer however it is aimed), and the distance
 // between neighbouring batteries, in CSS pixels of a 390 px wide portrait page, is at least what
 // this framing gives the levels below.
 
@@ -80,15 +81,30 @@ TEST_F(BatteryPitchTest, EveryBoardIsFramedAsNearAsItFits) {
         const level_layout::Bounds box = level_layout::BoardBounds(c.widthSize, c.heightSize, c.groupsSize);
         const float framed = ls_->FramedStartCameraDistance(*cam_);
         EXPECT_NEAR(cam_->GetVCamList().front().Get()->Framing()->cameraDistance, framed, 1e-3f);
-        EXPECT_LE(framed, c.startCameraDistance);
-        // It fits there, and nearer by half a unit it no longer does (unless the row's own
-        // distance already did not, and the row's distance is kept).
-        if (framed < c.startCameraDistance) {
-            EXPECT_TRUE(cam_->BoardFits(box.min, box.max, framed));
-            EXPECT_FALSE(cam_->BoardFits(box.min, box.max, framed - 0.5f));
-        } else {
-            EXPECT_FALSE(cam_->BoardFits(box.min, box.max, framed - 0.5f));
+        // It fits there, and nearer by half a unit it no longer does, however it is aimed.
+        EXPECT_TRUE(cam_->BoardFits(box.min, box.max, framed));
+        EXPECT_FALSE(cam_->BoardFits(box.min, box.max, framed - 0.5f));
+        // The play camera is aimed as the framing says, and from its follow target the board
+        // would not fit at that distance unless it is centred there already.
+        const CameraHandler::BoardFraming f = cam_->FrameBoard(box.min, box.max, c.startCameraDistance);
+        const eng::Vec3 aim = cam_->GetVCamList().front().Get()->Framing()->trackedObjectOffset;
+        EXPECT_NEAR(aim.x, f.aimOffset.x, 1e-4f);
+        EXPECT_NEAR(aim.y, f.aimOffset.y, 1e-4f);
+        EXPECT_NEAR(aim.z, f.aimOffset.z, 1e-4f);
+        EXPECT_TRUE(cam_->BoardFitsAimed(box.min, box.max, framed, aim));
+        // The batteries stand in the middle of the board area, across and up.
+        const std::vector<eng::Vec2> points = BasePoints();
+        float left = 1e9f, right = -1e9f, low = 1e9f, high = -1e9f;
+        for (eng::Vec2 p : points) {
+            left = std::min(left, p.x), right = std::max(right, p.x);
+            low = std::min(low, p.y), high = std::max(high, p.y);
         }
+        const float areaMiddle =
+            eng::Canvas::kReferenceResolution.y / 2 +
+            (scene::ScreenLayout::kBoardAreaBottom + scene::ScreenLayout::kBoardFramingTop) / 2;
+        EXPECT_NEAR((left + right) / 2, eng::Canvas::kReferenceResolution.x / 2, 2);
+        // Up by a little less than the middle: the box keeps room for lifted batteries above.
+        EXPECT_NEAR((low + high) / 2, areaMiddle, 40);
         // Every battery's middle is on the screen, between the fever bar and the praise band.
         for (eng::Vec2 p : BasePoints()) {
             EXPECT_GT(p.x, 0);
@@ -102,9 +118,11 @@ TEST_F(BatteryPitchTest, EveryBoardIsFramedAsNearAsItFits) {
 TEST_F(BatteryPitchTest, NeighbouringBatteriesStandFarEnoughApartOnAPhone) {
     struct Case {
         int level;
-        float smallestCssPixels;  // measured 25.3, 23.2, 18.4 and 22.9 when every row kept its distance
+        // Measured 38.1, 35.0, 23.9 and 33.3 (29.9, 23.6, 18.0 and 22.9 with the camera aimed at
+        // a fixed point, at 58 degrees through a 40 degree lens).
+        float smallestCssPixels;
     };
-    const Case cases[] = {{1, 29.5f}, {9, 23.5f}, {13, 17.9f}, {30, 22.5f}};
+    const Case cases[] = {{1, 37.8f}, {9, 34.7f}, {13, 23.6f}, {30, 33.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         Play(c.level);

@@ -31,6 +31,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
+#include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 
@@ -186,8 +187,9 @@ class Reader {
 
 class LegibilityTest : public test::EngineTest {
   protected:
-    void Boot(int level) {
-        game_ = scene::BuildStartupScene(engine(), {.testMode = false, .startLevel = level});
+    void Boot(int level, bool debugMenu = false) {
+        game_ = scene::BuildStartupScene(engine(),
+                                         {.testMode = false, .startLevel = level, .debugMenu = debugMenu});
         engine().RunStarts();
         gs_ = game_->GetGameSaver();
         gui_ = gs_->GetGUIHandler();
@@ -330,6 +332,42 @@ TEST_F(LegibilityTest, EveryShownButtonIsLargeEnoughToPress) {
     gs_->GetGameManager()->DoEndGame(true);
     RunSeconds(7.5);
     EXPECT_GE(expectLarge("result after a win"), 2u);  // next level, claim bonus
+}
+
+// The testers' debug menu: the menu button, every page's list of buttons (and the page buttons that
+// choose them) and the log, on the home screen and over a level being played.
+TEST_F(LegibilityTest, EveryDebugMenuPageReads) {
+    Boot(1, true);
+    BackdoorHandler* menu = gs_->GetBackdoorHandler();
+    ASSERT_TRUE(menu);
+    ASSERT_GE(menu->pageObjsList.size(), 2u);
+    EXPECT_GE(ExpectLegible("home with the menu button"), 9u);
+    for (bool playing : {false, true}) {
+        if (playing) {
+            TapQuietSpot();
+            RunSeconds(4.1);
+        }
+        menu->DoToggleMenu();
+        RunSeconds(0.6);
+        ASSERT_TRUE(menu->isMenuOut);
+        for (size_t i = 0; i < menu->pageObjsList.size(); ++i) {
+            menu->DoChoosePage(static_cast<int>(i));
+            RunSeconds(0.6);
+            const auto* page = menu->pageObjsList[i].Get()->GetComponent<BackdoorPageController>();
+            ASSERT_TRUE(page);
+            const std::string where = std::string(playing ? "in game, " : "home, ") + "debug page " +
+                                      std::to_string(i) + " " + page->Title;
+            // Its buttons' labels (a spacing has none), at least, and the page buttons.
+            size_t labels = menu->pageObjsList.size();
+            for (const auto& item : page->ButtonObjsList)
+                labels += item.Get()->GetComponent<eng::Button>() != nullptr;
+            EXPECT_GE(ExpectLegible(where), labels) << where;
+        }
+        menu->DoLogStatus("a line of the log, long enough to wrap across the menu's width at least once");
+        EXPECT_GE(ExpectLegible(playing ? "in game, the log" : "home, the log"), 1u);
+        menu->DoToggleMenu();
+        RunSeconds(0.6);
+    }
 }
 
 // The reader itself: it must fail what the issue reported and pass its mends, or its passes mean

@@ -43,13 +43,15 @@ TEST_F(BackdoorTest, PagesAndItemsStackDownInGapSteps) {
     EXPECT_EQ(Anchored(items[3].Get()), (eng::Vec3{650, -225, 0}));
     EXPECT_EQ(items[3]->name(), "Four Button");
     EXPECT_EQ(items[2]->GetComponent<eng::Button>(), nullptr);  // a spacing is only a place
-    EXPECT_EQ(items[2]->GetComponent<eng::RectTransform>()->sizeDelta, (eng::Vec2{600, 50}));
+    // Items are taller than a line of their labels and shorter than the gap, so none overlap.
+    EXPECT_EQ(items[2]->GetComponent<eng::RectTransform>()->sizeDelta, (eng::Vec2{600, 64}));
 
-    // Labels: black with an action, grey without.
+    // Labels: black with an action, a dark grey without, at the smallest size a player reads.
     auto label = [](eng::GameObject* item) { return item->GetComponentInChildren<eng::Text>(true); };
     EXPECT_EQ(label(items[0].Get())->color, (eng::Rgba{0, 0, 0, 1}));
-    EXPECT_EQ(label(items[1].Get())->color, (eng::Rgba{0.5f, 0.5f, 0.5f, 1}));
-    EXPECT_EQ(label(items[0].Get())->fontSize, 24);
+    EXPECT_EQ(label(items[1].Get())->color, (eng::Rgba{0.36f, 0.36f, 0.38f, 1}));
+    EXPECT_EQ(label(items[0].Get())->fontSize, 40);
+    EXPECT_EQ(label(items[1].Get())->fontSize, 40);
     EXPECT_EQ(label(items[0].Get())->gameObject()->name(), "One Text");
     // The page's own parts.
     EXPECT_NE(p4->FindChild("Fifth Buttons List"), nullptr);

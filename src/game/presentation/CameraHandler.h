@@ -44,12 +44,27 @@ class CameraHandler : public BaseGameScript, public PuzzleCamera {
     void SetCameraDistance(eng::VirtualCamera* vCam, float targetDistance, float zoomTime);
     void SetVCameraFieldOfView(eng::VirtualCamera* vCam, float fieldOfView, float zoomTime);
     void SetVCameraDamping(eng::VirtualCamera* vCam, float damping, float zoomTime);
-    // The nearest framing distance, no farther than `farthest`, at which the play camera (the
-    // first of the rig, at its own angle and lens, on its follow target) shows the whole box
-    // inside the board area. A board framed so fills the width the screen gives it.
-    float BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const override;
-    // Whether the play camera at `distance` shows the whole box inside the board area.
+    using BoardFraming = ::BoardFraming;
+    // The nearest framing at which the play camera (the first of the rig, at its own angle and
+    // lens, on its follow target) shows the whole box inside the board area, its aim moved as the
+    // box needs: no farther than `farthest` when the box fits from there, else as far as it needs.
+    // A board framed so fills the width or the height the screen gives it.
+    BoardFraming FrameBoard(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const override;
+    float BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const {
+        return FrameBoard(boxMin, boxMax, farthest).distance;
+    }
+    // Whether the play camera at `distance`, its aim moved as the box needs, shows the whole box
+    // inside the board area.
     bool BoardFits(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance) const;
+    // The board area's bottom edge, as a viewport fraction, raised by what the screen's bottom
+    // edge hides (the safe area).
+    float BoardAreaBottomNow() const;
+    // Whether the play camera at `distance`, aimed `aimOffset` from its follow target, shows the
+    // whole box inside the board area.
+    bool BoardFitsAimed(eng::Vec3 boxMin, eng::Vec3 boxMax, float distance, eng::Vec3 aimOffset) const;
+    // Tweens every camera's distance to the framing's, and moves the play camera's aim (its
+    // follow damping carries it there); the other cameras keep aiming at their targets.
+    void ApplyBoardFraming(const BoardFraming& framing, float zoomTime) override;
 
     const std::vector<eng::Handle<eng::VirtualCamera>>& GetVCamList() const override { return vCamList; }
     int GetNowCameraGroupIndex() const { return nowCameraGroupIndex; }

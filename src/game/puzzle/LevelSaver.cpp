@@ -225,13 +225,19 @@ float LevelSaver::DefaultStartCameraDistance() const {
     return cam ? cam->GetDefaultCameraDistance() : kDefaultCameraDistanceFallback;
 }
 
-float LevelSaver::FramedStartCameraDistance(const PuzzleCamera& cam) const {
-    // The row's distance is the farthest the level is seen from; the cameras come as near as the
-    // board's bounds allow, so its batteries are as large as the screen lets them be.
-    const LevelContent& c = nowLevelContent;
-    if (c.widthSize < 1 || c.heightSize < 1 || c.groupsSize < 1) return c.startCameraDistance;
+namespace {
+// The cameras come as near as the board's bounds allow, the play camera aimed at its middle, so
+// its batteries are as large as the screen lets them be; the row's distance is the farthest the
+// level is seen from unless its board does not fit from there.
+BoardFraming FrameLevel(const PuzzleCamera& cam, const LevelContent& c) {
+    if (c.widthSize < 1 || c.heightSize < 1 || c.groupsSize < 1) return {c.startCameraDistance, {}};
     const level_layout::Bounds box = level_layout::BoardBounds(c.widthSize, c.heightSize, c.groupsSize);
-    return cam.BoardFramingDistance(box.min, box.max, c.startCameraDistance);
+    return cam.FrameBoard(box.min, box.max, c.startCameraDistance);
+}
+}  // namespace
+
+float LevelSaver::FramedStartCameraDistance(const PuzzleCamera& cam) const {
+    return FrameLevel(cam, nowLevelContent).distance;
 }
 
 void LevelSaver::InitThisLevel() {
@@ -263,7 +269,7 @@ void LevelSaver::InitThisLevel() {
     if (TargetSaver* targets = gs ? gs->GetTargetSaver() : nullptr) targets->InitThisLevel();
     if (PlayerSaver* player = gs ? gs->GetPlayerSaver() : nullptr) player->InitThisLevel();
     PuzzleCamera* cam = gs ? ViewOf<PuzzleCamera>(gs->CameraHandler) : nullptr;
-    if (cam) cam->SetAllCameraDistance(FramedStartCameraDistance(*cam), 0.25f);
+    if (cam) cam->ApplyBoardFraming(FrameLevel(*cam, nowLevelContent), 0.25f);
     if (eng::GameObject* floor = LevelFloorCubeObj.Get())
         floor->SetLocalScale(level_layout::FloorScale(nowLevelContent.widthSize));
     SetNowMoveSteps(nowLevelContent.maxMoveSteps);
@@ -272,7 +278,7 @@ void LevelSaver::InitThisLevel() {
         gui->DoInitGoalList();
         gui->DoRefreshGoalList();
     }
-    if (cam) cam->SetAllCameraDistance(FramedStartCameraDistance(*cam), 0.25f);
+    if (cam) cam->ApplyBoardFraming(FrameLevel(*cam, nowLevelContent), 0.25f);
 }
 
 void LevelSaver::ResetAllObjs() {

@@ -84,6 +84,8 @@ class PlayerManager : public BaseGameManager {
     BatteryBaseController* DraggedBase() const;
     // The busy base a tap is waiting for, or nullptr.
     BatteryBaseController* WaitingTapBase() const;
+    // The game time that tap came at (meaningful while WaitingTapBase is not null).
+    double WaitingTapSince() const { return waitingSince_; }
 
   private:
     eng::Routine ExchangeRoutine(eng::Handle<BatteryBaseController> last,

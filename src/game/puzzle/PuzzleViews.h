@@ -47,11 +47,22 @@ class PuzzleTheme {
 };
 
 // CameraHandler: the rig the board is framed and touched through.
+// How the play camera frames a board: its distance, and how far its aim point is moved from the
+// follow target (across the view, so the distance is unchanged) to put the board's middle in the
+// middle of the board area.
+struct BoardFraming {
+    float distance = 0;
+    eng::Vec3 aimOffset{};
+};
+
 class PuzzleCamera {
   public:
     virtual float GetDefaultCameraDistance() const = 0;
     virtual void SetAllCameraDistance(float targetDistance, float zoomTime) = 0;
-    virtual float BoardFramingDistance(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const = 0;
+    // The nearest framing at which the play camera shows the whole box inside the board area (see
+    // CameraHandler), and the cameras tweened to one.
+    virtual BoardFraming FrameBoard(eng::Vec3 boxMin, eng::Vec3 boxMax, float farthest) const = 0;
+    virtual void ApplyBoardFraming(const BoardFraming& framing, float zoomTime) = 0;
     virtual const std::vector<eng::Handle<eng::VirtualCamera>>& GetVCamList() const = 0;
     // The scene's touch ray ends, its layer mask and the UI canvas.
     virtual eng::GameObject* RaycastStart() const = 0;

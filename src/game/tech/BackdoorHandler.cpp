@@ -6,7 +6,13 @@
 #include "shell/Registry.h"
 
 namespace {
-constexpr eng::Vec2 kItemSize{600, 50};
+// Every label at least the smallest size a player reads (40 canvas pixels), dark on the light
+// button faces; a button with nothing behind it yet in a darker grey that still reads.
+constexpr eng::Vec2 kItemSize{600, 64};
+constexpr int kLabelFontSize = 40;
+constexpr float kPageTitleShift = 90;
+constexpr eng::Rgba kLabelColor{0, 0, 0, 1};
+constexpr eng::Rgba kInactiveLabelColor{0.36f, 0.36f, 0.38f, 1};
 constexpr float kPageX = 450;
 constexpr float kItemX = 650;
 constexpr float kSlideSeconds = 0.25f;
@@ -55,13 +61,16 @@ eng::GameObject* BackdoorHandler::DoCreatePage(const std::string& title) {
     button->AddComponent<eng::Image>();
     auto* b = button->AddComponent<eng::Button>();
     pc->PageButtonObj = button;
-    eng::GameObject* label = MakeRect(title + " Text", button, {0, 0, 0});
+    // The open menu slides the page buttons partly past the screen's left edge: the title keeps
+    // to the part that stays on screen.
+    eng::GameObject* label = MakeRect(title + " Text", button, {kPageTitleShift, 0, 0});
+    label->GetComponent<eng::RectTransform>()->sizeDelta = {kItemSize.x - 2 * kPageTitleShift, kItemSize.y};
     auto* text = label->AddComponent<eng::Text>();
     text->text = title;
     text->font = DefaultFont;
-    text->fontSize = 24;
+    text->fontSize = kLabelFontSize;
     text->alignment = eng::TextAnchor::MiddleCenter;
-    text->color = {0, 0, 0, 1};
+    text->color = kLabelColor;
 
     eng::Handle<BackdoorHandler> self = this;
     b->onClick = [self, title, index] {
@@ -89,9 +98,9 @@ eng::GameObject* BackdoorHandler::AddItem(eng::GameObject* pageObj, const std::s
     auto* t = label->AddComponent<eng::Text>();
     t->text = text;
     t->font = DefaultFont;
-    t->fontSize = 24;
+    t->fontSize = kLabelFontSize;
     t->alignment = eng::TextAnchor::MiddleCenter;
-    t->color = hasAction ? eng::Rgba{0, 0, 0, 1} : eng::Rgba{0.5f, 0.5f, 0.5f, 1};
+    t->color = hasAction ? kLabelColor : kInactiveLabelColor;
     return item;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/CameraRig.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"
+#include "presentation/BatterySkinBadge.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
 #include "scene/SceneKit.h"
@@ -60,6 +61,28 @@ GameObject* BuildBattery(eng::Scene& s) {
     battery->BatteryPlusCoverMesh = plus->GetComponent<eng::MeshRenderer>();
     battery->BatteryPlusButtonMesh = button->GetComponent<eng::MeshRenderer>();
     battery->BatteryMinusCoverMesh = minus->GetComponent<eng::MeshRenderer>();
+    // The chosen skin's badge lies on top of the cap band, near the plus end: a dark disc nearly as
+    // wide as the battery with the emblem on it, on the battery itself (not its turning mesh) so
+    // it stays on top and faces up.
+    auto* skin = root->AddComponent<BatterySkinBadge>();
+    GameObject* badge = s.CreateObject("Battery Skin Badge", root);
+    badge->SetLocalPosition({B::kSkinBadgeX, d / 2, 0});
+    auto flat = [&](const char* name, float above, float size, int order) {
+        GameObject* o = s.CreateObject(name, badge);
+        o->SetLocalPosition({0, above, 0});
+        o->SetLocalEulerAngles({90, 0, 0});
+        o->SetLocalScale({size, size, 1});
+        auto* r = o->AddComponent<eng::SpriteRenderer>();
+        r->sortingOrder = order;
+        return r;
+    };
+    eng::SpriteRenderer* disc = flat("Battery Skin Disc", 0.06f, B::kSkinBadgeSize, 3);
+    disc->sprite = "circle";
+    disc->color = {0.06f, 0.07f, 0.12f, 1};
+    eng::SpriteRenderer* picture = flat("Battery Skin Emblem", 0.1f, B::kSkinBadgeSize * 0.72f, 4);
+    skin->Emblem = picture;
+    skin->BadgeObj = badge;
+    badge->SetActive(false);
     return root;
 }
 

@@ -20,6 +20,10 @@ struct BoardLayout {
     static constexpr float kBaseDepth = 2.9f;
     static constexpr float kBatteryLength = 7.6f;
     static constexpr float kBatteryDiameter = 2.2f;
+    // The skin badge on a battery's cap band (the band runs 1.7 to 3.3 from the middle towards the
+    // plus end): its middle, and its disc's width.
+    static constexpr float kSkinBadgeX = 2.5f;
+    static constexpr float kSkinBadgeSize = 1.8f;
     // The floor's top, under the bases (a base's origin is its battery's middle).
     static constexpr float kFloorTop = -2.1f;
     static constexpr float kPointerRadius = 0.3f;

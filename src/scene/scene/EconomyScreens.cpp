@@ -141,7 +141,7 @@ constexpr SkinLook kSkins[L::kSkins] = {{"Spark", "circle", {1, 1, 1, 1}},
 
 void BuildShopPage(eng::Scene& s, GameObject* home, ShopHandler* shop) {
     GameObject* page = Page(s, home, "Home Shop Page", "SKINS");
-    Label(s, page, "Shop Caption", {900, 60}, {0, 570, 0}, "Your finger's mark on the board", kMinTextSize,
+    Label(s, page, "Shop Caption", {900, 60}, {0, 570, 0}, "Worn on your batteries' caps", kMinTextSize,
           kQuietWhite);
     shop->HomeShopPageObj = page;
     shop->RefusalText = RefusalText(page);

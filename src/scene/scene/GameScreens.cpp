@@ -172,16 +172,17 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
         int state;
         float pitch;
         float damping;
+        float fieldOfView;
     };
-    const VcamDef defs[] = {{"CM vcam Play", 1, C::kStartPitch, 0.6f},
-                            {"CM vcam Win", 2, C::kWinPitch, 0.8f},
-                            {"CM vcam Ending Run", 3, 30, 0.3f}};
+    const VcamDef defs[] = {{"CM vcam Play", 1, C::kStartPitch, 0.6f, C::kPlayFieldOfView},
+                            {"CM vcam Win", 2, C::kWinPitch, 0.8f, C::kFieldOfView},
+                            {"CM vcam Ending Run", 3, 30, 0.3f, C::kFieldOfView}};
     for (const VcamDef& d : defs) {
         GameObject* o = s.CreateObject(d.name, group);
         o->SetLocalEulerAngles({d.pitch, 0, 0});
         auto* v = o->AddComponent<eng::VirtualCamera>();
         v->Follow = startFollow;
-        v->fieldOfView = C::kFieldOfView;
+        v->fieldOfView = d.fieldOfView;
         auto* framing = o->AddComponent<eng::CameraFraming>();
         framing->cameraDistance = C::kDefaultCameraDistance;
         framing->xDamping = framing->yDamping = framing->zDamping = d.damping;

@@ -66,7 +66,10 @@ struct CameraLayout {
     // Where the cameras frame: the middle of every board.
     static constexpr eng::Vec3 kBoardCentre{-5, 0, 3};
     static constexpr float kFieldOfView = 40;
-    static constexpr float kStartPitch = 58;  // degrees down from level
+    // The play view looks steeply down through a longer lens, so a base's depth (the short side a
+    // finger presses) is foreshortened little and the near row is hardly wider than the far one.
+    static constexpr float kPlayFieldOfView = 22;
+    static constexpr float kStartPitch = 72;  // degrees down from level
     static constexpr float kWinPitch = 38;    // the win view looks across the board to the bulbs
     static constexpr float kDefaultCameraDistance = 110;
     static constexpr float kBlendSeconds = 1.2f;

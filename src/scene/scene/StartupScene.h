@@ -30,7 +30,7 @@ struct DebugMenuLayout {
     static constexpr eng::Vec3 kPanelPosition{-40, 240, 0};  // from the button
     static constexpr eng::Vec3 kLogTextPosition{450, -1250, 0};
     static constexpr eng::Vec2 kLogTextSize{600, 1000};
-    static constexpr int kLogFontSize = 16;
+    static constexpr int kLogFontSize = 40;  // the smallest size a player reads
 };
 
 // Lengths of the game's sound clips, in seconds.

@@ -16,6 +16,7 @@
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/DormantDump.h"
@@ -322,6 +323,18 @@ json Board(const GameSaver& gs, const PlayerSaver* ps) {
     b["groups"] = std::move(groups);
     b["clickedBase"] = ps ? BaseName(ps->NowClickedBatteryBase.Get()) : json(nullptr);
     b["chosenBase"] = ps ? BaseName(ps->NowChooseBatteryBase.Get()) : json(nullptr);
+    // A tap kept for a base that is still busy: which base it waits for and since when (game
+    // seconds), acted on once the base is free.
+    const PlayerManager* pm = ps ? ps->GetPlayerManager() : nullptr;
+    if (const BatteryBaseController* waiting = pm ? pm->WaitingTapBase() : nullptr) {
+        json w = json::object();
+        w["base"] = BaseName(waiting);
+        w["since"] = pm->WaitingTapSince();
+        w["waited"] = eng::Engine::Current().time().time - pm->WaitingTapSince();
+        b["waitingTap"] = std::move(w);
+    } else {
+        b["waitingTap"] = nullptr;
+    }
     return b;
 }
 
