@@ -244,6 +244,35 @@ TEST_F(RendererTest, ImageCoversItsRectAndFillCutsItFromTheRight) {
     }
 }
 
+TEST_F(RendererTest, PixelsDrawnAddUpEveryQuadsAreaOverlapsIncluded) {
+    MakeCamera(kBackground);
+    struct Rect {
+        eng::Vec2 at, size;  // canvas units; the frame is a third of the canvas
+    };
+    struct Case {
+        const char* name;
+        std::vector<Rect> rects;
+        int64_t pixels;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0},
+        {"one image", {{{300, 600}, {450, 300}}}, 150 * 100},
+        {"two apart", {{{0, 0}, {300, 300}}, {{600, 900}, {150, 600}}}, 100 * 100 + 50 * 200},
+        {"one over another", {{{0, 0}, {600, 600}}, {{300, 300}, {600, 600}}}, 2 * 200 * 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::GameObject* canvas = MakeCanvas();
+        for (const Rect& r : c.rects) MakeImage(canvas, r.at, r.size, {1, 0, 0, 1}, "rect");
+        Render();
+        const eng::RenderStats stats = renderer_->LastFrameStats();
+        EXPECT_NEAR(static_cast<double>(stats.pixelsDrawn), static_cast<double>(c.pixels),
+                    2 + c.pixels * 0.002);
+        EXPECT_EQ(stats.fullViewPasses, 0);
+        canvas->SetActive(false);
+    }
+}
+
 TEST_F(RendererTest, HierarchyOrderCanvasOrderAndInactiveObjects) {
     MakeCamera(kBackground);
     const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};

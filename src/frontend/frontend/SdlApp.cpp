@@ -316,10 +316,23 @@ SdlApp::SdlApp(SDL_Window* window, SDL_GLContext gl, bool followLifecycle)
             std::fprintf(stderr, "voltaro: cannot write the frame log %s: %s\n", log, error.c_str());
         logOpened_ = logSecondStart_ = SDL_GetPerformanceCounter();
     }
+    if (const char* log = std::getenv("VOLTARO_FRAME_STATS"); log && *log) {
+        std::string error;
+        const int fd = eng::OpenLogFile(log, eng::LogStart::Truncate, &error);
+        statsLog_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && !statsLog_) {
+            error = std::strerror(errno);
+            ::close(fd);
+        }
+        if (!statsLog_)
+            std::fprintf(stderr, "voltaro: cannot write the frame statistics %s: %s\n", log, error.c_str());
+        statsOpened_ = SDL_GetPerformanceCounter();
+    }
 }
 
 SdlApp::~SdlApp() {
     if (frameLog_) std::fclose(frameLog_);
+    if (statsLog_) std::fclose(statsLog_);
     // The renderer's GL objects go while their context is current, then the context, the window.
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
     renderer_.reset();
@@ -441,6 +454,7 @@ bool SdlApp::Frame(headless::Session& session) {
     }
     SDL_GL_SwapWindow(window_);
     if (frameLog_) LogFrame(frameStart);
+    if (statsLog_) LogFrameStats(frameStart);
     Pace();
     return true;
 }
@@ -472,6 +486,26 @@ void SdlApp::LogFrame(uint64_t frameStart) {
     logSecondStart_ = now;
     logFrames_ = 0;
     logBusyMs_ = 0;
+}
+
+void SdlApp::LogFrameStats(uint64_t frameStart) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const eng::RenderStats r = renderer_ ? renderer_->LastFrameStats() : eng::RenderStats{};
+    // seconds, work ms, draw calls, vertices, pixels drawn, view pixels, full-view passes,
+    // stream uploads, their bytes, mesh uploads
+    std::fprintf(statsLog_, "%.4f %.3f %d %lld %lld %lld %d %d %lld %d\n",
+                 static_cast<double>(now - statsOpened_) / freq,
+                 static_cast<double>(now - frameStart) * 1000.0 / freq, r.drawCalls,
+                 static_cast<long long>(r.vertices), static_cast<long long>(r.pixelsDrawn),
+                 static_cast<long long>(screen_.drawableW) * screen_.drawableH, r.fullViewPasses,
+                 r.streamUploads, static_cast<long long>(r.streamBytes), r.meshUploads);
+    if (std::ferror(statsLog_)) {
+        std::fprintf(stderr, "voltaro: cannot write the frame statistics: %s; they stop here\n",
+                     std::strerror(errno));
+        std::fclose(statsLog_);
+        statsLog_ = nullptr;
+    }
 }
 
 std::string SdlApp::Screenshot(headless::Session& session, const std::filesystem::path& path) {

@@ -124,7 +124,12 @@ class SdlApp : public headless::FrontEnd {
     // heap KiB in use and anonymous resident KiB (eng::ProcessMemory; 0 where unknown), and the
     // textures, meshes and laid-out labels the renderer holds.
     void LogFrame(uint64_t frameStart);
+    // VOLTARO_FRAME_STATS: one line per frame shown, after its swap returned: seconds since the
+    // window opened, the frame's work in ms, and the renderer's counters for it.
+    void LogFrameStats(uint64_t frameStart);
     std::FILE* frameLog_ = nullptr;
+    std::FILE* statsLog_ = nullptr;
+    uint64_t statsOpened_ = 0;
     uint64_t logOpened_ = 0, logSecondStart_ = 0;
     int logFrames_ = 0;
     double logBusyMs_ = 0;

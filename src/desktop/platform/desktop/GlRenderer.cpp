@@ -817,6 +817,27 @@ class GlRenderer final : public Renderer {
         ++stats_.drawCalls;
         stats_.vertices += vertices;
     }
+    void CountFullViewPass(int w, int h) {
+        ++stats_.fullViewPasses;
+        stats_.pixelsDrawn += static_cast<int64_t>(w) * h;
+    }
+    // Adds the screen area of `count` quads of `stream` from `first` (4 corners each, in the
+    // order the index buffer stitches them), `place` taking a corner to framebuffer pixels.
+    template <class V, class Place>
+    void CountQuadPixels(const std::vector<V>& stream, uint32_t first, uint32_t count, Place place) {
+        double area = 0;
+        for (size_t q = first, end = std::min<size_t>(first + count, stream.size() / 4); q < end; ++q) {
+            Vec2 p[4];
+            bool seen = true;
+            for (int i = 0; i < 4; ++i) seen = place(stream[q * 4 + static_cast<size_t>(i)], p[i]) && seen;
+            if (!seen) continue;
+            auto cross = [](Vec2 a, Vec2 b, Vec2 c) {
+                return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            };
+            area += 0.5 * (std::abs(cross(p[0], p[1], p[2])) + std::abs(cross(p[1], p[3], p[2])));
+        }
+        stats_.pixelsDrawn += static_cast<int64_t>(area);
+    }
     std::unordered_map<uint32_t, CustomMesh> customMeshes_;  // by MeshFilter slot
     uint64_t frame_ = 0;
 
@@ -1215,6 +1236,7 @@ void GlRenderer::DrawSky(const Material& sky, const Viewport& vp) {
     glBindVertexArray(postVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     CountDraw(3);
+    CountFullViewPass(vp.w, vp.h);
     glBindVertexArray(0);
 }
 
@@ -1280,11 +1302,13 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
         glUniform2f(bu_.step, step / static_cast<float>(post_.w), 0);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         CountDraw(3);
+        CountFullViewPass(post_.w, post_.h);
         glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
         glBindTexture(GL_TEXTURE_2D, post_.tex[1]);
         glUniform2f(bu_.step, 0, step / static_cast<float>(post_.h));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         CountDraw(3);
+        CountFullViewPass(post_.w, post_.h);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo);
     glViewport(vp.x, vp.y, vp.w, vp.h);
@@ -1300,6 +1324,7 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     CountDraw(3);
+    CountFullViewPass(vp.w, vp.h);
     glBindVertexArray(0);
 }
 
@@ -1556,6 +1581,13 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         }
         glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
         CountDraw(d.mesh->indexCount);
+        // Its bounds (within 1.2 of its scale of its origin) as a circle on the screen.
+        float scale = 0;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, Length(Vec3{d.model.at(0, c), d.model.at(1, c), d.model.at(2, c)}));
+        const double viewArea = static_cast<double>(vp.w) * vp.h;
+        const double r = 1.2 * scale * pixelsPerUnitAtOne / std::max(d.depth, zNear);
+        stats_.pixelsDrawn += static_cast<int64_t>(std::min(viewArea, 3.14159265 * r * r));
     };
     glDisable(GL_BLEND);
     for (const MeshDraw& d : opaque_) draw(d);
@@ -1570,6 +1602,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                              worldVertices_.data(), GL_STREAM_DRAW);
                 worldUploaded_.assign(worldVertices_.begin(), worldVertices_.end());
                 ++stats_.streamUploads;
+                stats_.streamBytes += static_cast<int64_t>(worldVertices_.size() * sizeof(WorldVertex));
             }
         }
         glEnable(GL_BLEND);
@@ -1612,6 +1645,16 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_SHORT,
                 reinterpret_cast<const void*>(static_cast<size_t>(b.first) * 6 * sizeof(uint16_t)));
             CountDraw(static_cast<int64_t>(b.count) * 6);
+            CountQuadPixels(worldVertices_, b.first, b.count, [&](const WorldVertex& v, Vec2& out) {
+                const Mat4& m = viewProj;
+                const float w = m.at(3, 0) * v.x + m.at(3, 1) * v.y + m.at(3, 2) * v.z + m.at(3, 3);
+                if (!(w > 1e-6f)) return false;
+                const float x = m.at(0, 0) * v.x + m.at(0, 1) * v.y + m.at(0, 2) * v.z + m.at(0, 3);
+                const float y = m.at(1, 0) * v.x + m.at(1, 1) * v.y + m.at(1, 2) * v.z + m.at(1, 3);
+                out = {(x / w * 0.5f + 0.5f) * static_cast<float>(vp.w),
+                       (y / w * 0.5f + 0.5f) * static_cast<float>(vp.h)};
+                return true;
+            });
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -2071,6 +2114,7 @@ void GlRenderer::FlushUi() {
                      uiVertices_.data(), GL_STREAM_DRAW);
         uiUploaded_.assign(uiVertices_.begin(), uiVertices_.end());
         ++stats_.streamUploads;
+        stats_.streamBytes += static_cast<int64_t>(uiVertices_.size() * sizeof(UiVertex));
     }
     // The stream is in pixels of the target being drawn, which the viewport covers.
     GLint viewport[4] = {};
@@ -2088,6 +2132,10 @@ void GlRenderer::FlushUi() {
             GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_SHORT,
             reinterpret_cast<const void*>(static_cast<size_t>(run.firstQuad) * 6 * sizeof(uint16_t)));
         CountDraw(static_cast<int64_t>(run.count) * 6);
+        CountQuadPixels(uiVertices_, run.firstQuad, run.count, [](const UiVertex& v, Vec2& out) {
+            out = {v.x, v.y};
+            return true;
+        });
     }
     uiVertices_.clear();
     uiRuns_.clear();
