@@ -1115,6 +1115,50 @@ TEST_F(RendererEffectsTest, BlurSoftensAHardEdgeAndWidensWithItsRadius) {
     EXPECT_LE(Intermediate(Render(), y), 1);
 }
 
+TEST_F(RendererEffectsTest, PassesOverTheViewOnlyForEffectsThatShow) {
+    const int64_t view = static_cast<int64_t>(kWidth) * kHeight;
+    struct Case {
+        const char* name;
+        bool blurOn;
+        float radius;
+        bool adjustOn;
+        float saturation;
+        int passes;  // over the whole view: the blur's two and the copy to the screen
+        bool blurred;
+    };
+    const Case cases[] = {
+        {"neither", false, 30, false, 0, 0, false},
+        {"blur of no radius", true, 0, false, 1, 0, false},
+        {"colour grading at rest", false, 30, true, 1, 0, false},
+        {"blur", true, 30, false, 1, 3, true},
+        {"colour grading", false, 30, true, 0, 1, false},
+        {"both", true, 30, true, 0, 3, true},
+    };
+    const Frame sharp = Render();  // before the effects are added
+    auto* blur = camera_->gameObject()->AddComponent<eng::BlurEffect>();
+    auto* adjust = camera_->gameObject()->AddComponent<eng::ColorAdjustEffect>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        blur->SetEnabled(c.blurOn);
+        blur->radius = c.radius;
+        adjust->SetEnabled(c.adjustOn);
+        adjust->saturation = c.saturation;
+        const Frame f = Render();
+        const eng::RenderStats stats = renderer_->LastFrameStats();
+        EXPECT_EQ(stats.fullViewPasses, c.passes);
+        EXPECT_EQ(Intermediate(f, kHeight / 2) > 4, c.blurred);
+        if (c.passes == 0) {
+            EXPECT_TRUE(f.image.rgba == sharp.image.rgba);
+        }
+        if (c.blurred) {
+            // The blur's two passes run on a quarter of the view's pixels each: with the wall (at
+            // most the view) and the copy to the screen that is two and a half views, where
+            // passes at full size would make four.
+            EXPECT_LT(stats.pixelsDrawn, 3 * view);
+        }
+    }
+}
+
 TEST_F(RendererEffectsTest, ColourAdjustGreysBrightensAndTints) {
     MakeMesh(eng::PrimitiveMesh::Box, {1.3f, 3, -1}, {1, 0, 0, 1}, {1.2f, 1.2f, 1});
     MakeMesh(eng::PrimitiveMesh::Box, {1.3f, -3, -1}, {0, 0.5f, 1, 1}, {1.2f, 1.2f, 1});

@@ -741,6 +741,8 @@ class GlRenderer final : public Renderer {
     void UploadAtlas();
 
     bool EnsurePostTargets(int w, int h);
+    // The colour grading changes nothing at its resting values: no pass is spent on it then.
+    static bool Changes(const ColorAdjustEffect& adjust);
     void ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp,
                       GLuint screenFbo);
     void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj,
@@ -782,6 +784,13 @@ class GlRenderer final : public Renderer {
         GLuint fbo[2] = {0, 0}, tex[2] = {0, 0}, depth = 0;
         int w = 0, h = 0;
     } post_;
+    // The blur's two passes, at half the view's width and height (a quarter of its pixels): the
+    // first reads the full view through the linear filter, which averages it down on the way.
+    struct {
+        GLuint fbo[2] = {0, 0}, tex[2] = {0, 0};
+        int w = 0, h = 0;
+    } blurTargets_;
+    bool EnsureBlurTargets(int w, int h);
     std::vector<WorldVertex> worldVertices_;
     std::vector<BlendedDraw> blended_;
     bool warnedWorldFull_ = false;
@@ -1056,6 +1065,7 @@ GlRenderer::~GlRenderer() {
         if (id) glDeleteTextures(1, &id);
     if (white_.id) glDeleteTextures(1, &white_.id);
     EnsurePostTargets(0, 0);
+    EnsureBlurTargets(0, 0);
 }
 
 // The scene's sky material, when it has both gradient colours; read afresh every frame, so a
@@ -1116,7 +1126,7 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
         const BlurEffect* blur = camObj.GetComponent<BlurEffect>();
         if (blur && (!blur->enabled() || blur->radius * canvasScale_ < 0.5f)) blur = nullptr;
         const ColorAdjustEffect* adjust = camObj.GetComponent<ColorAdjustEffect>();
-        if (adjust && !adjust->enabled()) adjust = nullptr;
+        if (adjust && (!adjust->enabled() || !Changes(*adjust))) adjust = nullptr;
         if ((blur || adjust) && EnsurePostTargets(vp.w, vp.h)) {
             // The view goes into a texture first; the effects then bring it to the screen.
             glDisable(GL_SCISSOR_TEST);
@@ -1281,6 +1291,45 @@ bool GlRenderer::EnsurePostTargets(int w, int h) {
     return true;
 }
 
+bool GlRenderer::Changes(const ColorAdjustEffect& adjust) {
+    return adjust.brightness != 1 || adjust.contrast != 1 || adjust.saturation != 1 || adjust.tint.r != 1 ||
+           adjust.tint.g != 1 || adjust.tint.b != 1;
+}
+
+// Sizes the blur's half-size targets to w × h; (0, 0) frees them. False when the driver cannot.
+bool GlRenderer::EnsureBlurTargets(int w, int h) {
+    if (blurTargets_.w == w && blurTargets_.h == h && blurTargets_.fbo[0]) return true;
+    if (blurTargets_.fbo[0]) {
+        glDeleteFramebuffers(2, blurTargets_.fbo);
+        glDeleteTextures(2, blurTargets_.tex);
+        blurTargets_ = {};
+    }
+    if (w <= 0 || h <= 0) return false;
+    glGenFramebuffers(2, blurTargets_.fbo);
+    glGenTextures(2, blurTargets_.tex);
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, blurTargets_.tex[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurTargets_.fbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blurTargets_.tex[i], 0);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    blurTargets_.w = w;
+    blurTargets_.h = h;
+    if (!complete) {
+        Log::Error("Renderer: cannot make the blur's targets; drawing without the blur");
+        EnsureBlurTargets(0, 0);
+        return false;
+    }
+    return true;
+}
+
 void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp,
                               GLuint screenFbo) {
     glDisable(GL_DEPTH_TEST);
@@ -1288,27 +1337,32 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glDisable(GL_CULL_FACE);
     glBindVertexArray(postVao_);
     glActiveTexture(GL_TEXTURE0);
-    if (blur) {
-        // Up to 32 taps a side; a wider blur spaces them out (the linear filter fills between).
-        float radius = blur->radius * canvasScale_;
-        int taps = std::clamp(static_cast<int>(std::ceil(radius)), 1, 32);
-        float step = radius / static_cast<float>(taps);
+    GLuint result = post_.tex[0];
+    if (blur && EnsureBlurTargets((post_.w + 1) / 2, (post_.h + 1) / 2)) {
+        // A Gaussian of sigma radius / 2, as at full size, in half-size pixels: at most 8 taps a
+        // side, spaced out for a wider blur (the linear filter fills between them).
+        const int bw = blurTargets_.w, bh = blurTargets_.h;
+        const float radius = blur->radius * canvasScale_ * 0.5f;
+        const int taps = std::clamp(static_cast<int>(std::ceil(radius / 1.5f)), 1, 8);
+        const float step = radius / static_cast<float>(taps);
         glUseProgram(blurProgram_);
         glUniform1i(bu_.image, 0);
         glUniform1i(bu_.taps, taps);
         glUniform1f(bu_.sigma, static_cast<float>(taps) * 0.5f);
-        glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[1]);
+        glViewport(0, 0, bw, bh);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurTargets_.fbo[0]);
         glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
-        glUniform2f(bu_.step, step / static_cast<float>(post_.w), 0);
+        glUniform2f(bu_.step, step / static_cast<float>(bw), 0);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         CountDraw(3);
-        CountFullViewPass(post_.w, post_.h);
-        glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
-        glBindTexture(GL_TEXTURE_2D, post_.tex[1]);
-        glUniform2f(bu_.step, 0, step / static_cast<float>(post_.h));
+        CountFullViewPass(bw, bh);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurTargets_.fbo[1]);
+        glBindTexture(GL_TEXTURE_2D, blurTargets_.tex[0]);
+        glUniform2f(bu_.step, 0, step / static_cast<float>(bh));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         CountDraw(3);
-        CountFullViewPass(post_.w, post_.h);
+        CountFullViewPass(bw, bh);
+        result = blurTargets_.tex[1];
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo);
     glViewport(vp.x, vp.y, vp.w, vp.h);
@@ -1321,7 +1375,7 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glUniform1f(au_.saturation, adjust ? adjust->saturation : 1.0f);
     Rgba tint = adjust ? adjust->tint : Rgba{1, 1, 1, 1};
     glUniform3f(au_.tint, tint.r, tint.g, tint.b);
-    glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
+    glBindTexture(GL_TEXTURE_2D, result);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     CountDraw(3);
     CountFullViewPass(vp.w, vp.h);
