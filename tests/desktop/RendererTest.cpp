@@ -1159,6 +1159,41 @@ TEST_F(RendererEffectsTest, PassesOverTheViewOnlyForEffectsThatShow) {
     }
 }
 
+TEST_F(RendererEffectsTest, ARenderScaleDrawsTheViewSmallerAndTheCanvasAtFullSize) {
+    eng::GameObject* canvas = MakeCanvas();
+    // A red bar across the middle, from x = 1/4 to 3/4 of the width, over the wall's edge.
+    MakeImage(canvas, {281, 1100}, {562, 240}, {1, 0, 0, 1}, "rect");
+    const Frame sharp = Render();
+    const int y = (1100 + 120) / 3;
+    auto close = [](Px a, Px b) {
+        return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+    };
+    auto differing = [&](const Frame& a, const Frame& b) {
+        int n = 0;
+        for (int yy = 0; yy < kHeight; ++yy)
+            for (int x = 0; x < kWidth; ++x) n += !close(a.At(x, yy), b.At(x, yy));
+        return n;
+    };
+    for (float scale : {0.5f, 0.75f}) {
+        SCOPED_TRACE(scale);
+        renderer_->SetRenderScale(scale);
+        const Frame f = Render();
+        // One pass stretches the view over the screen.
+        EXPECT_EQ(renderer_->LastFrameStats().fullViewPasses, 1);
+        // The view is the same picture, its edge a pixel or two softer.
+        EXPECT_LE(Intermediate(f, kHeight / 4), 3);
+        EXPECT_GT(differing(f, sharp), 0);
+        EXPECT_LT(differing(f, sharp), kHeight * 3);
+        // The bar is drawn at the screen's pixels: its ends are as hard as before.
+        for (int x : {kWidth / 4 + 1, kWidth * 3 / 4 - 2}) EXPECT_TRUE(Near(f.At(x, y), {1, 0, 0, 1})) << x;
+        for (int x : {kWidth / 4 - 2, kWidth * 3 / 4 + 1})
+            EXPECT_TRUE(close(f.At(x, y), sharp.At(x, y))) << x << " " << Show(f.At(x, y));
+    }
+    renderer_->SetRenderScale(1);
+    EXPECT_TRUE(Render().image.rgba == sharp.image.rgba);
+    EXPECT_EQ(renderer_->LastFrameStats().fullViewPasses, 0);
+}
+
 TEST_F(RendererEffectsTest, ColourAdjustGreysBrightensAndTints) {
     MakeMesh(eng::PrimitiveMesh::Box, {1.3f, 3, -1}, {1, 0, 0, 1}, {1.2f, 1.2f, 1});
     MakeMesh(eng::PrimitiveMesh::Box, {1.3f, -3, -1}, {0, 0.5f, 1, 1}, {1.2f, 1.2f, 1});

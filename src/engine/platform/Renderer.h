@@ -52,6 +52,9 @@ class Renderer {
     // The numbers of the frame drawn last.
     virtual RenderStats LastFrameStats() const { return {}; }
     virtual RenderResources HeldResources() const { return {}; }
+    // The 3D view drawn at `scale` of the framebuffer's pixels each way (0.25 to 1) and stretched
+    // over its area; the canvases stay at the framebuffer's own pixels.
+    virtual void SetRenderScale(float scale) { (void)scale; }
     // Draws the scene into the current framebuffer of width × height pixels.
     virtual void Render(Scene& scene, int width, int height) = 0;
     // The framebuffer's current contents.

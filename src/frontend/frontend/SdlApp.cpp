@@ -286,6 +286,9 @@ SdlApp::Opened SdlApp::Open(const headless::Options& options) {
             continue;
         }
         std::unique_ptr<SdlApp> app(new SdlApp(window, gl, !options.Timed()));
+        app->scale_ = eng::RenderScaleChooser(
+            options.renderScaleGiven ? options.renderScale
+                                     : (options.Timed() ? std::optional<float>(1.0f) : std::nullopt));
         app->description_ = driverName + ", " + a.name + ", " + GlDescription();
         if (!app->renderer_)
             return {nullptr,
@@ -445,6 +448,7 @@ bool SdlApp::Frame(headless::Session& session) {
         nextDeadline_ = 0;
     }
     const uint64_t frameStart = SDL_GetPerformanceCounter();
+    if (renderer_) renderer_->SetRenderScale(scale_.Scale());
     engine.Frame(TakeFrameSeconds());
     if (capture_) {
         // Game code's screenshots: the back buffer still holds the frame just drawn.
@@ -455,6 +459,10 @@ bool SdlApp::Frame(headless::Session& session) {
     SDL_GL_SwapWindow(window_);
     if (frameLog_) LogFrame(frameStart);
     if (statsLog_) LogFrameStats(frameStart);
+    // The frame's work up to the swap's return (the software rasteriser finishes in it); the
+    // scale it chooses holds from the next frame.
+    scale_.Feed(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
+                static_cast<double>(SDL_GetPerformanceFrequency()));
     Pace();
     return true;
 }
@@ -493,13 +501,13 @@ void SdlApp::LogFrameStats(uint64_t frameStart) {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const eng::RenderStats r = renderer_ ? renderer_->LastFrameStats() : eng::RenderStats{};
     // seconds, work ms, draw calls, vertices, pixels drawn, view pixels, full-view passes,
-    // stream uploads, their bytes, mesh uploads
-    std::fprintf(statsLog_, "%.4f %.3f %d %lld %lld %lld %d %d %lld %d\n",
-                 static_cast<double>(now - statsOpened_) / freq,
-                 static_cast<double>(now - frameStart) * 1000.0 / freq, r.drawCalls,
-                 static_cast<long long>(r.vertices), static_cast<long long>(r.pixelsDrawn),
-                 static_cast<long long>(screen_.drawableW) * screen_.drawableH, r.fullViewPasses,
-                 r.streamUploads, static_cast<long long>(r.streamBytes), r.meshUploads);
+    // stream uploads, their bytes, mesh uploads, render scale
+    std::fprintf(
+        statsLog_, "%.4f %.3f %d %lld %lld %lld %d %d %lld %d %.3f\n",
+        static_cast<double>(now - statsOpened_) / freq, static_cast<double>(now - frameStart) * 1000.0 / freq,
+        r.drawCalls, static_cast<long long>(r.vertices), static_cast<long long>(r.pixelsDrawn),
+        static_cast<long long>(screen_.drawableW) * screen_.drawableH, r.fullViewPasses, r.streamUploads,
+        static_cast<long long>(r.streamBytes), r.meshUploads, static_cast<double>(scale_.Scale()));
     if (std::ferror(statsLog_)) {
         std::fprintf(stderr, "voltaro: cannot write the frame statistics: %s; they stop here\n",
                      std::strerror(errno));

@@ -210,6 +210,7 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     std::unique_ptr<WebApp> app(new WebApp());
     app->options_ = options;
     app->options_.showcase.clear();  // the page has no showcases
+    app->scale_ = eng::RenderScaleChooser(options.renderScaleGiven ? options.renderScale : std::nullopt);
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -321,6 +322,7 @@ void WebApp::KeepScreenInStep() {
 
 void WebApp::Draw() {
     emscripten_webgl_make_context_current(glContext_);
+    renderer_->SetRenderScale(scale_.Scale());
     renderer_->Render(engine().scene(), screen_.pixelW, screen_.pixelH);
     ++framesDrawn_;
 }
@@ -334,6 +336,7 @@ void WebApp::AnimationFrame(double nowMs) {
     // The first frame, and the first after the background, run one frame: time spent away is
     // not frame time.
     const double elapsed = lastMs_ < 0 ? kFrameSeconds : (nowMs - lastMs_) / 1000.0;
+    if (lastMs_ >= 0) scale_.Feed(elapsed * 1000.0);
     lastMs_ = nowMs;
     const int frames = FramesDue(elapsed, carried_);
     for (int i = 0; i < frames; ++i) {

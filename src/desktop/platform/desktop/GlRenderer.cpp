@@ -712,6 +712,7 @@ class GlRenderer final : public Renderer {
     ~GlRenderer() override;
 
     void Render(Scene& scene, int width, int height) override;
+    void SetRenderScale(float scale) override { renderScale_ = std::clamp(scale, 0.25f, 1.0f); }
     FrameImage ReadPixels(int width, int height) override;
     RenderStats LastFrameStats() const override { return stats_; }
     RenderResources HeldResources() const override;
@@ -894,6 +895,8 @@ class GlRenderer final : public Renderer {
     bool warnedNoFont_ = false;
     int fbWidth_ = 0, fbHeight_ = 0;
     float canvasScale_ = 1;
+    float renderScale_ = 1;  // of the view's pixels each way, for the 3D view
+    float viewScale_ = 1;    // this frame's: what the view is drawn at over its screen area
 };
 
 bool GlRenderer::Init(std::string& error) {
@@ -1125,16 +1128,24 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
         const GameObject& camObj = *camera->gameObject();
         const BlurEffect* blur = camObj.GetComponent<BlurEffect>();
         if (blur && (!blur->enabled() || blur->radius * canvasScale_ < 0.5f)) blur = nullptr;
+        viewScale_ = 1;
         const ColorAdjustEffect* adjust = camObj.GetComponent<ColorAdjustEffect>();
         if (adjust && (!adjust->enabled() || !Changes(*adjust))) adjust = nullptr;
-        if ((blur || adjust) && EnsurePostTargets(vp.w, vp.h)) {
+        // At a render scale below one the view is drawn smaller, into the effects' texture, and
+        // stretched to the screen by their last pass.
+        const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(vp.w) * renderScale_)));
+        const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(vp.h) * renderScale_)));
+        const bool scaled = sw < vp.w || sh < vp.h;
+        viewScale_ = scaled ? renderScale_ : 1.0f;
+        if ((blur || adjust || scaled) && EnsurePostTargets(sw, sh)) {
             // The view goes into a texture first; the effects then bring it to the screen.
             glDisable(GL_SCISSOR_TEST);
             glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
-            glViewport(0, 0, vp.w, vp.h);
+            glViewport(0, 0, sw, sh);
+            glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            if (sky) DrawSky(*sky, {0, 0, vp.w, vp.h});
-            DrawMeshes(scene, *camera, {0, 0, vp.w, vp.h});
+            if (sky) DrawSky(*sky, {0, 0, sw, sh});
+            DrawMeshes(scene, *camera, {0, 0, sw, sh});
             ApplyEffects(blur, adjust, vp, static_cast<GLuint>(screenFbo));
         } else {
             if (sky) DrawSky(*sky, vp);
@@ -1342,7 +1353,7 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
         // A Gaussian of sigma radius / 2, as at full size, in half-size pixels: at most 8 taps a
         // side, spaced out for a wider blur (the linear filter fills between them).
         const int bw = blurTargets_.w, bh = blurTargets_.h;
-        const float radius = blur->radius * canvasScale_ * 0.5f;
+        const float radius = blur->radius * canvasScale_ * viewScale_ * 0.5f;
         const int taps = std::clamp(static_cast<int>(std::ceil(radius / 1.5f)), 1, 8);
         const float step = radius / static_cast<float>(taps);
         glUseProgram(blurProgram_);
