@@ -417,6 +417,46 @@ TEST_F(RendererTest, PaintedPicturesComeFromTheScenesPainters) {
     EXPECT_EQ(painted, 1) << "painted once, then kept";
 }
 
+TEST_F(RendererTest, PaintedPicturesKeepTheirPlaceInOneStreamSentOnlyWhenItChanges) {
+    // Two painted pictures, each one plain 4 x 4 colour.
+    scene().texturePainters().Add([](std::string_view name) -> std::optional<eng::PaintedTexture> {
+        const bool green = name == "test_green";
+        if (!green && name != "test_blue") return std::nullopt;
+        eng::PaintedTexture t;
+        t.pixels.width = t.pixels.height = 4;
+        for (int i = 0; i < 16; ++i)
+            t.pixels.rgba.insert(t.pixels.rgba.end(),
+                                 {0, uint8_t(green ? 255 : 0), uint8_t(green ? 0 : 255), 255});
+        return t;
+    });
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    // In hierarchy order, each over the one before where they overlap (canvas x 0..900 is
+    // pixels 0..300): green 0..100, red 50..150, blue 100..200, green again 150..250.
+    MakeImage(canvas, {0, 600}, {300, 300}, {1, 1, 1, 1}, "test_green");
+    eng::Image* red = MakeImage(canvas, {150, 600}, {300, 300}, {1, 0, 0, 1}, "rect");
+    MakeImage(canvas, {300, 600}, {300, 300}, {1, 1, 1, 1}, "test_blue");
+    MakeImage(canvas, {450, 600}, {300, 300}, {1, 1, 1, 1}, "test_green");
+    struct Spot {
+        int x;
+        Rgba want;
+    };
+    const Spot spots[] = {{25, {0, 1, 0, 1}},  {75, {1, 0, 0, 1}},  {125, {0, 0, 1, 1}},
+                          {175, {0, 1, 0, 1}}, {225, {0, 1, 0, 1}}, {275, kBackground}};
+    const int y = 250;  // canvas y 600..900 is rows 200..300
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const Frame f = Render();
+        for (const Spot& s : spots)
+            EXPECT_TRUE(Near(f.At(s.x, y), s.want)) << s.x << " " << Show(f.At(s.x, y));
+        // The canvas is one stream, sent once; the same screen again sends nothing.
+        EXPECT_EQ(renderer_->LastFrameStats().streamUploads, frame == 0 ? 1 : 0);
+    }
+    red->color = {1, 1, 0, 1};
+    EXPECT_TRUE(Near(Render().At(75, y), {1, 1, 0, 1}));
+    EXPECT_EQ(renderer_->LastFrameStats().streamUploads, 1);
+}
+
 TEST_F(RendererTest, UnknownPictureIsAPlainRectangleAndIsLoggedOnce) {
     MakeCamera(kBackground);
     eng::GameObject* canvas = MakeCanvas();

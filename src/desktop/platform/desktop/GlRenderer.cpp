@@ -632,10 +632,11 @@ struct PictureProgram {
     GLint atlas = -1;
 };
 
-// Consecutive canvas quads drawn by one picture shader.
+// Consecutive canvas quads drawn by one picture shader, with one painted picture (0: none).
 struct UiRun {
     uint32_t firstQuad, count;
     bool fullPicture;
+    GLuint painted = 0;
 };
 
 struct UiVertex {
@@ -765,6 +766,7 @@ class GlRenderer final : public Renderer {
     GLuint uiProgram_ = 0, worldProgram_ = 0;
     std::array<PictureProgram, 2> uiPictures_{}, worldPictures_{};  // [1]: uiProgram_, worldProgram_
     std::vector<UiRun> uiRuns_;
+    GLuint paintedNow_ = 0;  // the painted picture the quads being pushed are drawn with
     // What the UI and world vertex buffers hold: a frame that builds the same stream again does
     // not send it to the driver again.
     std::vector<UiVertex> uiUploaded_;
@@ -2085,15 +2087,12 @@ void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const Ca
     Vec2 hi = scaler.CanvasToScreen({std::max(r.x, r.x + r.w), std::max(r.y, r.y + r.h)});
     if (hi.x - lo.x <= 0 || hi.y - lo.y <= 0) return;
     if (GLuint picture = PaintedPicture(image.sprite)) {
-        // Its own texture: the quads queued so far are drawn first, and this one on its own.
-        FlushUi();
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, picture);
+        // Its own texture: a run of its own in the frame's one stream, drawn with it bound.
+        paintedNow_ = picture;
         Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
         PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half,
                  kPainted, 0, color, 0, 0, fill, 1);
-        FlushUi();
-        glActiveTexture(GL_TEXTURE0);
+        paintedNow_ = 0;
         return;
     }
     PictureKind kind = PictureFor(image.sprite);
@@ -2132,8 +2131,8 @@ void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, V
                           PictureKind kind, float radius, Rgba c, float u0, float v0, float u1, float v1) {
     if (uiVertices_.size() >= static_cast<size_t>(kMaxQuadsPerBatch) * 4) FlushUi();
     const bool full = !IsSimplePicture(kind);
-    if (uiRuns_.empty() || uiRuns_.back().fullPicture != full)
-        uiRuns_.push_back({static_cast<uint32_t>(uiVertices_.size() / 4), 1, full});
+    if (uiRuns_.empty() || uiRuns_.back().fullPicture != full || uiRuns_.back().painted != paintedNow_)
+        uiRuns_.push_back({static_cast<uint32_t>(uiVertices_.size() / 4), 1, full, paintedNow_});
     else
         ++uiRuns_.back().count;
     auto kindF = static_cast<float>(kind);
@@ -2185,7 +2184,14 @@ void GlRenderer::FlushUi() {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     int picture = -1;
+    GLuint painted = 0;
     for (const UiRun& run : uiRuns_) {
+        if (run.painted && run.painted != painted) {
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, run.painted);
+            glActiveTexture(GL_TEXTURE0);
+            painted = run.painted;
+        }
         if (const int want = run.fullPicture ? 1 : 0; want != picture) {
             const PictureProgram& pp = uiPictures_[static_cast<size_t>(want)];
             glUseProgram(pp.program);
