@@ -892,6 +892,7 @@ class GlRenderer final : public Renderer {
     std::vector<ParticleSystem*> particleSystems_;
     std::vector<Canvas*> canvases_, sortScratchCanvases_;
     std::vector<BlendedDraw> sortScratchBlended_;
+    std::vector<MeshDraw> sortScratchOpaque_;
     FontAtlas fonts_;
     std::set<std::string, std::less<>> warnedSprites_;
     bool warnedNoFont_ = false;
@@ -1657,6 +1658,15 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         stats_.pixelsDrawn += static_cast<int64_t>(std::min(viewArea, 3.14159265 * r * r));
     };
     glDisable(GL_BLEND);
+    // Opaque meshes layer by layer, near to far in each: what a nearer one hides is then not
+    // shaded at all (the depth test turns it away first). Ties keep scene order.
+    {
+        OwnWork sorting(stats_.prepareMs);
+        StableSort(opaque_, sortScratchOpaque_, [](const MeshDraw& a, const MeshDraw& b) {
+            if (a.layer != b.layer) return a.layer < b.layer;
+            return a.depth < b.depth;
+        });
+    }
     for (const MeshDraw& d : opaque_) draw(d);
     if (!blended_.empty()) {
         if (!worldVertices_.empty()) {
