@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         "Plays Voltaro in a window (portrait, resizable, 60 frames a second). With --script, --seconds or\n"
         "--frames it runs that much and quits. Without a display it runs as voltaro-headless instead.";
     program.windowOptions = true;
+    program.pictureOptions = true;
     program.runsUntilClosed = true;
 
     auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), std::cout,

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     headless::Program program;
     program.name = "voltaro";
     program.description = "Plays Voltaro in the browser.";
+    program.pictureOptions = true;
     std::ostringstream out, err;
     auto parsed = headless::ParseOptions(program, std::vector<std::string>(argv + 1, argv + argc), out, err);
     if (!parsed.options) {

@@ -244,6 +244,35 @@ TEST_F(RendererTest, ImageCoversItsRectAndFillCutsItFromTheRight) {
     }
 }
 
+TEST_F(RendererTest, PixelsDrawnAddUpEveryQuadsAreaOverlapsIncluded) {
+    MakeCamera(kBackground);
+    struct Rect {
+        eng::Vec2 at, size;  // canvas units; the frame is a third of the canvas
+    };
+    struct Case {
+        const char* name;
+        std::vector<Rect> rects;
+        int64_t pixels;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0},
+        {"one image", {{{300, 600}, {450, 300}}}, 150 * 100},
+        {"two apart", {{{0, 0}, {300, 300}}, {{600, 900}, {150, 600}}}, 100 * 100 + 50 * 200},
+        {"one over another", {{{0, 0}, {600, 600}}, {{300, 300}, {600, 600}}}, 2 * 200 * 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::GameObject* canvas = MakeCanvas();
+        for (const Rect& r : c.rects) MakeImage(canvas, r.at, r.size, {1, 0, 0, 1}, "rect");
+        Render();
+        const eng::RenderStats stats = renderer_->LastFrameStats();
+        EXPECT_NEAR(static_cast<double>(stats.pixelsDrawn), static_cast<double>(c.pixels),
+                    2 + c.pixels * 0.002);
+        EXPECT_EQ(stats.fullViewPasses, 0);
+        canvas->SetActive(false);
+    }
+}
+
 TEST_F(RendererTest, HierarchyOrderCanvasOrderAndInactiveObjects) {
     MakeCamera(kBackground);
     const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
@@ -386,6 +415,46 @@ TEST_F(RendererTest, PaintedPicturesComeFromTheScenesPainters) {
     EXPECT_TRUE(Near(f.At(130, 356), {0, 0, 0, 1})) << Show(f.At(130, 356));
     EXPECT_TRUE(Near(f.At(250, 356), kBackground)) << "cut off by the fill: " << Show(f.At(250, 356));
     EXPECT_EQ(painted, 1) << "painted once, then kept";
+}
+
+TEST_F(RendererTest, PaintedPicturesKeepTheirPlaceInOneStreamSentOnlyWhenItChanges) {
+    // Two painted pictures, each one plain 4 x 4 colour.
+    scene().texturePainters().Add([](std::string_view name) -> std::optional<eng::PaintedTexture> {
+        const bool green = name == "test_green";
+        if (!green && name != "test_blue") return std::nullopt;
+        eng::PaintedTexture t;
+        t.pixels.width = t.pixels.height = 4;
+        for (int i = 0; i < 16; ++i)
+            t.pixels.rgba.insert(t.pixels.rgba.end(),
+                                 {0, uint8_t(green ? 255 : 0), uint8_t(green ? 0 : 255), 255});
+        return t;
+    });
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    // In hierarchy order, each over the one before where they overlap (canvas x 0..900 is
+    // pixels 0..300): green 0..100, red 50..150, blue 100..200, green again 150..250.
+    MakeImage(canvas, {0, 600}, {300, 300}, {1, 1, 1, 1}, "test_green");
+    eng::Image* red = MakeImage(canvas, {150, 600}, {300, 300}, {1, 0, 0, 1}, "rect");
+    MakeImage(canvas, {300, 600}, {300, 300}, {1, 1, 1, 1}, "test_blue");
+    MakeImage(canvas, {450, 600}, {300, 300}, {1, 1, 1, 1}, "test_green");
+    struct Spot {
+        int x;
+        Rgba want;
+    };
+    const Spot spots[] = {{25, {0, 1, 0, 1}},  {75, {1, 0, 0, 1}},  {125, {0, 0, 1, 1}},
+                          {175, {0, 1, 0, 1}}, {225, {0, 1, 0, 1}}, {275, kBackground}};
+    const int y = 250;  // canvas y 600..900 is rows 200..300
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const Frame f = Render();
+        for (const Spot& s : spots)
+            EXPECT_TRUE(Near(f.At(s.x, y), s.want)) << s.x << " " << Show(f.At(s.x, y));
+        // The canvas is one stream, sent once; the same screen again sends nothing.
+        EXPECT_EQ(renderer_->LastFrameStats().streamUploads, frame == 0 ? 1 : 0);
+    }
+    red->color = {1, 1, 0, 1};
+    EXPECT_TRUE(Near(Render().At(75, y), {1, 1, 0, 1}));
+    EXPECT_EQ(renderer_->LastFrameStats().streamUploads, 1);
 }
 
 TEST_F(RendererTest, UnknownPictureIsAPlainRectangleAndIsLoggedOnce) {
@@ -1084,6 +1153,85 @@ TEST_F(RendererEffectsTest, BlurSoftensAHardEdgeAndWidensWithItsRadius) {
     EXPECT_GT(Intermediate(Render(), y), narrow * 2);
     blur->SetEnabled(false);
     EXPECT_LE(Intermediate(Render(), y), 1);
+}
+
+TEST_F(RendererEffectsTest, PassesOverTheViewOnlyForEffectsThatShow) {
+    const int64_t view = static_cast<int64_t>(kWidth) * kHeight;
+    struct Case {
+        const char* name;
+        bool blurOn;
+        float radius;
+        bool adjustOn;
+        float saturation;
+        int passes;  // over the whole view: the blur's two and the copy to the screen
+        bool blurred;
+    };
+    const Case cases[] = {
+        {"neither", false, 30, false, 0, 0, false},
+        {"blur of no radius", true, 0, false, 1, 0, false},
+        {"colour grading at rest", false, 30, true, 1, 0, false},
+        {"blur", true, 30, false, 1, 3, true},
+        {"colour grading", false, 30, true, 0, 1, false},
+        {"both", true, 30, true, 0, 3, true},
+    };
+    const Frame sharp = Render();  // before the effects are added
+    auto* blur = camera_->gameObject()->AddComponent<eng::BlurEffect>();
+    auto* adjust = camera_->gameObject()->AddComponent<eng::ColorAdjustEffect>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        blur->SetEnabled(c.blurOn);
+        blur->radius = c.radius;
+        adjust->SetEnabled(c.adjustOn);
+        adjust->saturation = c.saturation;
+        const Frame f = Render();
+        const eng::RenderStats stats = renderer_->LastFrameStats();
+        EXPECT_EQ(stats.fullViewPasses, c.passes);
+        EXPECT_EQ(Intermediate(f, kHeight / 2) > 4, c.blurred);
+        if (c.passes == 0) {
+            EXPECT_TRUE(f.image.rgba == sharp.image.rgba);
+        }
+        if (c.blurred) {
+            // The blur's two passes run on a quarter of the view's pixels each: with the wall (at
+            // most the view) and the copy to the screen that is two and a half views, where
+            // passes at full size would make four.
+            EXPECT_LT(stats.pixelsDrawn, 3 * view);
+        }
+    }
+}
+
+TEST_F(RendererEffectsTest, ARenderScaleDrawsTheViewSmallerAndTheCanvasAtFullSize) {
+    eng::GameObject* canvas = MakeCanvas();
+    // A red bar across the middle, from x = 1/4 to 3/4 of the width, over the wall's edge.
+    MakeImage(canvas, {281, 1100}, {562, 240}, {1, 0, 0, 1}, "rect");
+    const Frame sharp = Render();
+    const int y = (1100 + 120) / 3;
+    auto close = [](Px a, Px b) {
+        return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+    };
+    auto differing = [&](const Frame& a, const Frame& b) {
+        int n = 0;
+        for (int yy = 0; yy < kHeight; ++yy)
+            for (int x = 0; x < kWidth; ++x) n += !close(a.At(x, yy), b.At(x, yy));
+        return n;
+    };
+    for (float scale : {0.5f, 0.75f}) {
+        SCOPED_TRACE(scale);
+        renderer_->SetRenderScale(scale);
+        const Frame f = Render();
+        // One pass stretches the view over the screen.
+        EXPECT_EQ(renderer_->LastFrameStats().fullViewPasses, 1);
+        // The view is the same picture, its edge a pixel or two softer.
+        EXPECT_LE(Intermediate(f, kHeight / 4), 3);
+        EXPECT_GT(differing(f, sharp), 0);
+        EXPECT_LT(differing(f, sharp), kHeight * 3);
+        // The bar is drawn at the screen's pixels: its ends are as hard as before.
+        for (int x : {kWidth / 4 + 1, kWidth * 3 / 4 - 2}) EXPECT_TRUE(Near(f.At(x, y), {1, 0, 0, 1})) << x;
+        for (int x : {kWidth / 4 - 2, kWidth * 3 / 4 + 1})
+            EXPECT_TRUE(close(f.At(x, y), sharp.At(x, y))) << x << " " << Show(f.At(x, y));
+    }
+    renderer_->SetRenderScale(1);
+    EXPECT_TRUE(Render().image.rgba == sharp.image.rgba);
+    EXPECT_EQ(renderer_->LastFrameStats().fullViewPasses, 0);
 }
 
 TEST_F(RendererEffectsTest, ColourAdjustGreysBrightensAndTints) {

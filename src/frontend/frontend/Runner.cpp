@@ -19,6 +19,7 @@
 #include "platform/Engine.h"
 #include "platform/FileAnalytics.h"
 #include "platform/Log.h"
+#include "platform/RenderScale.h"
 #include "platform/Settings.h"
 #include "puzzle/LevelSaver.h"
 #include "scene/Autoplay.h"
@@ -557,6 +558,10 @@ std::string UsageText(const Program& p) {
         "                     fighters, effects or guide (see README)\n";
     if (p.windowOptions)
         text += "  --window-size WxH  open the window at W x H pixels instead of fitting the display\n";
+    if (p.pictureOptions)
+        text +=
+            "  --render-scale S   draw the 3D view at S (0.5 to 1) of the screen's pixels each way, or\n"
+            "                     'auto': chosen from the frame time (the default without an end)\n";
     text += "  --help             show this text\n";
     text += p.runsUntilClosed
                 ? "\nWithout --script, --seconds or --frames the game runs until the window is closed.\n"
@@ -668,6 +673,11 @@ ParsedOptions ParseOptions(const Program& program, const std::vector<std::string
                 return bad("--window-size needs WIDTHxHEIGHT in pixels, each from 1 to " +
                            std::to_string(kMaxWindowSide));
             opt.windowSize = size;
+        } else if (a == "--render-scale" && program.pictureOptions) {
+            auto v = value();
+            if (!v || !eng::ParseRenderScale(v->c_str(), opt.renderScale))
+                return bad("--render-scale needs 'auto' or a number from 0.5 to 1");
+            opt.renderScaleGiven = true;
         } else {
             return bad("unknown option '" + Excerpt(a) + "'");
         }

@@ -44,6 +44,7 @@ struct Program {
     std::string name;              // prefix of every message: "voltaro-headless: ..."
     std::string description;       // the paragraph under the usage line
     bool windowOptions = false;    // accepts --window-size
+    bool pictureOptions = false;   // draws a picture: accepts --render-scale
     bool runsUntilClosed = false;  // with no script, --seconds or --frames it runs until the user quits
     bool traceToConsole = true;  // the run prints the game's trace (false: the program shows it its own way)
 };
@@ -66,6 +67,11 @@ struct Options {
     std::string dumpPath;
     std::string screenshotPath;
     std::optional<WindowSize> windowSize;
+    // The 3D view's share of the screen's pixels each way; nullopt: chosen from the frame time.
+    // Runs with an end of their own (Timed) draw at 1 unless given one, so their pictures do not
+    // hang on the machine's speed.
+    std::optional<float> renderScale;
+    bool renderScaleGiven = false;
     std::string showcase;  // a dormant layer switched on in its own set-up (empty: none)
     // The idle hint in a run with an end of its own, where it is off unless asked for: a script or
     // the built-in player is not a person waiting for help (test mode never has it).

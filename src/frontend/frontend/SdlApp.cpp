@@ -286,6 +286,9 @@ SdlApp::Opened SdlApp::Open(const headless::Options& options) {
             continue;
         }
         std::unique_ptr<SdlApp> app(new SdlApp(window, gl, !options.Timed()));
+        app->scale_ = eng::RenderScaleChooser(
+            options.renderScaleGiven ? options.renderScale
+                                     : (options.Timed() ? std::optional<float>(1.0f) : std::nullopt));
         app->description_ = driverName + ", " + a.name + ", " + GlDescription();
         if (!app->renderer_)
             return {nullptr,
@@ -316,10 +319,23 @@ SdlApp::SdlApp(SDL_Window* window, SDL_GLContext gl, bool followLifecycle)
             std::fprintf(stderr, "voltaro: cannot write the frame log %s: %s\n", log, error.c_str());
         logOpened_ = logSecondStart_ = SDL_GetPerformanceCounter();
     }
+    if (const char* log = std::getenv("VOLTARO_FRAME_STATS"); log && *log) {
+        std::string error;
+        const int fd = eng::OpenLogFile(log, eng::LogStart::Truncate, &error);
+        statsLog_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && !statsLog_) {
+            error = std::strerror(errno);
+            ::close(fd);
+        }
+        if (!statsLog_)
+            std::fprintf(stderr, "voltaro: cannot write the frame statistics %s: %s\n", log, error.c_str());
+        statsOpened_ = SDL_GetPerformanceCounter();
+    }
 }
 
 SdlApp::~SdlApp() {
     if (frameLog_) std::fclose(frameLog_);
+    if (statsLog_) std::fclose(statsLog_);
     // The renderer's GL objects go while their context is current, then the context, the window.
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
     renderer_.reset();
@@ -432,6 +448,7 @@ bool SdlApp::Frame(headless::Session& session) {
         nextDeadline_ = 0;
     }
     const uint64_t frameStart = SDL_GetPerformanceCounter();
+    if (renderer_) renderer_->SetRenderScale(scale_.Scale());
     engine.Frame(TakeFrameSeconds());
     if (capture_) {
         // Game code's screenshots: the back buffer still holds the frame just drawn.
@@ -441,6 +458,11 @@ bool SdlApp::Frame(headless::Session& session) {
     }
     SDL_GL_SwapWindow(window_);
     if (frameLog_) LogFrame(frameStart);
+    if (statsLog_) LogFrameStats(frameStart);
+    // The frame's work up to the swap's return (the software rasteriser finishes in it); the
+    // scale it chooses holds from the next frame.
+    scale_.Feed(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
+                static_cast<double>(SDL_GetPerformanceFrequency()));
     Pace();
     return true;
 }
@@ -472,6 +494,26 @@ void SdlApp::LogFrame(uint64_t frameStart) {
     logSecondStart_ = now;
     logFrames_ = 0;
     logBusyMs_ = 0;
+}
+
+void SdlApp::LogFrameStats(uint64_t frameStart) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const eng::RenderStats r = renderer_ ? renderer_->LastFrameStats() : eng::RenderStats{};
+    // seconds, work ms, draw calls, vertices, pixels drawn, view pixels, full-view passes,
+    // stream uploads, their bytes, mesh uploads, render scale
+    std::fprintf(
+        statsLog_, "%.4f %.3f %d %lld %lld %lld %d %d %lld %d %.3f\n",
+        static_cast<double>(now - statsOpened_) / freq, static_cast<double>(now - frameStart) * 1000.0 / freq,
+        r.drawCalls, static_cast<long long>(r.vertices), static_cast<long long>(r.pixelsDrawn),
+        static_cast<long long>(screen_.drawableW) * screen_.drawableH, r.fullViewPasses, r.streamUploads,
+        static_cast<long long>(r.streamBytes), r.meshUploads, static_cast<double>(scale_.Scale()));
+    if (std::ferror(statsLog_)) {
+        std::fprintf(stderr, "voltaro: cannot write the frame statistics: %s; they stop here\n",
+                     std::strerror(errno));
+        std::fclose(statsLog_);
+        statsLog_ = nullptr;
+    }
 }
 
 std::string SdlApp::Screenshot(headless::Session& session, const std::filesystem::path& path) {

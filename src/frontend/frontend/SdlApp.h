@@ -16,6 +16,7 @@
 
 #include "frontend/Runner.h"
 #include "platform/Math.h"
+#include "platform/RenderScale.h"
 
 namespace eng {
 class Renderer;
@@ -124,7 +125,14 @@ class SdlApp : public headless::FrontEnd {
     // heap KiB in use and anonymous resident KiB (eng::ProcessMemory; 0 where unknown), and the
     // textures, meshes and laid-out labels the renderer holds.
     void LogFrame(uint64_t frameStart);
+    // VOLTARO_FRAME_STATS: one line per frame shown, after its swap returned: seconds since the
+    // window opened, the frame's work in ms, the renderer's counters for it and the render scale
+    // it was drawn at.
+    void LogFrameStats(uint64_t frameStart);
     std::FILE* frameLog_ = nullptr;
+    eng::RenderScaleChooser scale_;  // the 3D view's share of the window's pixels
+    std::FILE* statsLog_ = nullptr;
+    uint64_t statsOpened_ = 0;
     uint64_t logOpened_ = 0, logSecondStart_ = 0;
     int logFrames_ = 0;
     double logBusyMs_ = 0;

@@ -280,6 +280,7 @@ std::unique_ptr<WebApp> WebApp::Start(const headless::Options& options, std::str
     std::unique_ptr<WebApp> app(new WebApp());
     app->options_ = options;
     app->options_.showcase.clear();  // the page has no showcases
+    app->scale_ = eng::RenderScaleChooser(options.renderScaleGiven ? options.renderScale : std::nullopt);
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -400,6 +401,7 @@ void WebApp::Draw() {
     // No GL call while the context is lost: the browser would only complain of each one.
     if (contextLost_ || !renderer_) return;
     emscripten_webgl_make_context_current(glContext_);
+    renderer_->SetRenderScale(scale_.Scale());
     renderer_->Render(engine().scene(), screen_.pixelW, screen_.pixelH);
     ++framesDrawn_;
     if (rebuildStartMs_ >= 0) {
@@ -420,6 +422,7 @@ void WebApp::AnimationFrame(double nowMs) {
     // The first frame, and the first after the background, run one frame: time spent away is
     // not frame time.
     const double elapsed = lastMs_ < 0 ? kFrameSeconds : (nowMs - lastMs_) / 1000.0;
+    if (lastMs_ >= 0) scale_.Feed(elapsed * 1000.0);
     lastMs_ = nowMs;
     const int frames = FramesDue(elapsed, carried_);
     for (int i = 0; i < frames; ++i) {

@@ -19,6 +19,7 @@
 
 #include "frontend/Runner.h"
 #include "platform/Math.h"
+#include "platform/RenderScale.h"
 #include "platform/Ui.h"
 #include "platform/web/BrowserStorage.h"
 
@@ -135,6 +136,10 @@ class WebApp {
     std::unique_ptr<PageFrontEnd> frontEnd_;
     std::unique_ptr<headless::Runner> runner_;
     std::unique_ptr<eng::Renderer> renderer_;
+    // The 3D view's share of the canvas's pixels; chosen from the time between animation frames
+    // (the page cannot see the GPU's own time, so it steps down on slow frames and, at 60 a
+    // second, stays where it is).
+    eng::RenderScaleChooser scale_;
     std::unique_ptr<scene::Autoplayer> autoplayer_;
     std::unique_ptr<BrowserStorage> storage_;
     int glContext_ = 0;

@@ -30,6 +30,7 @@ Program MakeProgram(bool window = false, bool untilClosed = false) {
     p.name = "prog";
     p.description = "A test program.";
     p.windowOptions = window;
+    p.pictureOptions = window;
     p.runsUntilClosed = untilClosed;
     return p;
 }
@@ -119,6 +120,13 @@ TEST(RunnerOptionsTest, BadOptionsAreNamedAndGiveStatusTwo) {
         {true, {"--window-size", "100x200x3"}, "--window-size needs WIDTHxHEIGHT"},
         {true, {"--window-size", "99999x100"}, "--window-size needs WIDTHxHEIGHT"},
         {true, {"--window-size"}, "--window-size needs WIDTHxHEIGHT"},
+        {true, {"--render-scale", "0.4"}, "--render-scale needs 'auto' or a number from 0.5 to 1"},
+        {true, {"--render-scale", "1.01"}, "--render-scale needs 'auto' or a number from 0.5 to 1"},
+        {true, {"--render-scale", "0.75x"}, "--render-scale needs 'auto' or a number from 0.5 to 1"},
+        {true, {"--render-scale", "nan"}, "--render-scale needs 'auto' or a number from 0.5 to 1"},
+        {true, {"--render-scale", "Auto"}, "--render-scale needs 'auto' or a number from 0.5 to 1"},
+        {true, {"--render-scale"}, "--render-scale needs 'auto' or a number from 0.5 to 1"},
+        {false, {"--render-scale", "1"}, "unknown option '--render-scale'"},
         // Only a program with a window takes window options.
         {false, {"--window-size", "100x200"}, "unknown option '--window-size'"},
         {false, {"--screenshot"}, "--screenshot needs a file"},
@@ -158,6 +166,30 @@ TEST(RunnerOptionsTest, BadOptionsAreNamedAndGiveStatusTwo) {
         EXPECT_EQ(p.err.rfind("prog: " + c.message, 0), 0u) << p.err.substr(0, 400);
         EXPECT_LT(p.err.size(), 300u) << shown;
         EXPECT_TRUE(p.out.empty());
+    }
+}
+
+TEST(RunnerOptionsTest, RenderScaleIsANumberOrAuto) {
+    struct Case {
+        std::vector<std::string> args;
+        bool given;
+        std::optional<float> scale;
+    };
+    const Case cases[] = {
+        {{}, false, std::nullopt},
+        {{"--render-scale", "auto"}, true, std::nullopt},
+        {{"--render-scale", "0.5"}, true, 0.5f},
+        {{"--render-scale", "0.75"}, true, 0.75f},
+        {{"--render-scale", "1"}, true, 1.0f},
+        // The last one given holds.
+        {{"--render-scale", "0.6", "--render-scale", "auto"}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "none" : c.args.back());
+        Parsed p = Parse(MakeProgram(true), c.args);
+        ASSERT_TRUE(p.result.options) << p.err;
+        EXPECT_EQ(p.result.options->renderScaleGiven, c.given);
+        EXPECT_EQ(p.result.options->renderScale, c.scale);
     }
 }
 

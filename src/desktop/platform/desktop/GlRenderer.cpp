@@ -632,10 +632,11 @@ struct PictureProgram {
     GLint atlas = -1;
 };
 
-// Consecutive canvas quads drawn by one picture shader.
+// Consecutive canvas quads drawn by one picture shader, with one painted picture (0: none).
 struct UiRun {
     uint32_t firstQuad, count;
     bool fullPicture;
+    GLuint painted = 0;
 };
 
 struct UiVertex {
@@ -712,6 +713,7 @@ class GlRenderer final : public Renderer {
     ~GlRenderer() override;
 
     void Render(Scene& scene, int width, int height) override;
+    void SetRenderScale(float scale) override { renderScale_ = std::clamp(scale, 0.25f, 1.0f); }
     FrameImage ReadPixels(int width, int height) override;
     RenderStats LastFrameStats() const override { return stats_; }
     RenderResources HeldResources() const override;
@@ -744,6 +746,8 @@ class GlRenderer final : public Renderer {
     void UploadAtlas();
 
     bool EnsurePostTargets(int w, int h);
+    // The colour grading changes nothing at its resting values: no pass is spent on it then.
+    static bool Changes(const ColorAdjustEffect& adjust);
     void ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp,
                       GLuint screenFbo);
     void CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj,
@@ -765,6 +769,7 @@ class GlRenderer final : public Renderer {
     GLuint uiProgram_ = 0, worldProgram_ = 0;
     std::array<PictureProgram, 2> uiPictures_{}, worldPictures_{};  // [1]: uiProgram_, worldProgram_
     std::vector<UiRun> uiRuns_;
+    GLuint paintedNow_ = 0;  // the painted picture the quads being pushed are drawn with
     // What the UI and world vertex buffers hold: a frame that builds the same stream again does
     // not send it to the driver again.
     std::vector<UiVertex> uiUploaded_;
@@ -785,6 +790,13 @@ class GlRenderer final : public Renderer {
         GLuint fbo[2] = {0, 0}, tex[2] = {0, 0}, depth = 0;
         int w = 0, h = 0;
     } post_;
+    // The blur's two passes, at half the view's width and height (a quarter of its pixels): the
+    // first reads the full view through the linear filter, which averages it down on the way.
+    struct {
+        GLuint fbo[2] = {0, 0}, tex[2] = {0, 0};
+        int w = 0, h = 0;
+    } blurTargets_;
+    bool EnsureBlurTargets(int w, int h);
     std::vector<WorldVertex> worldVertices_;
     std::vector<BlendedDraw> blended_;
     bool warnedWorldFull_ = false;
@@ -819,6 +831,27 @@ class GlRenderer final : public Renderer {
     void CountDraw(int64_t vertices) {
         ++stats_.drawCalls;
         stats_.vertices += vertices;
+    }
+    void CountFullViewPass(int w, int h) {
+        ++stats_.fullViewPasses;
+        stats_.pixelsDrawn += static_cast<int64_t>(w) * h;
+    }
+    // Adds the screen area of `count` quads of `stream` from `first` (4 corners each, in the
+    // order the index buffer stitches them), `place` taking a corner to framebuffer pixels.
+    template <class V, class Place>
+    void CountQuadPixels(const std::vector<V>& stream, uint32_t first, uint32_t count, Place place) {
+        double area = 0;
+        for (size_t q = first, end = std::min<size_t>(first + count, stream.size() / 4); q < end; ++q) {
+            Vec2 p[4];
+            bool seen = true;
+            for (int i = 0; i < 4; ++i) seen = place(stream[q * 4 + static_cast<size_t>(i)], p[i]) && seen;
+            if (!seen) continue;
+            auto cross = [](Vec2 a, Vec2 b, Vec2 c) {
+                return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            };
+            area += 0.5 * (std::abs(cross(p[0], p[1], p[2])) + std::abs(cross(p[1], p[3], p[2])));
+        }
+        stats_.pixelsDrawn += static_cast<int64_t>(area);
     }
     std::unordered_map<uint32_t, CustomMesh> customMeshes_;  // by MeshFilter slot
     uint64_t frame_ = 0;
@@ -862,11 +895,14 @@ class GlRenderer final : public Renderer {
     std::vector<ParticleSystem*> particleSystems_;
     std::vector<Canvas*> canvases_, sortScratchCanvases_;
     std::vector<BlendedDraw> sortScratchBlended_;
+    std::vector<MeshDraw> sortScratchOpaque_;
     FontAtlas fonts_;
     std::set<std::string, std::less<>> warnedSprites_;
     bool warnedNoFont_ = false;
     int fbWidth_ = 0, fbHeight_ = 0;
     float canvasScale_ = 1;
+    float renderScale_ = 1;  // of the view's pixels each way, for the 3D view
+    float viewScale_ = 1;    // this frame's: what the view is drawn at over its screen area
 };
 
 bool GlRenderer::Init(std::string& error) {
@@ -1039,6 +1075,7 @@ GlRenderer::~GlRenderer() {
         if (id) glDeleteTextures(1, &id);
     if (white_.id) glDeleteTextures(1, &white_.id);
     EnsurePostTargets(0, 0);
+    EnsureBlurTargets(0, 0);
 }
 
 // The scene's sky material, when it has both gradient colours; read afresh every frame, so a
@@ -1098,16 +1135,24 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
         const GameObject& camObj = *camera->gameObject();
         const BlurEffect* blur = camObj.GetComponent<BlurEffect>();
         if (blur && (!blur->enabled() || blur->radius * canvasScale_ < 0.5f)) blur = nullptr;
+        viewScale_ = 1;
         const ColorAdjustEffect* adjust = camObj.GetComponent<ColorAdjustEffect>();
-        if (adjust && !adjust->enabled()) adjust = nullptr;
-        if ((blur || adjust) && EnsurePostTargets(vp.w, vp.h)) {
+        if (adjust && (!adjust->enabled() || !Changes(*adjust))) adjust = nullptr;
+        // At a render scale below one the view is drawn smaller, into the effects' texture, and
+        // stretched to the screen by their last pass.
+        const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(vp.w) * renderScale_)));
+        const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(vp.h) * renderScale_)));
+        const bool scaled = sw < vp.w || sh < vp.h;
+        viewScale_ = scaled ? renderScale_ : 1.0f;
+        if ((blur || adjust || scaled) && EnsurePostTargets(sw, sh)) {
             // The view goes into a texture first; the effects then bring it to the screen.
             glDisable(GL_SCISSOR_TEST);
             glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
-            glViewport(0, 0, vp.w, vp.h);
+            glViewport(0, 0, sw, sh);
+            glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            if (sky) DrawSky(*sky, {0, 0, vp.w, vp.h});
-            DrawMeshes(scene, *camera, {0, 0, vp.w, vp.h});
+            if (sky) DrawSky(*sky, {0, 0, sw, sh});
+            DrawMeshes(scene, *camera, {0, 0, sw, sh});
             ApplyEffects(blur, adjust, vp, static_cast<GLuint>(screenFbo));
         } else {
             if (sky) DrawSky(*sky, vp);
@@ -1219,6 +1264,7 @@ void GlRenderer::DrawSky(const Material& sky, const Viewport& vp) {
     glBindVertexArray(postVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     CountDraw(3);
+    CountFullViewPass(vp.w, vp.h);
     glBindVertexArray(0);
 }
 
@@ -1263,6 +1309,45 @@ bool GlRenderer::EnsurePostTargets(int w, int h) {
     return true;
 }
 
+bool GlRenderer::Changes(const ColorAdjustEffect& adjust) {
+    return adjust.brightness != 1 || adjust.contrast != 1 || adjust.saturation != 1 || adjust.tint.r != 1 ||
+           adjust.tint.g != 1 || adjust.tint.b != 1;
+}
+
+// Sizes the blur's half-size targets to w × h; (0, 0) frees them. False when the driver cannot.
+bool GlRenderer::EnsureBlurTargets(int w, int h) {
+    if (blurTargets_.w == w && blurTargets_.h == h && blurTargets_.fbo[0]) return true;
+    if (blurTargets_.fbo[0]) {
+        glDeleteFramebuffers(2, blurTargets_.fbo);
+        glDeleteTextures(2, blurTargets_.tex);
+        blurTargets_ = {};
+    }
+    if (w <= 0 || h <= 0) return false;
+    glGenFramebuffers(2, blurTargets_.fbo);
+    glGenTextures(2, blurTargets_.tex);
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, blurTargets_.tex[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurTargets_.fbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blurTargets_.tex[i], 0);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    blurTargets_.w = w;
+    blurTargets_.h = h;
+    if (!complete) {
+        Log::Error("Renderer: cannot make the blur's targets; drawing without the blur");
+        EnsureBlurTargets(0, 0);
+        return false;
+    }
+    return true;
+}
+
 void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* adjust, const Viewport& vp,
                               GLuint screenFbo) {
     glDisable(GL_DEPTH_TEST);
@@ -1270,25 +1355,32 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glDisable(GL_CULL_FACE);
     glBindVertexArray(postVao_);
     glActiveTexture(GL_TEXTURE0);
-    if (blur) {
-        // Up to 32 taps a side; a wider blur spaces them out (the linear filter fills between).
-        float radius = blur->radius * canvasScale_;
-        int taps = std::clamp(static_cast<int>(std::ceil(radius)), 1, 32);
-        float step = radius / static_cast<float>(taps);
+    GLuint result = post_.tex[0];
+    if (blur && EnsureBlurTargets((post_.w + 1) / 2, (post_.h + 1) / 2)) {
+        // A Gaussian of sigma radius / 2, as at full size, in half-size pixels: at most 8 taps a
+        // side, spaced out for a wider blur (the linear filter fills between them).
+        const int bw = blurTargets_.w, bh = blurTargets_.h;
+        const float radius = blur->radius * canvasScale_ * viewScale_ * 0.5f;
+        const int taps = std::clamp(static_cast<int>(std::ceil(radius / 1.5f)), 1, 8);
+        const float step = radius / static_cast<float>(taps);
         glUseProgram(blurProgram_);
         glUniform1i(bu_.image, 0);
         glUniform1i(bu_.taps, taps);
         glUniform1f(bu_.sigma, static_cast<float>(taps) * 0.5f);
-        glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[1]);
+        glViewport(0, 0, bw, bh);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurTargets_.fbo[0]);
         glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
-        glUniform2f(bu_.step, step / static_cast<float>(post_.w), 0);
+        glUniform2f(bu_.step, step / static_cast<float>(bw), 0);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         CountDraw(3);
-        glBindFramebuffer(GL_FRAMEBUFFER, post_.fbo[0]);
-        glBindTexture(GL_TEXTURE_2D, post_.tex[1]);
-        glUniform2f(bu_.step, 0, step / static_cast<float>(post_.h));
+        CountFullViewPass(bw, bh);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurTargets_.fbo[1]);
+        glBindTexture(GL_TEXTURE_2D, blurTargets_.tex[0]);
+        glUniform2f(bu_.step, 0, step / static_cast<float>(bh));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         CountDraw(3);
+        CountFullViewPass(bw, bh);
+        result = blurTargets_.tex[1];
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo);
     glViewport(vp.x, vp.y, vp.w, vp.h);
@@ -1301,9 +1393,10 @@ void GlRenderer::ApplyEffects(const BlurEffect* blur, const ColorAdjustEffect* a
     glUniform1f(au_.saturation, adjust ? adjust->saturation : 1.0f);
     Rgba tint = adjust ? adjust->tint : Rgba{1, 1, 1, 1};
     glUniform3f(au_.tint, tint.r, tint.g, tint.b);
-    glBindTexture(GL_TEXTURE_2D, post_.tex[0]);
+    glBindTexture(GL_TEXTURE_2D, result);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     CountDraw(3);
+    CountFullViewPass(vp.w, vp.h);
     glBindVertexArray(0);
 }
 
@@ -1560,8 +1653,24 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         }
         glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
         CountDraw(d.mesh->indexCount);
+        // Its bounds (within 1.2 of its scale of its origin) as a circle on the screen.
+        float scale = 0;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, Length(Vec3{d.model.at(0, c), d.model.at(1, c), d.model.at(2, c)}));
+        const double viewArea = static_cast<double>(vp.w) * vp.h;
+        const double r = 1.2 * scale * pixelsPerUnitAtOne / std::max(d.depth, zNear);
+        stats_.pixelsDrawn += static_cast<int64_t>(std::min(viewArea, 3.14159265 * r * r));
     };
     glDisable(GL_BLEND);
+    // Opaque meshes layer by layer, near to far in each: what a nearer one hides is then not
+    // shaded at all (the depth test turns it away first). Ties keep scene order.
+    {
+        OwnWork sorting(stats_.prepareMs);
+        StableSort(opaque_, sortScratchOpaque_, [](const MeshDraw& a, const MeshDraw& b) {
+            if (a.layer != b.layer) return a.layer < b.layer;
+            return a.depth < b.depth;
+        });
+    }
     for (const MeshDraw& d : opaque_) draw(d);
     if (!blended_.empty()) {
         if (!worldVertices_.empty()) {
@@ -1574,6 +1683,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                              worldVertices_.data(), GL_STREAM_DRAW);
                 worldUploaded_.assign(worldVertices_.begin(), worldVertices_.end());
                 ++stats_.streamUploads;
+                stats_.streamBytes += static_cast<int64_t>(worldVertices_.size() * sizeof(WorldVertex));
             }
         }
         glEnable(GL_BLEND);
@@ -1616,6 +1726,16 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_SHORT,
                 reinterpret_cast<const void*>(static_cast<size_t>(b.first) * 6 * sizeof(uint16_t)));
             CountDraw(static_cast<int64_t>(b.count) * 6);
+            CountQuadPixels(worldVertices_, b.first, b.count, [&](const WorldVertex& v, Vec2& out) {
+                const Mat4& m = viewProj;
+                const float w = m.at(3, 0) * v.x + m.at(3, 1) * v.y + m.at(3, 2) * v.z + m.at(3, 3);
+                if (!(w > 1e-6f)) return false;
+                const float x = m.at(0, 0) * v.x + m.at(0, 1) * v.y + m.at(0, 2) * v.z + m.at(0, 3);
+                const float y = m.at(1, 0) * v.x + m.at(1, 1) * v.y + m.at(1, 2) * v.z + m.at(1, 3);
+                out = {(x / w * 0.5f + 0.5f) * static_cast<float>(vp.w),
+                       (y / w * 0.5f + 0.5f) * static_cast<float>(vp.h)};
+                return true;
+            });
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -1981,15 +2101,12 @@ void GlRenderer::DrawImage(const Image& image, const RectTransform& rt, const Ca
     Vec2 hi = scaler.CanvasToScreen({std::max(r.x, r.x + r.w), std::max(r.y, r.y + r.h)});
     if (hi.x - lo.x <= 0 || hi.y - lo.y <= 0) return;
     if (GLuint picture = PaintedPicture(image.sprite)) {
-        // Its own texture: the quads queued so far are drawn first, and this one on its own.
-        FlushUi();
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, picture);
+        // Its own texture: a run of its own in the frame's one stream, drawn with it bound.
+        paintedNow_ = picture;
         Vec2 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
         PushQuad(lo.x, lo.y, lo.x + (hi.x - lo.x) * fill, hi.y, {lo.x + half.x, lo.y + half.y}, half,
                  kPainted, 0, color, 0, 0, fill, 1);
-        FlushUi();
-        glActiveTexture(GL_TEXTURE0);
+        paintedNow_ = 0;
         return;
     }
     PictureKind kind = PictureFor(image.sprite);
@@ -2028,8 +2145,8 @@ void GlRenderer::PushQuad(float x0, float y0, float x1, float y1, Vec2 centre, V
                           PictureKind kind, float radius, Rgba c, float u0, float v0, float u1, float v1) {
     if (uiVertices_.size() >= static_cast<size_t>(kMaxQuadsPerBatch) * 4) FlushUi();
     const bool full = !IsSimplePicture(kind);
-    if (uiRuns_.empty() || uiRuns_.back().fullPicture != full)
-        uiRuns_.push_back({static_cast<uint32_t>(uiVertices_.size() / 4), 1, full});
+    if (uiRuns_.empty() || uiRuns_.back().fullPicture != full || uiRuns_.back().painted != paintedNow_)
+        uiRuns_.push_back({static_cast<uint32_t>(uiVertices_.size() / 4), 1, full, paintedNow_});
     else
         ++uiRuns_.back().count;
     auto kindF = static_cast<float>(kind);
@@ -2075,12 +2192,20 @@ void GlRenderer::FlushUi() {
                      uiVertices_.data(), GL_STREAM_DRAW);
         uiUploaded_.assign(uiVertices_.begin(), uiVertices_.end());
         ++stats_.streamUploads;
+        stats_.streamBytes += static_cast<int64_t>(uiVertices_.size() * sizeof(UiVertex));
     }
     // The stream is in pixels of the target being drawn, which the viewport covers.
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     int picture = -1;
+    GLuint painted = 0;
     for (const UiRun& run : uiRuns_) {
+        if (run.painted && run.painted != painted) {
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, run.painted);
+            glActiveTexture(GL_TEXTURE0);
+            painted = run.painted;
+        }
         if (const int want = run.fullPicture ? 1 : 0; want != picture) {
             const PictureProgram& pp = uiPictures_[static_cast<size_t>(want)];
             glUseProgram(pp.program);
@@ -2092,6 +2217,10 @@ void GlRenderer::FlushUi() {
             GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_SHORT,
             reinterpret_cast<const void*>(static_cast<size_t>(run.firstQuad) * 6 * sizeof(uint16_t)));
         CountDraw(static_cast<int64_t>(run.count) * 6);
+        CountQuadPixels(uiVertices_, run.firstQuad, run.count, [](const UiVertex& v, Vec2& out) {
+            out = {v.x, v.y};
+            return true;
+        });
     }
     uiVertices_.clear();
     uiRuns_.clear();
