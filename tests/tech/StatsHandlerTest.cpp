@@ -21,11 +21,7 @@
 
 namespace {
 
-eng::Engine::Config ConfigFor(const test::TempFolder& folder) {
-    eng::Engine::Config c;
-    c.dataFolder = folder.path();
-    return c;
-}
+using test::ConfigFor;
 
 using tech::DateTime;
 
