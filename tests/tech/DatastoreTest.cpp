@@ -18,6 +18,7 @@
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/DatastoreModels.h"
 #include "tech/GeoipDatabase.h"
 #include "tech/StatsDatabase.h"
 #include "tech/TechHandler.h"

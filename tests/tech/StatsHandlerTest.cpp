@@ -14,6 +14,7 @@
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/DatastoreModels.h"
 #include "tech/StatsHandler.h"
 #include "tech/TechHandler.h"
 #include "tech/TechLibrary.h"
