@@ -103,4 +103,6 @@ target_link_options(voltaro PRIVATE
 add_executable(voltaro-web-checks tests/web/cpp/WebChecks.cpp)
 target_link_libraries(voltaro-web-checks PRIVATE voltaro_frontend_web)
 set_target_properties(voltaro-web-checks PROPERTIES SUFFIX ".js")
-target_link_options(voltaro-web-checks PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2 -lopenal)
+# Linked as the node runner is, without the whole-program optimisation.
+target_link_options(voltaro-web-checks PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2 -lopenal
+  -O0 -Wl,--lto-O0)
