@@ -142,6 +142,8 @@ TEST_F(LevelDealTest, ALossDealsAnewAndAKillBringsBackTheDealBeingPlayed) {
     Settle();
     Exchange(*PlayerMove(ReadBoard(*gs_).board, PlayerDiceOf(retry.seed)));
     RunSeconds(1);
+    // The store commits on its own thread: the copy is taken once that commit is on disk.
+    ASSERT_TRUE(engine().settings().WaitForWriter(std::chrono::seconds(10)));
     test::TempFolder disk;
     std::filesystem::copy(folder_.path(), disk.path(), std::filesystem::copy_options::recursive);
     engine_.reset();
