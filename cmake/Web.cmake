@@ -39,7 +39,10 @@ target_include_directories(voltaro_engine SYSTEM PUBLIC ${VOLTARO_WEB_INCLUDE})
 add_executable(voltaro-headless apps/web-headless/main.cpp)
 target_link_libraries(voltaro-headless PRIVATE voltaro_frontend)
 set_target_properties(voltaro-headless PROPERTIES SUFFIX ".js")
-target_link_options(voltaro-headless PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+# Only the tests run it and its size does not matter: the link skips the whole-program optimisation
+# and binaryen's passes (the libraries are still compiled with -Oz), which halves its link time.
+target_link_options(voltaro-headless PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+  -O0 -Wl,--lto-O0)
 
 # The page: the renderer, text and sound of the desktop backend (GLES 3 is WebGL2, OpenAL is Web
 # Audio here) under the browser's own front end.
@@ -100,4 +103,6 @@ target_link_options(voltaro PRIVATE
 add_executable(voltaro-web-checks tests/web/cpp/WebChecks.cpp)
 target_link_libraries(voltaro-web-checks PRIVATE voltaro_frontend_web)
 set_target_properties(voltaro-web-checks PROPERTIES SUFFIX ".js")
-target_link_options(voltaro-web-checks PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2 -lopenal)
+# Linked as the node runner is, without the whole-program optimisation.
+target_link_options(voltaro-web-checks PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sMAX_WEBGL_VERSION=2 -lopenal
+  -O0 -Wl,--lto-O0)

@@ -52,6 +52,18 @@ inline ProcessResult RunCommand(const std::string& commandLine) {
     return r;
 }
 
+#ifdef VOLTARO_HEADLESS_BIN
+// The headless runner with `args` (words for the shell, quoted where needed). Standard error joins
+// the output unless only standard output is wanted; `cwd` is the folder it runs in (the test's
+// own when empty).
+inline ProcessResult RunHeadless(const std::string& args, bool withStderr = true,
+                                 const std::filesystem::path& cwd = {}) {
+    return RunCommand((cwd.empty() ? std::string() : "cd " + Quote(cwd.string()) + " && ") +
+                      std::string(VOLTARO_HEADLESS_BIN) + " " + args +
+                      (withStderr ? " 2>&1" : " 2>/dev/null"));
+}
+#endif
+
 // The dumps a run wrote to standard output (`dump -`), one JSON object after another; other lines
 // between them (the built-in player's "level 1: won, ...") are passed over.
 inline std::vector<nlohmann::json> DumpsIn(const std::string& out) {

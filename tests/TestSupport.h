@@ -31,6 +31,13 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
+// An engine configuration that keeps its data in `folder`.
+inline eng::Engine::Config ConfigFor(const TempFolder& folder) {
+    eng::Engine::Config c;
+    c.dataFolder = folder.path();
+    return c;
+}
+
 class EngineTest : public ::testing::Test {
   protected:
     EngineTest() : engine_(std::make_unique<eng::Engine>(MakeConfig())) {}

@@ -21,18 +21,14 @@ using Result = test::ProcessResult;
 using test::Quote;
 using test::WriteFile;
 
-// Standard output only: the dumps the scripts write there.
-Result RunRunner(const std::string& args) {
-    return test::RunCommand(std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>/dev/null");
-}
-
 class EconomyRunTest : public ::testing::Test {
   protected:
     std::string Run(const std::string& name, const std::string& script, const std::string& data) {
         auto path = dir_.path() / name;
         WriteFile(path, script);
-        Result r = RunRunner("--script " + Quote(path.string()) + " --data-dir " +
-                             Quote((dir_.path() / data).string()));
+        Result r = test::RunHeadless(
+            "--script " + Quote(path.string()) + " --data-dir " + Quote((dir_.path() / data).string()),
+            /*withStderr=*/false);
         EXPECT_EQ(r.status, 0) << r.out;
         return r.out;
     }

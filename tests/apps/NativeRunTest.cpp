@@ -16,9 +16,7 @@ namespace {
 using Result = test::ProcessResult;
 using test::Quote;
 
-Result RunHeadless(const std::string& args) {
-    return test::RunCommand(std::string(VOLTARO_HEADLESS_BIN) + " " + args + " 2>&1");
-}
+using test::RunHeadless;
 
 class NativeRunTest : public ::testing::Test {
   protected:

@@ -24,15 +24,7 @@ using test::Quote;
 using test::ReadFile;
 using test::WriteFile;
 
-// Standard error joins the output unless only standard output is wanted; `cwd` is the folder it
-// runs in (the test's own when empty).
-Result RunRunner(const std::string& args, bool withStderr = true, const std::filesystem::path& cwd = {});
-
-Result RunRunner(const std::string& args, bool withStderr, const std::filesystem::path& cwd) {
-    return test::RunCommand((cwd.empty() ? std::string() : "cd " + Quote(cwd.string()) + " && ") +
-                            std::string(VOLTARO_HEADLESS_BIN) + " " + args +
-                            (withStderr ? " 2>&1" : " 2>/dev/null"));
-}
+using test::RunHeadless;
 
 class RunnerTest : public ::testing::Test {
   protected:
@@ -41,7 +33,7 @@ class RunnerTest : public ::testing::Test {
 };
 
 TEST_F(RunnerTest, StartUpTraceInOrder) {
-    Result r = RunRunner("--test-mode --seconds 1 " + DataArg());
+    Result r = RunHeadless("--test-mode --seconds 1 " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     // The lines that matter, in their order.
     const char* order[] = {"System info : Init TechHandler done",      "System info : Init GameManager done",
@@ -69,10 +61,10 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
               "wait 0.3\n"
               "button Video Level Button\n"
               "wait 0.5\n");
-    Result first = RunRunner("--debug-menu --script " + Quote(script.string()) + " " + DataArg());
+    Result first = RunHeadless("--debug-menu --script " + Quote(script.string()) + " " + DataArg());
     ASSERT_EQ(first.status, 0) << first.out;
     auto dump = dir_.path() / "dump.json";
-    Result second = RunRunner("--frames 1 --dump " + Quote(dump.string()) + " " + DataArg());
+    Result second = RunHeadless("--frames 1 --dump " + Quote(dump.string()) + " " + DataArg());
     ASSERT_EQ(second.status, 0) << second.out;
     auto d = nlohmann::json::parse(ReadFile(dump));
     EXPECT_EQ(d["GameDatabase"]["GamingFinalLevel"], 24);
@@ -82,19 +74,19 @@ TEST_F(RunnerTest, SecondRunLoadsWhatTheFirstSaved) {
 TEST_F(RunnerTest, TheDebugMenuButtonIsForTestersOnly) {
     auto script = dir_.path() / "menu.txt";
     WriteFile(script, "wait 0.5\nbutton Backdoor Menu Button\n");
-    Result player = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    Result player = RunHeadless("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(player.status, 1) << player.out;
     EXPECT_NE(player.out.find("no active button named 'Backdoor Menu Button'"), std::string::npos)
         << player.out;
     for (const char* opt : {"--debug-menu", "--test-mode"}) {
-        Result tester = RunRunner(
+        Result tester = RunHeadless(
             std::string(opt) + " --script " + Quote(script.string()) + " --dump - " + DataArg(), false);
         ASSERT_EQ(tester.status, 0) << opt << tester.out;
         EXPECT_TRUE(
             nlohmann::json::parse(tester.out.substr(tester.out.find("{\n")))["debugMenu"]["isMenuOut"])
             << opt;
     }
-    EXPECT_NE(RunRunner("--help").out.find("--debug-menu       show the tester's debug menu button"),
+    EXPECT_NE(RunHeadless("--help").out.find("--debug-menu       show the tester's debug menu button"),
               std::string::npos);
 }
 
@@ -106,7 +98,7 @@ TEST_F(RunnerTest, SettingsSwitchesShowInTheDumpAndLastIntoTheNextRun) {
               "button Settings Music Button\n"
               "button Settings Vibration Button\n"
               "button Settings Close Button\n");
-    Result first = RunRunner("--script " + Quote(script.string()) + " --dump - " + DataArg(), false);
+    Result first = RunHeadless("--script " + Quote(script.string()) + " --dump - " + DataArg(), false);
     ASSERT_EQ(first.status, 0) << first.out;
     auto d = nlohmann::json::parse(first.out);
     EXPECT_EQ(d["settings"]["music"], true);
@@ -114,7 +106,7 @@ TEST_F(RunnerTest, SettingsSwitchesShowInTheDumpAndLastIntoTheNextRun) {
     EXPECT_EQ(d["audio"]["sources"][0]["clip"], "BGM");
     EXPECT_EQ(d["audio"]["sources"][0]["playing"], true);
     EXPECT_EQ(d["haptics"]["played"], 4) << "the start-up's pulses only";
-    Result second = RunRunner("--frames 1 --dump - " + DataArg(), false);
+    Result second = RunHeadless("--frames 1 --dump - " + DataArg(), false);
     ASSERT_EQ(second.status, 0) << second.out;
     auto e = nlohmann::json::parse(second.out);
     EXPECT_EQ(e["settings"]["music"], true);
@@ -126,14 +118,14 @@ TEST_F(RunnerTest, SettingsSwitchesShowInTheDumpAndLastIntoTheNextRun) {
 
 TEST_F(RunnerTest, DumpHoldsFlagsRecordAndMenu) {
     // Outside test mode the trace is silent and standard output holds only the dump.
-    Result quiet = RunRunner("--seconds 1 --dump - " + DataArg(), false);
+    Result quiet = RunHeadless("--seconds 1 --dump - " + DataArg(), false);
     ASSERT_EQ(quiet.status, 0) << quiet.out;
     auto quietDump = nlohmann::json::parse(quiet.out);
     for (auto& entry : quietDump["debugMenu"]["log"])
         EXPECT_EQ(entry.get<std::string>().find("System info"), std::string::npos) << entry;
 
     auto file = dir_.path() / "dump.json";
-    Result r = RunRunner("--test-mode --seconds 1 --dump " + Quote(file.string()) + " " + DataArg());
+    Result r = RunHeadless("--test-mode --seconds 1 --dump " + Quote(file.string()) + " " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     auto d = nlohmann::json::parse(ReadFile(file));
     EXPECT_EQ(d["flags"].size(), 15u);
@@ -156,8 +148,8 @@ TEST_F(RunnerTest, SameSeedAndInputGiveTheSameDump) {
     auto script = dir_.path() / "s.txt";
     WriteFile(script, "wait 0.6\npress 500 600\nmove 520 640\nrelease\ntap 100 100\nwait 0.2\n");
     std::string common = "--test-mode --script " + Quote(script.string()) + " --dump - ";
-    Result a = RunRunner(common + "--data-dir " + Quote((dir_.path() / "a").string()));
-    Result b = RunRunner(common + "--data-dir " + Quote((dir_.path() / "b").string()));
+    Result a = RunHeadless(common + "--data-dir " + Quote((dir_.path() / "a").string()));
+    Result b = RunHeadless(common + "--data-dir " + Quote((dir_.path() / "b").string()));
     ASSERT_EQ(a.status, 0) << a.out;
     EXPECT_EQ(a.out, b.out);
 }
@@ -192,7 +184,8 @@ TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         auto dump = dir_.path() / "never.json";
-        Result r = RunRunner(c.args + " --dump " + Quote(dump.string()) + " " + DataArg(), true, dir_.path());
+        Result r =
+            RunHeadless(c.args + " --dump " + Quote(dump.string()) + " " + DataArg(), true, dir_.path());
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out.substr(0, 500);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out.substr(0, 500);
         EXPECT_LT(r.out.size(), 400u) << c.args;  // one readable message, not the input echoed
@@ -202,20 +195,20 @@ TEST_F(RunnerTest, BadOptionsAndScriptsStopBeforeAnythingIsWritten) {
     }
     // Script lines with wrong arguments name their line too.
     WriteFile(bad, "tap 1\n");
-    EXPECT_NE(RunRunner("--script " + Quote(bad.string())).out.find("line 1: tap takes two numbers"),
+    EXPECT_NE(RunHeadless("--script " + Quote(bad.string())).out.find("line 1: tap takes two numbers"),
               std::string::npos);
 }
 
 TEST_F(RunnerTest, MissingButtonFailsTheRun) {
     auto script = dir_.path() / "b.txt";
     WriteFile(script, "button No Such Thing\n");
-    Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    Result r = RunHeadless("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("line 1: no active button named 'No Such Thing'"), std::string::npos) << r.out;
 
     // A name as long as a line can be is quoted only in part.
     WriteFile(script, "button " + std::string(100000, 'q') + "\n");
-    r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    r = RunHeadless("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("line 1: no active button named '" + std::string(60, 'q') + "...'\n"),
               std::string::npos)
@@ -229,7 +222,7 @@ TEST_F(RunnerTest, MissingButtonFailsTheRun) {
 TEST_F(RunnerTest, AutoplayWhileAwayFailsInsteadOfWaitingForever) {
     auto script = dir_.path() / "away.txt";
     WriteFile(script, "pause\nautoplay 1\n");
-    Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    Result r = RunHeadless("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(
         r.out.find("line 2: autoplay while the app is in the background (after 'pause'): no level is played"),
@@ -237,14 +230,14 @@ TEST_F(RunnerTest, AutoplayWhileAwayFailsInsteadOfWaitingForever) {
         << r.out;
 
     WriteFile(script, "pause\n");
-    r = RunRunner("--autoplay --script " + Quote(script.string()) + " " + DataArg());
+    r = RunHeadless("--autoplay --script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("voltaro-headless: autoplay while the app is in the background"), std::string::npos)
         << r.out;
 
     // Back from the background, it plays as ever.
     WriteFile(script, "pause\nresume\nautoplay 1\n");
-    r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    r = RunHeadless("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("level 1: won"), std::string::npos) << r.out;
 }
@@ -256,8 +249,8 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
     auto mid = dir_.path() / "new" / "mid" / "x.json";
     auto end = dir_.path() / "other" / "end.json";
     WriteFile(script, "frames 2\ndump " + mid.string() + "\n");
-    Result r =
-        RunRunner("--script " + Quote(script.string()) + " --dump " + Quote(end.string()) + " " + DataArg());
+    Result r = RunHeadless("--script " + Quote(script.string()) + " --dump " + Quote(end.string()) + " " +
+                           DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(nlohmann::json::parse(ReadFile(mid))["frame"], 2);
     EXPECT_TRUE(nlohmann::json::parse(ReadFile(end)).contains("GameDatabase"));
@@ -265,7 +258,7 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
     // A file stands where the folder would go.
     WriteFile(dir_.path() / "blocker", "x");
     auto blocked = dir_.path() / "blocker" / "y.json";
-    r = RunRunner("--frames 1 --dump " + Quote(blocked.string()) + " " + DataArg());
+    r = RunHeadless("--frames 1 --dump " + Quote(blocked.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("cannot write dump '" + blocked.string() + "': cannot make the folder '" +
                          (dir_.path() / "blocker").string() + "'"),
@@ -275,7 +268,7 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
     // From a script line, the message names the line; what stands at the path is left alone.
     ASSERT_EQ(::mkfifo((dir_.path() / "fifo.json").c_str(), 0644), 0);
     WriteFile(script, "frames 1\ndump " + (dir_.path() / "fifo.json").string() + "\n");
-    r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    r = RunHeadless("--script " + Quote(script.string()) + " " + DataArg());
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(
         r.out.find(script.string() + ": line 2: cannot write dump '" + (dir_.path() / "fifo.json").string() +
@@ -292,13 +285,13 @@ TEST_F(RunnerTest, DumpsMakeTheFoldersTheyNeed) {
 TEST_F(RunnerTest, OnAFullDiskNoLevelIsSaidToBeSaved) {
     test::SmallDisk disk(dir_.path() / "data", 64);
     if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    Result first = RunRunner("--autoplay --levels 1 " + DataArg(), false);
+    Result first = RunHeadless("--autoplay --levels 1 " + DataArg(), false);
     ASSERT_EQ(first.status, 0) << first.out;
     ASSERT_EQ(first.out.rfind("level 1: won, ", 0), 0u) << first.out;
     ASSERT_EQ(test::StoredLevel(disk.path()), 2);
 
     disk.Fill();
-    Result full = RunRunner("--autoplay --levels 3 " + DataArg(), false);
+    Result full = RunHeadless("--autoplay --levels 3 " + DataArg(), false);
     EXPECT_EQ(full.status, 1) << full.out;
     std::istringstream lines(full.out);
     int said = 0;
@@ -321,7 +314,7 @@ TEST_F(RunnerTest, ScriptedTapStartsTheGameOnTheTimeline) {
     WriteFile(script, "frames 29\ndump " + at("a.json") + "\nframes 1\ndump " + at("b.json") +
                           "\ntap 562 600\ndump " + at("c.json") + "\nwait 3.95\ndump " + at("d.json") +
                           "\nframes 3\ndump " + at("e.json") + "\n");
-    Result r = RunRunner("--script " + Quote(script.string()) + " " + DataArg());
+    Result r = RunHeadless("--script " + Quote(script.string()) + " " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     auto flags = [&](const char* name) {
         auto f = nlohmann::ordered_json::parse(ReadFile(dir_.path() / name))["flags"];
@@ -355,7 +348,7 @@ TEST_F(RunnerTest, StoredLevelOutOfRangeIsRepaired) {
         WriteFile(data / "settings.json", nlohmann::json{{"GameDatabase", record}}.dump());
         auto dump = data / "d.json";
         Result r =
-            RunRunner("--frames 40 --dump " + Quote(dump.string()) + " --data-dir " + Quote(data.string()));
+            RunHeadless("--frames 40 --dump " + Quote(dump.string()) + " --data-dir " + Quote(data.string()));
         ASSERT_EQ(r.status, 0) << r.out;
         auto d = nlohmann::json::parse(ReadFile(dump));
         EXPECT_EQ(d["level"]["nowLevel"], c.expected);
@@ -364,7 +357,7 @@ TEST_F(RunnerTest, StoredLevelOutOfRangeIsRepaired) {
 }
 
 TEST_F(RunnerTest, HelpDescribesTheOptions) {
-    Result r = RunRunner("--help");
+    Result r = RunHeadless("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt :
          {"--data-dir", "--test-mode", "--seconds", "--frames", "--seed", "--script", "--dump"})
@@ -376,8 +369,8 @@ TEST_F(RunnerTest, DamagedRecordIsReportedReplacedAndKept) {
     const std::string hostile = "{\"GamingFinalLevel\":\"not a number\"";
     nlohmann::json store = {{"GameDatabase", hostile}};
     WriteFile(dir_.path() / "data" / "settings.json", store.dump());
-    Result r = RunRunner("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " +
-                         DataArg());
+    Result r = RunHeadless("--test-mode --frames 2 --dump " + Quote((dir_.path() / "d.json").string()) + " " +
+                           DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("[Error] Failed to deserialize DB [ GameDatabase ]. Probably db JSON contains type "
                          "that cannot be cast"),
@@ -399,7 +392,7 @@ TEST_F(RunnerTest, ADamagedRecordWithNoCopyIsNotOverwrittenAndFailsTheRun) {
     const std::string hostile = "{\"GamingFinalLevel\":\"not a number\"";
     WriteFile(dir_.path() / "data" / "settings.json", nlohmann::json{{"GameDatabase", hostile}}.dump());
     WriteFile(dir_.path() / "data" / "Recovered", "a file where the folder belongs");
-    Result r = RunRunner("--frames 2 " + DataArg());
+    Result r = RunHeadless("--frames 2 " + DataArg());
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("voltaro-headless: GameDatabase was not saved"), std::string::npos) << r.out;
     auto stored = nlohmann::json::parse(ReadFile(dir_.path() / "data" / "settings.json"));
@@ -412,7 +405,7 @@ TEST_F(RunnerTest, ADamagedRecordWithNoCopyIsNotOverwrittenAndFailsTheRun) {
 // the result screen's button, and reports each level in one line; the saved progress agrees.
 TEST_F(RunnerTest, AutoplayWinsTheFirstLevelsThroughThePointer) {
     auto dump = dir_.path() / "d.json";
-    Result r = RunRunner("--autoplay --levels 2 --dump " + Quote(dump.string()) + " " + DataArg(), false);
+    Result r = RunHeadless("--autoplay --levels 2 --dump " + Quote(dump.string()) + " " + DataArg(), false);
     ASSERT_EQ(r.status, 0) << r.out;
     std::istringstream lines(r.out);
     std::string first, second;
@@ -429,7 +422,7 @@ TEST_F(RunnerTest, AutoplayWinsTheFirstLevelsThroughThePointer) {
     EXPECT_GT(moves, 0);
 
     // Options are checked: a count of levels must be a number.
-    Result bad = RunRunner("--autoplay --levels x " + DataArg());
+    Result bad = RunHeadless("--autoplay --levels x " + DataArg());
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.out.find("--levels needs a whole number"), std::string::npos) << bad.out;
 }
@@ -439,7 +432,7 @@ TEST_F(RunnerTest, AutoplayWinsTheFirstLevelsThroughThePointer) {
 TEST_F(RunnerTest, TheMemoryLogHasALineForEveryLevelStartAndChangesNothingElse) {
     const std::string run = "--autoplay --levels 2 --dump - ";
     auto log = dir_.path() / "memory.log";
-    Result plain = RunRunner(run + DataArg(), false);
+    Result plain = RunHeadless(run + DataArg(), false);
     std::filesystem::remove_all(dir_.path() / "data");
     Result logged =
         test::RunCommand("VOLTARO_MEMORY_LOG=" + Quote(log.string()) + " " +

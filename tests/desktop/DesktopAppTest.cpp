@@ -19,20 +19,10 @@
 #include <sstream>
 #include <string>
 
-// The library is third-party C; its own warnings are not ours to fix.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-// Private to this file, so other tests in the binary may carry their own copy.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "ProcessSupport.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
+#include "desktop/StbImage.h"
 #include "frontend/SdlApp.h"
 #include "platform/CameraRig.h"
 #include "platform/Engine.h"

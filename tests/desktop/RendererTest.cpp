@@ -16,6 +16,7 @@
 
 #include "OffscreenTest.h"
 #include "TestSupport.h"
+#include "desktop/StbImage.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
@@ -24,14 +25,6 @@
 #include "platform/desktop/GlRenderer.h"
 #include "scene/StartupScene.h"
 #include "tech/BackdoorHandler.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 

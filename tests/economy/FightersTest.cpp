@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MathSupport.h"
 #include "TestSupport.h"
 #include "economy/CharacterController.h"
 #include "economy/HealthBarController.h"
@@ -27,11 +28,7 @@ namespace {
 
 using eng::Vec3;
 
-void ExpectVecNear(Vec3 actual, Vec3 expected, float tol = 1e-3f) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
+using test::ExpectVecNear;
 
 class FightersTest : public test::EngineTest {
   protected:
@@ -79,7 +76,8 @@ TEST_F(FightersTest, BounceMirrorsTheVelocityAtTheFixedSpeed) {
         {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}},          // nothing to reflect
         {{0, 0.000001f, 0}, {0, 1, 0}, {0, 0, 0}},  // too little left: at rest
     };
-    for (const Case& c : cases) ExpectVecNear(CharacterController::BounceVelocity(c.v, c.n), c.expected);
+    for (const Case& c : cases)
+        ExpectVecNear(CharacterController::BounceVelocity(c.v, c.n), c.expected, 1e-3f);
 }
 
 TEST_F(FightersTest, AFighterHittingAWallHeadOnLeavesMirroredAtFifty) {
@@ -89,7 +87,7 @@ TEST_F(FightersTest, AFighterHittingAWallHeadOnLeavesMirroredAtFifty) {
         eng::GameObject* wall = Wall({-6, 2, 0}, {4, 4, 4});
         f->CharacterRigid.Get()->velocity = {-speed, 0, 0};
         for (int i = 0; i < 600 && f->CharacterRigid.Get()->velocity.x < 0; ++i) Frames(1);
-        ExpectVecNear(f->CharacterRigid.Get()->velocity, {50, 0, 0});
+        ExpectVecNear(f->CharacterRigid.Get()->velocity, {50, 0, 0}, 1e-3f);
         scene().Destroy(wall);
         scene().Destroy(f->gameObject());
         scene().Destroy(f->NowFittedUICharacterController.Get()->gameObject());
@@ -102,10 +100,10 @@ TEST_F(FightersTest, TheLabelShowsTheStarsAndFlashes) {
     eng::TextMesh* label = f->StarAmountText.Get();
     EXPECT_EQ(label->text, "4");
     EXPECT_EQ(label->color, (eng::Rgba{0, 1, 0, 1}));
-    ExpectVecNear(label->gameObject()->localScale(), f->originalAmountTextScale * 1.5f);
+    ExpectVecNear(label->gameObject()->localScale(), f->originalAmountTextScale * 1.5f, 1e-3f);
     RunSeconds(0.3);
     EXPECT_EQ(label->color, (eng::Rgba{1, 1, 1, 1}));
-    ExpectVecNear(label->gameObject()->localScale(), f->originalAmountTextScale);
+    ExpectVecNear(label->gameObject()->localScale(), f->originalAmountTextScale, 1e-3f);
     f->DoRefreshNowAmountText(true);
     EXPECT_EQ(label->color, (eng::Rgba{1, 0, 0, 1}));
 }
@@ -128,12 +126,12 @@ TEST_F(FightersTest, TheTrailLaysDecalsHalfAUnitApartAndReusesTheOldest) {
     f->LayDecalsTo({2, 2, 0});  // 2 units: decals at 2, 1.5, 1 and 0.5 back along the way
     EXPECT_EQ(ActiveDecals(f), 4);
     for (int i = 0; i < 4; ++i)
-        ExpectVecNear(f->DecalPool()[i].Get()->position(), {2 - (2 - 0.5f * i), 2, 0});
+        ExpectVecNear(f->DecalPool()[i].Get()->position(), {2 - (2 - 0.5f * i), 2, 0}, 1e-3f);
     EXPECT_EQ(f->DecalPoolIndex(), 5);  // one more skipped after each pass
-    ExpectVecNear(f->LastDecalPoint(), {2, 2, 0});
+    ExpectVecNear(f->LastDecalPoint(), {2, 2, 0}, 1e-3f);
     f->LayDecalsTo({5, 2, 0});  // 6 more: the pool wraps onto the oldest
     EXPECT_EQ(f->DecalPoolIndex(), 2);
-    ExpectVecNear(f->DecalPool()[0].Get()->position(), {4.5f, 2, 0});
+    ExpectVecNear(f->DecalPool()[0].Get()->position(), {4.5f, 2, 0}, 1e-3f);
     // Each fades after 0.75 s over 0.25 s, then goes.
     RunSeconds(0.5);
     EXPECT_EQ(ActiveDecals(f), 10);
@@ -278,8 +276,8 @@ TEST_F(HealthBarTest, ATemporaryBarFadesAfterItsDisplayTime) {
 TEST_F(HealthBarTest, TheBarFacesTheCamera) {
     Frames(2);
     const eng::Quat camera = scene().Find("Main Camera")->rotation();
-    ExpectVecNear(obj_->rotation().Rotate({0, 0, 1}), camera.Rotate({0, 0, 1}));
-    ExpectVecNear(obj_->rotation().Rotate({0, 1, 0}), camera.Rotate({0, 1, 0}));
+    ExpectVecNear(obj_->rotation().Rotate({0, 0, 1}), camera.Rotate({0, 0, 1}), 1e-3f);
+    ExpectVecNear(obj_->rotation().Rotate({0, 1, 0}), camera.Rotate({0, 1, 0}), 1e-3f);
 }
 
 TEST_F(HealthBarTest, AMaximumOfZeroReadsAsEmptyWithAWarning) {

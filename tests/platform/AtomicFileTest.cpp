@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "ProcessSupport.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
@@ -20,17 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -49,7 +39,7 @@ std::vector<Thing> ThingsNotOurs() {
         {"a symbolic link to someone else's file",
          [](const fs::path& at, const fs::path& foreign) { fs::create_symlink(foreign, at); },
          [](const fs::path& at, const fs::path& foreign) {
-             return fs::is_symlink(fs::symlink_status(at)) && ReadBytes(foreign) == "theirs";
+             return fs::is_symlink(fs::symlink_status(at)) && test::ReadFile(foreign) == "theirs";
          },
          "a symbolic link"},
         {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
@@ -70,7 +60,7 @@ TEST(AtomicFileTest, OnlyARegularFileIsEverReplaced) {
         SCOPED_TRACE(thing.name);
         test::TempFolder dir;
         const fs::path target = dir.path() / "shot.png", foreign = dir.path() / "foreign";
-        WriteBytes(foreign, "theirs");
+        test::WriteFile(foreign, "theirs");
         thing.make(target, foreign);
         const std::string error = eng::WriteFileAtomically(target, "ours");
         EXPECT_TRUE(Contains(error, std::string("it is ") + thing.said + ", not a regular file")) << error;
@@ -85,9 +75,9 @@ TEST(AtomicFileTest, OnlyARegularFileIsEverReplaced) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "shot.png" / "inside"));
     EXPECT_FALSE(fs::exists(eng::TemporaryPathFor(dir.path() / "shot.png")));
     // A regular file is replaced, whole.
-    WriteBytes(dir.path() / "plain", "old");
+    test::WriteFile(dir.path() / "plain", "old");
     EXPECT_EQ(eng::WriteFileAtomically(dir.path() / "plain", "new"), "");
-    EXPECT_EQ(ReadBytes(dir.path() / "plain"), "new");
+    EXPECT_EQ(test::ReadFile(dir.path() / "plain"), "new");
 }
 
 TEST(AtomicFileTest, WhatStandsAtTheTemporaryPathIsNeverWrittenThrough) {
@@ -95,21 +85,21 @@ TEST(AtomicFileTest, WhatStandsAtTheTemporaryPathIsNeverWrittenThrough) {
         SCOPED_TRACE(thing.name);
         test::TempFolder dir;
         const fs::path target = dir.path() / "shot.png", foreign = dir.path() / "foreign";
-        WriteBytes(foreign, "theirs");
-        WriteBytes(target, "old");
+        test::WriteFile(foreign, "theirs");
+        test::WriteFile(target, "old");
         thing.make(eng::TemporaryPathFor(target), foreign);
         const std::string error = eng::WriteFileAtomically(target, "ours");
         EXPECT_TRUE(Contains(error, eng::TemporaryPathFor(target).string())) << error;
         EXPECT_TRUE(Contains(error, thing.said)) << error;
         EXPECT_TRUE(thing.untouched(eng::TemporaryPathFor(target), foreign));
-        EXPECT_EQ(ReadBytes(target), "old");
+        EXPECT_EQ(test::ReadFile(target), "old");
     }
     // A regular file there is the remains of a write cut off: it goes, and the write is made.
     test::TempFolder dir;
     const fs::path target = dir.path() / "shot.png";
-    WriteBytes(eng::TemporaryPathFor(target), "half a pic");
+    test::WriteFile(eng::TemporaryPathFor(target), "half a pic");
     EXPECT_EQ(eng::WriteFileAtomically(target, "ours"), "");
-    EXPECT_EQ(ReadBytes(target), "ours");
+    EXPECT_EQ(test::ReadFile(target), "ours");
     EXPECT_FALSE(fs::exists(eng::TemporaryPathFor(target)));
 }
 
@@ -132,7 +122,7 @@ TEST(AtomicFileTest, ADeviceAndAFullDiskAreRefusedWithTheReasonAndLeaveNoTempora
     disk.Fill();
     error = eng::WriteFileAtomically(target, std::string(64 * 1024, 'n'));
     EXPECT_EQ(error, "cannot write " + eng::TemporaryPathFor(target).string() + ": No space left on device");
-    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(test::ReadFile(target), "old");
     EXPECT_FALSE(fs::exists(eng::TemporaryPathFor(target)));
 }
 
@@ -141,7 +131,7 @@ TEST(AtomicFileTest, ALogIsOpenedOnlyAsARegularFileAndNeverThroughALink) {
         SCOPED_TRACE(thing.name);
         test::TempFolder dir;
         const fs::path log = dir.path() / "memory.log", foreign = dir.path() / "foreign";
-        WriteBytes(foreign, "theirs");
+        test::WriteFile(foreign, "theirs");
         thing.make(log, foreign);
         std::string error;
         // A FIFO with nobody reading it would block an ordinary open for good.
@@ -159,13 +149,13 @@ TEST(AtomicFileTest, ALogIsOpenedOnlyAsARegularFileAndNeverThroughALink) {
         std::string error;
         if (s.start == eng::LogStart::Append) {
             fs::create_directories(log.parent_path());
-            WriteBytes(log, "old\n");
+            test::WriteFile(log, "old\n");
         }
         const int fd = eng::OpenLogFile(log, s.start, &error);
         ASSERT_GE(fd, 0) << error;
         EXPECT_EQ(::write(fd, "new\n", 4), 4);
         ::close(fd);
-        EXPECT_EQ(ReadBytes(log), s.after);
+        EXPECT_EQ(test::ReadFile(log), s.after);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MathSupport.h"
 #include "TestSupport.h"
 #include "platform/Physics.h"
 
@@ -14,11 +15,7 @@ namespace {
 using eng::GameObject;
 using eng::Vec3;
 
-void ExpectVecNear(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
+using test::ExpectVecNear;
 
 // Keeps every solid contact its object hears.
 class CollisionLog : public eng::Component {

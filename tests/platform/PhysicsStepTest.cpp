@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MathSupport.h"
 #include "TestSupport.h"
 #include "platform/Physics.h"
 
@@ -25,11 +26,7 @@ using Log = std::vector<std::string>;
 
 constexpr float kDt = static_cast<float>(eng::Time::kFixedDeltaTime);
 
-void ExpectVecNear(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
+using test::ExpectVecNear;
 
 // Writes every contact it hears as "<own object> enter|stay|exit <other object, or - for none>"
 // into a log the test keeps, then runs `then` if set.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "MathSupport.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
@@ -18,11 +19,7 @@ using eng::SphereCollider;
 using eng::Vec2;
 using eng::Vec3;
 
-void ExpectVecNear(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
+using test::ExpectVecNear;
 
 class PhysicsTest : public test::EngineTest {
   protected:

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -22,18 +23,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 using Entries = std::map<std::string, std::string, std::less<>>;
 
@@ -71,7 +60,7 @@ TEST(SettingsStoreTest, FlushedValuesComeBackExactlyInANewStore) {
     EXPECT_TRUE(log.Entries().empty());
 
     // The file is strict JSON that any tool reads, with ordinary texts stored as they are.
-    nlohmann::json doc = nlohmann::json::parse(ReadBytes(reloaded.FilePath()));
+    nlohmann::json doc = nlohmann::json::parse(test::ReadFile(reloaded.FilePath()));
     ASSERT_TRUE(doc.is_object());
     EXPECT_EQ(doc.size(), kAwkwardEntries.size());
     EXPECT_EQ(doc.at("plain"), "hello");
@@ -138,7 +127,7 @@ TEST(SettingsStoreTest, LeftoverTemporaryFileIsIgnoredAndRemoved) {
         ASSERT_TRUE(store.Flush());
     }
     const fs::path tmp = folder.path() / "settings.json.tmp";
-    WriteBytes(tmp, R"({"k":"half wr)");
+    test::WriteFile(tmp, R"({"k":"half wr)");
     eng::LogRecorder log;
     eng::SettingsStore store(folder.path());
     EXPECT_EQ(store.GetString("k"), "old");
@@ -164,13 +153,13 @@ TEST_P(DamagedStoreTest, IsKeptAsideLoggedAndNeverOverwritten) {
     const fs::path aside2 = folder.path() / "settings.json.damaged-2";
     const std::string& bytes = GetParam().bytes;
 
-    WriteBytes(file, bytes);
+    test::WriteFile(file, bytes);
     {
         eng::LogRecorder log;
         eng::SettingsStore store(folder.path());
         EXPECT_TRUE(store.Entries().empty());
         ASSERT_EQ(store.DamagedCopy(), aside1);
-        EXPECT_EQ(ReadBytes(aside1), bytes);
+        EXPECT_EQ(test::ReadFile(aside1), bytes);
         EXPECT_FALSE(fs::exists(file));
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].type, eng::LogType::Error);
@@ -182,19 +171,19 @@ TEST_P(DamagedStoreTest, IsKeptAsideLoggedAndNeverOverwritten) {
         // Going on with the empty store writes a fresh file and leaves the copy alone.
         store.SetString("fresh", "yes");
         ASSERT_TRUE(store.Flush());
-        EXPECT_EQ(ReadBytes(aside1), bytes);
+        EXPECT_EQ(test::ReadFile(aside1), bytes);
     }
     EXPECT_EQ(eng::SettingsStore(folder.path()).GetString("fresh"), "yes");
 
     // The same damage again goes to the next free name.
     const std::string second = bytes + " (second)";
-    WriteBytes(file, second);
+    test::WriteFile(file, second);
     eng::LogRecorder log;
     eng::SettingsStore store(folder.path());
     EXPECT_TRUE(store.Entries().empty());
     EXPECT_EQ(store.DamagedCopy(), aside2);
-    EXPECT_EQ(ReadBytes(aside1), bytes);
-    EXPECT_EQ(ReadBytes(aside2), second);
+    EXPECT_EQ(test::ReadFile(aside1), bytes);
+    EXPECT_EQ(test::ReadFile(aside2), second);
     EXPECT_TRUE(log.Contains(aside2.string()));
 }
 
@@ -225,7 +214,7 @@ TEST(SettingsStoreTest, FolderInPlaceOfTheFileIsKeptAside) {
 TEST(SettingsStoreTest, FailedFlushIsLoggedAndKeepsMemory) {
     test::TempFolder folder;
     const fs::path blocker = folder.path() / "a file";
-    WriteBytes(blocker, "x");
+    test::WriteFile(blocker, "x");
     eng::SettingsStore store(blocker / "data");  // the folder cannot be created under a file
     store.SetString("k", "v");
     eng::LogRecorder log;
@@ -234,7 +223,7 @@ TEST(SettingsStoreTest, FailedFlushIsLoggedAndKeepsMemory) {
     EXPECT_EQ(log.Entries()[0].type, eng::LogType::Error);
     EXPECT_TRUE(log.Contains(store.FilePath().string()));
     EXPECT_EQ(store.GetString("k"), "v");
-    EXPECT_EQ(ReadBytes(blocker), "x");
+    EXPECT_EQ(test::ReadFile(blocker), "x");
 }
 
 TEST(SettingsStoreTest, RepeatedFailedFlushIsSaidOnceThenAtMostOnceAMinute) {
@@ -283,14 +272,14 @@ TEST(SettingsStoreTest, FileIsTheIndentedJsonObjectOfItsEntries) {
     test::TempFolder folder;
     eng::SettingsStore store(folder.path());
     ASSERT_TRUE(store.Flush());
-    EXPECT_EQ(ReadBytes(store.FilePath()), "{}\n");
+    EXPECT_EQ(test::ReadFile(store.FilePath()), "{}\n");
     nlohmann::ordered_json expected = nlohmann::ordered_json::object();
     for (const auto& [k, v] : entries) {
         store.SetString(k, v);
         expected[k] = v;
     }
     ASSERT_TRUE(store.Flush());
-    EXPECT_EQ(ReadBytes(store.FilePath()), expected.dump(1, '\t') + "\n");
+    EXPECT_EQ(test::ReadFile(store.FilePath()), expected.dump(1, '\t') + "\n");
 }
 
 TEST(SettingsStoreTest, AHundredThousandKeysAreCommittedAndReadBack) {
@@ -314,7 +303,7 @@ TEST(WriteFileAtomicallyTest, CreatesFoldersReplacesContentsAndLeavesNoTemporary
     const fs::path path = folder.path() / "a" / "b" / "file.txt";
     ASSERT_EQ(eng::WriteFileAtomically(path, "first"), "");
     ASSERT_EQ(eng::WriteFileAtomically(path, std::string("sec\0ond", 7)), "");
-    EXPECT_EQ(ReadBytes(path), std::string("sec\0ond", 7));
+    EXPECT_EQ(test::ReadFile(path), std::string("sec\0ond", 7));
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
     EXPECT_NE(eng::WriteFileAtomically(path / "under a file", "x"), "");
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "GameFixture.h"
 #include "TestSupport.h"
 #include "platform/CameraRig.h"
 #include "platform/Tween.h"
@@ -29,7 +30,7 @@ bool Same(eng::Rgba a, eng::Rgba b) {
            std::fabs(a.a - b.a) < 1e-4f;
 }
 
-class ScreensTest : public test::EngineTest {
+class ScreensTest : public test::GameTest {
   protected:
     void SetUp() override {
         game_ = scene::BuildStartupScene(engine(), {false});
@@ -47,11 +48,6 @@ class ScreensTest : public test::EngineTest {
         gs_->GetGameManager()->DoFirstGame();
         RunSeconds(0.5);
     }
-    void Tap() {
-        engine().input().QueuePointerDown({300, 300});
-        engine().input().QueuePointerUp({300, 300});
-        Frames(1);
-    }
     bool Shown(const eng::Handle<eng::GameObject>& h) { return h.Get() && h.Get()->activeInHierarchy(); }
     std::string Screen() {
         std::string s;
@@ -68,8 +64,6 @@ class ScreensTest : public test::EngineTest {
         return cam_->GetVCamList()[static_cast<size_t>(i)].Get()->Framing()->cameraDistance;
     }
 
-    GameHandler* game_ = nullptr;
-    GameSaver* gs_ = nullptr;
     GUIHandler* gui_ = nullptr;
     CameraHandler* cam_ = nullptr;
     ThemeHandler* theme_ = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameFixture.h"
 #include "TestSupport.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
@@ -303,23 +304,13 @@ TEST(BoardRulesTest, CoversShutAndOpenAsTheCountChanges) {
 
 // ---- The model against the real game --------------------------------------------------------------
 
-class BoardModelGameTest : public test::EngineTest {
+class BoardModelGameTest : public test::GameTest {
   protected:
+    // Level `level` begun, its start animation over and every battery landed.
     void Start(int level) {
-        game_ = scene::BuildStartupScene(engine(), {false, level});
-        engine().RunStarts();
-        gs_ = game_->GetGameSaver();
-        for (int i = 0; i < 120 && gs_->GetLevelSaver()->NowTotalLevelGroupList.empty(); ++i) Frames(1);
-        RunSeconds(1);
-        engine().input().QueuePointerDown({300, 300});
-        engine().input().QueuePointerUp({300, 300});
-        Frames(1);
-        RunSeconds(5);  // the start animation, and every battery landed
-        ASSERT_TRUE(gs_->isGameStart);
-        ASSERT_FALSE(gs_->isGameStartBlocked);
+        StartGame({false, level});
+        TapToPlay(1);
     }
-    GameHandler* game_ = nullptr;
-    GameSaver* gs_ = nullptr;
 };
 
 // Where every group stands, by place: what the model predicts and what the game settles to.

@@ -78,7 +78,7 @@ float RingAlpha(const BatteryBaseController* base) {
     return base->ChoiceRingSprite->color.a;
 }
 
-size_t Played(const std::string& clip) {
+size_t TimesPlayed(const std::string& clip) {
     return eng::AudioRecording()->Count(eng::AudioAction::Play, clip);
 }
 
@@ -282,7 +282,7 @@ TEST_F(BoardPiecesTest, EmptyGroupOfACoverLevelIsTouchableAtOnceAndChoosingItLif
     Bases(empty)[0]->DoChooseBattery();
     EXPECT_FLOAT_EQ(RingAlpha(Bases(empty)[0]), BatteryBaseController::kRingChosen);
     EXPECT_TRUE(Haptics().empty());
-    EXPECT_EQ(Played("PopOutBattery"), 0u);
+    EXPECT_EQ(TimesPlayed("PopOutBattery"), 0u);
 }
 
 TEST_F(BoardPiecesTest, SnapInEndsAfterPointNineFiveSeconds) {
@@ -349,17 +349,17 @@ TEST_F(BoardPiecesTest, RuleCheckLightsLampsAndShutsTheFirstCoversByTheCommonest
     RunSeconds(2.5);
     BatteryGroupController* failed = Group(0, 0);
     Haptics().clear();
-    const size_t fails = Played("FitFailElectricityBattery");
+    const size_t fails = TimesPlayed("FitFailElectricityBattery");
     failed->DoCheckBatteriesPairs();
     Frames(FramesIn(1.5) - 1);
     for (BatteryBaseController* b : Bases(failed)) EXPECT_FALSE(b->BatteryHeadFailParticle->isPlaying());
-    EXPECT_EQ(Played("FitFailElectricityBattery"), fails);
+    EXPECT_EQ(TimesPlayed("FitFailElectricityBattery"), fails);
     Frames(1);
     for (BatteryBaseController* b : Bases(failed)) {
         EXPECT_TRUE(b->BatteryHeadFailParticle->isPlaying());
         EXPECT_TRUE(b->BatteryBottomFailParticle->isPlaying());
     }
-    EXPECT_EQ(Played("FitFailElectricityBattery"), fails + 1);
+    EXPECT_EQ(TimesPlayed("FitFailElectricityBattery"), fails + 1);
     EXPECT_EQ(Haptics(), std::vector<eng::HapticType>{eng::HapticType::Selection});
 }
 
@@ -367,15 +367,15 @@ TEST_F(BoardPiecesTest, EachCheckRestartsTheFailDelay) {
     Open(1);
     Settle();
     BatteryGroupController* group = Group(0, 0);
-    const size_t fails = Played("FitFailElectricityBattery");
+    const size_t fails = TimesPlayed("FitFailElectricityBattery");
     SetColors(group, {kRed, kBlue});
     group->DoCheckBatteriesPairs();
     Frames(FramesIn(1.0));
     group->DoCheckBatteriesPairs();
     Frames(FramesIn(1.5) - 1);
-    EXPECT_EQ(Played("FitFailElectricityBattery"), fails);
+    EXPECT_EQ(TimesPlayed("FitFailElectricityBattery"), fails);
     Frames(1);
-    EXPECT_EQ(Played("FitFailElectricityBattery"), fails + 1);
+    EXPECT_EQ(TimesPlayed("FitFailElectricityBattery"), fails + 1);
 }
 
 // ---- Scoring ------------------------------------------------------------------------------------
@@ -408,7 +408,7 @@ TEST_P(BoardPiecesScoringTest, FittingScoresOnceAtTheCheckAndTheReplacementIsOrd
     EXPECT_EQ(Goal(G::BATTERY_BLUE), 10 - n);
     EXPECT_EQ(Goal(G::BATTERY_RED), 10);
     EXPECT_EQ(gs_->GetNowGamingScore(), score + 1 + n);
-    EXPECT_EQ(Played("GoldenBaseRemoved"), c.golden ? 1u : 0u);
+    EXPECT_EQ(TimesPlayed("GoldenBaseRemoved"), c.golden ? 1u : 0u);
     EXPECT_EQ(std::count(Haptics().begin(), Haptics().end(), eng::HapticType::MediumImpact),
               c.golden ? 1 : 0);
     EXPECT_FALSE(ContainsPosition(Level().hasGoldenBasesPositionList.get(), {0, 0}));
@@ -436,11 +436,11 @@ TEST_F(BoardPiecesTest, FittedGroupShakesFliesOffAndIsReplacedUnlessTheLevelHasE
     BatteryGroupController* group = Group(0, 0);
     eng::GameObject* obj = group->gameObject();
     const eng::Vec3 home = obj->localPosition();
-    const size_t sounds = Played("FullyFitElectricityBattery");
+    const size_t sounds = TimesPlayed("FullyFitElectricityBattery");
     Fit(group, kRed);
     Frames(FramesIn(0.95));
     ASSERT_TRUE(group->IsCompleted);
-    EXPECT_EQ(Played("FullyFitElectricityBattery"), sounds + 1);
+    EXPECT_EQ(TimesPlayed("FullyFitElectricityBattery"), sounds + 1);
 
     float widest = 0;
     bool arcsOn = false;
@@ -453,10 +453,10 @@ TEST_F(BoardPiecesTest, FittedGroupShakesFliesOffAndIsReplacedUnlessTheLevelHasE
                      Bases(group)[1]->ElectricArcParticle->enabled();
         }
         if (i == FramesIn(1.5) - 1) {
-            EXPECT_EQ(Played("FullyFitElectricityBattery"), sounds + 1);
+            EXPECT_EQ(TimesPlayed("FullyFitElectricityBattery"), sounds + 1);
         }
         if (i == FramesIn(1.5)) {
-            EXPECT_EQ(Played("FullyFitElectricityBattery"), sounds + 2);
+            EXPECT_EQ(TimesPlayed("FullyFitElectricityBattery"), sounds + 2);
         }
     }
     EXPECT_TRUE(arcsOn);
@@ -570,7 +570,7 @@ TEST_F(BoardPiecesTest, BoxBreaksOnItsThirdFittedNeighbourAndIsReplacedTwoAndAHa
     EXPECT_EQ(box->NowWoodenBoxCost, 0);
     EXPECT_EQ(Group(0, 0), nullptr);
     EXPECT_EQ(Goal(G::WOODEN_BOX), boxGoal - 1);
-    EXPECT_EQ(Played("BoxBreak"), 1u);
+    EXPECT_EQ(TimesPlayed("BoxBreak"), 1u);
     EXPECT_EQ(sign->GoalAmountText->text, "0");
     EXPECT_FALSE(sign->ForbiddenSprite->enabled());
     EXPECT_TRUE(sign->IsPropRotating);
@@ -705,35 +705,35 @@ TEST_F(BoardPiecesTest, CoverLocksAtOnceMovesASecondLaterAndRepeatsDoNothing) {
         RunSeconds(2.5);
     }
     ASSERT_FALSE(base->IsCoverClosed);
-    const size_t closes = Played("CoverClose"), opens = Played("CoverOpen");
+    const size_t closes = TimesPlayed("CoverClose"), opens = TimesPlayed("CoverOpen");
 
     base->DoCloseCover();
     EXPECT_TRUE(base->IsCoverClosed);
     Frames(FramesIn(1.0));
     base->DoCloseCover();  // already closed: no restart
     Frames(FramesIn(1.5) - 1);
-    EXPECT_EQ(Played("CoverClose"), closes);
+    EXPECT_EQ(TimesPlayed("CoverClose"), closes);
     Frames(1);
-    EXPECT_EQ(Played("CoverClose"), closes + 1);
+    EXPECT_EQ(TimesPlayed("CoverClose"), closes + 1);
     EXPECT_NEAR(Signed(base->CoverRotateNodeObj->localEulerAngles().z), 0, 1e-3);
     EXPECT_NEAR(base->GearRotateNodeObj->localEulerAngles().x, 90, 0.1);
     RunSeconds(2);
-    EXPECT_EQ(Played("CoverClose"), closes + 1);
+    EXPECT_EQ(TimesPlayed("CoverClose"), closes + 1);
 
     base->DoOpenCover();
     EXPECT_FALSE(base->IsCoverClosed);
     Frames(FramesIn(0.5));
     base->DoOpenCover();  // already open: no restart
     Frames(FramesIn(0.5) - 1);
-    EXPECT_EQ(Played("CoverOpen"), opens);
+    EXPECT_EQ(TimesPlayed("CoverOpen"), opens);
     Frames(1);
-    EXPECT_EQ(Played("CoverOpen"), opens + 1);
+    EXPECT_EQ(TimesPlayed("CoverOpen"), opens + 1);
     Frames(FramesIn(1.0));
     EXPECT_NEAR(base->CoverRotateNodeObj->localEulerAngles().z, 80, 1e-3);
     EXPECT_NEAR(Signed(base->GearRotateNodeObj->localEulerAngles().x), 0, 1e-3);
     RunSeconds(2);
-    EXPECT_EQ(Played("CoverOpen"), opens + 1);
-    EXPECT_EQ(Played("CoverClose"), closes + 1);
+    EXPECT_EQ(TimesPlayed("CoverOpen"), opens + 1);
+    EXPECT_EQ(TimesPlayed("CoverClose"), closes + 1);
 }
 
 TEST_F(BoardPiecesTest, LampBlinksOnceAndTurningItOnAgainDoesNotRestartTheBlink) {
@@ -853,7 +853,7 @@ TEST_F(BoardPiecesTest, ChoosingLiftsTheBatteryWithAPopAndHaptic) {
     base->DoChooseBattery();
     EXPECT_FLOAT_EQ(RingAlpha(base), BatteryBaseController::kRingChosen);
     EXPECT_EQ(Haptics(), std::vector<eng::HapticType>{eng::HapticType::LightImpact});
-    EXPECT_EQ(Played("PopOutBattery"), 1u);
+    EXPECT_EQ(TimesPlayed("PopOutBattery"), 1u);
     Frames(FramesIn(0.5));
     eng::GameObject* battery = base->NowConnectedBatteryController->gameObject();
     EXPECT_NEAR(battery->localPosition().x, 2, 1e-4);
@@ -902,14 +902,14 @@ TEST_F(LockedTapTest, LiftingOverAShutCoverWobblesTheBaseWithTheCoversSoundAndCo
     ASSERT_TRUE(shut->CheckIsLocked());
     eng::GameObject* obj = shut->gameObject();
     const float home = obj->localPosition().x;
-    const size_t coverSounds = Played("CoverClose");
+    const size_t coverSounds = TimesPlayed("CoverClose");
 
     LiftOver(shut);
-    EXPECT_EQ(Played("CoverClose"), coverSounds + 1);
+    EXPECT_EQ(TimesPlayed("CoverClose"), coverSounds + 1);
     // A second tap while it still wobbles neither restarts it nor sounds again.
     Frames(2);
     LiftOver(shut);
-    EXPECT_EQ(Played("CoverClose"), coverSounds + 1);
+    EXPECT_EQ(TimesPlayed("CoverClose"), coverSounds + 1);
     auto [far, end] = Wobble(obj, home, BatteryBaseController::kLockedShakeSeconds + 0.1);
     EXPECT_GT(far, 0.3f);
     EXPECT_LE(far, BatteryBaseController::kLockedShakeDistance + 1e-4f);
@@ -919,7 +919,7 @@ TEST_F(LockedTapTest, LiftingOverAShutCoverWobblesTheBaseWithTheCoversSoundAndCo
 
     // Over again once it has settled: another wobble.
     LiftOver(shut);
-    EXPECT_EQ(Played("CoverClose"), coverSounds + 2);
+    EXPECT_EQ(TimesPlayed("CoverClose"), coverSounds + 2);
 }
 
 TEST_F(LockedTapTest, LiftingOverAWoodenBoxRattlesTheWholeBoxSilently) {
@@ -955,7 +955,7 @@ TEST_F(LockedTapTest, NoWobbleWhenTheFingerSlidesOffOrTheBaseIsBusyOrPlayHasNotB
     ASSERT_NE(shut, nullptr);
     eng::GameObject* obj = shut->gameObject();
     const float home = obj->localPosition().x;
-    const size_t coverSounds = Played("CoverClose");
+    const size_t coverSounds = TimesPlayed("CoverClose");
     struct Case {
         const char* name;
         std::function<void()> act;
@@ -981,17 +981,17 @@ TEST_F(LockedTapTest, NoWobbleWhenTheFingerSlidesOffOrTheBaseIsBusyOrPlayHasNotB
     size_t expectedSounds = coverSounds;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t soundsBefore = Played("CoverClose");
+        const size_t soundsBefore = TimesPlayed("CoverClose");
         c.act();
         // The second case's set-up tap is a real one; only what follows it must stay still.
-        if (soundsBefore != Played("CoverClose")) {
-            expectedSounds = Played("CoverClose");
+        if (soundsBefore != TimesPlayed("CoverClose")) {
+            expectedSounds = TimesPlayed("CoverClose");
             Frames(FramesIn(0.5));
         }
         auto [far, end] = Wobble(obj, home, 0.2);
         EXPECT_FLOAT_EQ(far, 0);
         EXPECT_FLOAT_EQ(end, home);
-        EXPECT_EQ(Played("CoverClose"), expectedSounds);
+        EXPECT_EQ(TimesPlayed("CoverClose"), expectedSounds);
     }
 }
 

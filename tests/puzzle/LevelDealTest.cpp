@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GameFixture.h"
 #include "TestSupport.h"
 #include "presentation/SettingsPanel.h"
 #include "puzzle/BatteryControllers.h"
@@ -47,7 +48,7 @@ std::string Describe(const Board& b) {
     return out;
 }
 
-class LevelDealTest : public test::EngineTest {
+class LevelDealTest : public test::GameTest {
   protected:
     // Starts the game at `level` (a fresh record unless the folder holds one) and taps past the
     // home screen; back once every battery of the first board has landed.
@@ -55,32 +56,8 @@ class LevelDealTest : public test::EngineTest {
         scene::Options o;
         o.startLevel = level;
         o.seed = seed;
-        game_ = scene::BuildStartupScene(engine(), o);
-        engine().RunStarts();
-        gs_ = game_->GetGameSaver();
-        for (int i = 0; i < 120 && gs_->GetLevelSaver()->NowTotalLevelGroupList.empty(); ++i) Frames(1);
-        TapToPlay();
-    }
-    void Tap() {
-        engine().input().QueuePointerDown({300, 300});
-        engine().input().QueuePointerUp({300, 300});
-        Frames(1);
-    }
-    void TapToPlay() {
-        RunSeconds(1);
-        Tap();
-        RunSeconds(5);
-        ASSERT_TRUE(gs_->isGameStart);
-        ASSERT_FALSE(gs_->isGameStartBlocked);
-    }
-    // Frames until the board has settled as the board model leaves it (or the level ended).
-    void Settle() {
-        for (int i = 0; i < 60 * 30 && !gs_->isGameEnd && !IsSettled(ReadBoard(*gs_).board); ++i) Frames(1);
-    }
-    void Exchange(const BoardMove& m) {
-        const SceneBoard now = ReadBoard(*gs_);
-        gs_->GetPlayerSaver()->GetPlayerManager()->DoExchangeBattery(now.BaseOf(m.from).Get(),
-                                                                     now.BaseOf(m.to).Get());
+        StartGame(o);
+        TapToPlay(1);
     }
     // Spends the last move on an exchange that wins nothing, and lets the loss play out.
     void Lose() {
@@ -95,12 +72,8 @@ class LevelDealTest : public test::EngineTest {
         RunSeconds(4);
         ASSERT_TRUE(gs_->isGameEnd && gs_->isGameEndFailed);
     }
-    LevelSaver& Levels() { return *gs_->GetLevelSaver(); }
     GameDatabase& Record() { return TechHandler::DatastoreHandler()->GameDatabase(); }
     std::string BoardNow() { return Describe(ReadBoard(*gs_).board); }
-
-    GameHandler* game_ = nullptr;
-    GameSaver* gs_ = nullptr;
 };
 
 // ---- Every level: the deal the model chose, and its line won on the real game ----------------------
@@ -158,7 +131,7 @@ TEST_F(LevelDealTest, ALossDealsAnewAndAKillBringsBackTheDealBeingPlayed) {
     EXPECT_EQ(Record().GamingLevelAttempt, 1);
     RunSeconds(2);  // the end animation
     Tap();          // try again: the home screen of the same level
-    TapToPlay();
+    TapToPlay(1);
     const DealChoice retry = Levels().NowDeal();
     EXPECT_EQ(retry.attempt, 1);
     EXPECT_TRUE(retry.won) << "the retry is one the built-in player wins";
@@ -170,9 +143,8 @@ TEST_F(LevelDealTest, ALossDealsAnewAndAKillBringsBackTheDealBeingPlayed) {
     Settle();
     Exchange(*PlayerMove(ReadBoard(*gs_).board, PlayerDiceOf(retry.seed)));
     RunSeconds(1);
-    // The kill comes once the store's writer thread has had its time (the game's clock runs far
-    // ahead of it here).
-    ASSERT_TRUE(engine_->settings().WaitForWriter(std::chrono::seconds(10)));
+    // The store commits on its own thread: the copy is taken once that commit is on disk.
+    ASSERT_TRUE(engine().settings().WaitForWriter(std::chrono::seconds(10)));
     test::TempFolder disk;
     std::filesystem::copy(folder_.path(), disk.path(), std::filesystem::copy_options::recursive);
     engine_.reset();
@@ -197,7 +169,7 @@ TEST_F(LevelDealTest, ARestartCountsAsAnAttemptAndDealsAnew) {
     ASSERT_NE(panel, nullptr);
     panel->DoRestartLevel();
     EXPECT_EQ(Record().GamingLevelAttempt, 1);
-    TapToPlay();
+    TapToPlay(1);
     EXPECT_EQ(Levels().NowDeal().attempt, 1);
     EXPECT_NE(Levels().NowDeal().seed, first.seed);
     EXPECT_NE(BoardNow(), firstBoard);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GameFixture.h"
 #include "TestSupport.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/SettingsPanel.h"
@@ -73,18 +74,15 @@ TEST(StarRuleTest, TheRecordKeepsTheBestStarsOfEachLevel) {
     EXPECT_EQ(KeptStars(list, 1), 1);
 }
 
-class LevelProgressTest : public test::EngineTest {
+class LevelProgressTest : public test::GameTest {
   protected:
     // Starts the game (at `level` when above 0; a fresh record unless the folder holds one),
     // back at the home screen once the first board has landed.
     void Start(int level) {
         scene::Options o;
         o.startLevel = level;
-        game_ = scene::BuildStartupScene(engine(), o);
-        engine().RunStarts();
-        gs_ = game_->GetGameSaver();
+        StartGame(o);
         gui_ = gs_->GetGUIHandler();
-        for (int i = 0; i < 120 && Levels().NowTotalLevelGroupList.empty(); ++i) Frames(1);
         RunSeconds(1);
     }
     // A fresh engine on a copy of what is on disk now, as a killed app is started again.
@@ -97,25 +95,6 @@ class LevelProgressTest : public test::EngineTest {
         c.dataFolder = disk.path();
         engine_ = std::make_unique<eng::Engine>(c);
         Start(0);
-    }
-    void Tap() {
-        engine().input().QueuePointerDown({300, 300});
-        engine().input().QueuePointerUp({300, 300});
-        Frames(1);
-    }
-    void TapToPlay() {
-        Tap();
-        RunSeconds(5);
-        ASSERT_TRUE(gs_->isGameStart);
-        ASSERT_FALSE(gs_->isGameStartBlocked);
-    }
-    void Settle() {
-        for (int i = 0; i < 60 * 30 && !gs_->isGameEnd && !IsSettled(ReadBoard(*gs_).board); ++i) Frames(1);
-    }
-    void Exchange(const BoardMove& m) {
-        const SceneBoard now = ReadBoard(*gs_);
-        gs_->GetPlayerSaver()->GetPlayerManager()->DoExchangeBattery(now.BaseOf(m.from).Get(),
-                                                                     now.BaseOf(m.to).Get());
     }
     // Plays the line the level's deal was chosen by; before its last exchange the moves are set
     // so that the win leaves `movesLeft` (-1: as they come). `onSettled` sees the board before
@@ -204,11 +183,8 @@ class LevelProgressTest : public test::EngineTest {
         gs_->GetGameManager()->DoFirstGame();
         RunSeconds(1);
     }
-    LevelSaver& Levels() { return *gs_->GetLevelSaver(); }
     GameDatabase& Record() { return TechHandler::DatastoreHandler()->GameDatabase(); }
 
-    GameHandler* game_ = nullptr;
-    GameSaver* gs_ = nullptr;
     GUIHandler* gui_ = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "MathSupport.h"
 #include "TestSupport.h"
 #include "economy/ShopHandler.h"
 #include "economy/UpgradeHandler.h"
@@ -39,16 +40,10 @@ namespace {
 
 using eng::Rgba;
 
-double Linear(float c) {
-    return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double Luminance(Rgba c) {
-    return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b);
-}
-double Contrast(Rgba a, Rgba b) {
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using test::Contrast;
+using test::Linear;
+using test::Luminance;
+
 // `top` drawn over the opaque colour `under`.
 Rgba Over(Rgba top, Rgba under) {
     auto mix = [&](float t, float u) { return t * top.a + u * (1 - top.a); };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MathSupport.h"
 #include "TestSupport.h"
 #include "presentation/BatteryArt.h"
 #include "presentation/GoalArt.h"
@@ -25,22 +26,14 @@ using eng::Rgba;
 // them, CIELAB distance, and the Viénot–Brettel–Mollon (1999) simulation of the two common
 // red-green dichromacies.
 
-double Linear(double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
 double Encoded(double c) {
     c = std::clamp(c, 0.0, 1.0);
     return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
 }
 
-double Luminance(Rgba c) {
-    return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b);
-}
-
-double Contrast(Rgba a, Rgba b) {
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using test::Contrast;
+using test::Linear;
+using test::Luminance;
 
 struct Lab {
     double L, a, b;

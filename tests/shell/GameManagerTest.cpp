@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "GameFixture.h"
 #include "TestSupport.h"
 #include "economy/AdHandler.h"
 #include "puzzle/LevelSaver.h"
@@ -32,7 +33,7 @@ std::string Flags(const GameSaver& s) {
     return out;
 }
 
-class GameFlowTest : public test::EngineTest {
+class GameFlowTest : public test::GameTest {
   protected:
     void SetUp() override {
         game_ = scene::BuildStartupScene(engine(), {false});
@@ -52,11 +53,6 @@ class GameFlowTest : public test::EngineTest {
         int* a = ls_->GetNowLevelContent().goalsList->Find(t);
         return a ? *a : -1;
     }
-    void Tap() {
-        engine().input().QueuePointerDown({300, 300});
-        engine().input().QueuePointerUp({300, 300});
-        Frames(1);
-    }
     // From start-up to play: ready after 0.5 s, a tap, 4 s of start animation.
     void StartPlaying() {
         RunSeconds(0.5);
@@ -71,8 +67,6 @@ class GameFlowTest : public test::EngineTest {
     }
     GameDatabase& db() { return TechHandler::DatastoreHandler()->GameDatabase(); }
 
-    GameHandler* game_ = nullptr;
-    GameSaver* gs_ = nullptr;
     GameManager* gm_ = nullptr;
     LevelSaver* ls_ = nullptr;
 };

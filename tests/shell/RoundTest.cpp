@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "GameFixture.h"
 #include "TestSupport.h"
 #include "platform/Services.h"
 #include "presentation/CameraHandler.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-class RoundTest : public test::EngineTest {
+class RoundTest : public test::GameTest {
   protected:
     void SetUp() override {
         auto analytics = std::make_unique<eng::RecordingAnalytics>();
@@ -56,15 +57,8 @@ class RoundTest : public test::EngineTest {
         return std::any_of(gui_->FixedTutorialObjsList.begin(), gui_->FixedTutorialObjsList.end(),
                            [&](const auto& h) { return Shown(h); });
     }
-    void Tap() {
-        engine().input().QueuePointerDown({300, 300});
-        engine().input().QueuePointerUp({300, 300});
-        Frames(1);
-    }
 
     eng::RecordingAnalytics* analytics_ = nullptr;
-    GameHandler* game_ = nullptr;
-    GameSaver* gs_ = nullptr;
     GUIHandler* gui_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "scene/StartupScene.h"
@@ -17,6 +18,7 @@
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/DatastoreModels.h"
 #include "tech/GeoipDatabase.h"
 #include "tech/StatsDatabase.h"
 #include "tech/TechHandler.h"
@@ -24,11 +26,7 @@
 
 namespace {
 
-eng::Engine::Config ConfigFor(const test::TempFolder& folder) {
-    eng::Engine::Config c;
-    c.dataFolder = folder.path();
-    return c;
-}
+using test::ConfigFor;
 
 namespace fs = std::filesystem;
 
@@ -40,13 +38,6 @@ const std::string kParseErrorHead =
     "Failed to deserialize DB [ GameDatabase ]. Probably db JSON contains type that cannot be cast to type "
     "in Model.\n"
     "Check if you have changed your data type for your db schema. Error:\n";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A scripted clock for the access timing: every reading moves it on by `g_step`, so an access
 // (one reading at its start, one at its end) lasts exactly `g_step`.
@@ -87,7 +78,7 @@ class DatastoreTest : public test::EngineTest {
     nlohmann::json FileOnDisk() {
         WaitForTheWriter();
         fs::path p = store().FilePath();
-        return fs::exists(p) ? nlohmann::json::parse(ReadFile(p)) : nlohmann::json::object();
+        return fs::exists(p) ? nlohmann::json::parse(test::ReadFile(p)) : nlohmann::json::object();
     }
     void WaitForTheWriter() { store().WaitForWriter(std::chrono::seconds(10)); }
     std::vector<std::string> Messages(eng::LogType type) const {
@@ -177,13 +168,13 @@ TEST_F(DatastoreTest, UnreadableTextsAreKeptReportedAndReplaced) {
         EXPECT_EQ(entries[at + 1].message,
                   "[Datastore] The unreadable GameDatabase text was kept in " + kept.string());
         ASSERT_TRUE(fs::exists(kept)) << c.name;
-        EXPECT_TRUE(ReadFile(kept) == c.text) << c.name;
+        EXPECT_TRUE(test::ReadFile(kept) == c.text) << c.name;
 
         // The damaged text stays in the store until the fresh record is written over it.
         EXPECT_TRUE(engine.settings().GetString("GameDatabase") == c.text) << c.name;
         ds->SaveGameDbToDiskIfOk();
         EXPECT_EQ(engine.settings().GetString("GameDatabase"), kDefaultGameJson) << c.name;
-        EXPECT_TRUE(ReadFile(kept) == c.text) << c.name;
+        EXPECT_TRUE(test::ReadFile(kept) == c.text) << c.name;
     }
 }
 
@@ -247,7 +238,7 @@ TEST_F(DatastoreTest, AFieldOfTheWrongTypeTakesItsDefaultAndTheRestIsKept) {
         EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
         // The text as it was is kept, since the next write replaces the damaged value.
         const fs::path kept = folder.path() / "Recovered" / "GameDatabase.damaged-1.txt";
-        EXPECT_TRUE(ReadFile(kept) == text);
+        EXPECT_TRUE(test::ReadFile(kept) == text);
 
         ds->SaveGameDbToDiskIfOk();
         EXPECT_EQ(nlohmann::json::parse(engine.settings().GetString("GameDatabase")), expected);
@@ -283,9 +274,9 @@ TEST_F(DatastoreTest, KeptCopiesAreNeverOverwrittenAndOutliveDeletingEverything)
     ds_->GameDatabase();  // loads again from the store
     ds_->GetModel<StatsDatabase>();
     const fs::path dir = DatastoreHandler::RecoveredFolder();
-    EXPECT_EQ(ReadFile(dir / "GameDatabase.damaged-1.txt"), "first damage");
-    EXPECT_EQ(ReadFile(dir / "GameDatabase.damaged-2.txt"), "second damage");
-    EXPECT_EQ(ReadFile(dir / "StatsDatabase.damaged-1.txt"), R"({"numOfSessions":true})");
+    EXPECT_EQ(test::ReadFile(dir / "GameDatabase.damaged-1.txt"), "first damage");
+    EXPECT_EQ(test::ReadFile(dir / "GameDatabase.damaged-2.txt"), "second damage");
+    EXPECT_EQ(test::ReadFile(dir / "StatsDatabase.damaged-1.txt"), R"({"numOfSessions":true})");
     ds_->__DeleteAllModelsFromDisk();
     EXPECT_TRUE(fs::exists(dir / "GameDatabase.damaged-2.txt"));
 }
@@ -497,7 +488,7 @@ TEST_F(DatastoreTest, ADamagedRecordWhoseCopyCannotBeKeptIsNeverWrittenOver) {
     fs::remove(DatastoreHandler::RecoveredFolder());
     ds_->SaveGameDbToDiskIfOk();
     EXPECT_TRUE(ds_->HeldBackRecords().empty());
-    EXPECT_EQ(ReadFile(DatastoreHandler::RecoveredFolder() / "GameDatabase.damaged-1.txt"), damaged);
+    EXPECT_EQ(test::ReadFile(DatastoreHandler::RecoveredFolder() / "GameDatabase.damaged-1.txt"), damaged);
     EXPECT_EQ(nlohmann::json::parse(FileOnDisk()["GameDatabase"].get<std::string>())["GamingFinalLevel"], 2);
 }
 

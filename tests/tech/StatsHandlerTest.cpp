@@ -14,6 +14,7 @@
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/DatastoreModels.h"
 #include "tech/StatsHandler.h"
 #include "tech/TechHandler.h"
 #include "tech/TechLibrary.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-eng::Engine::Config ConfigFor(const test::TempFolder& folder) {
-    eng::Engine::Config c;
-    c.dataFolder = folder.path();
-    return c;
-}
+using test::ConfigFor;
 
 using tech::DateTime;
 

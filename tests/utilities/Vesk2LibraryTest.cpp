@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "MathSupport.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -53,7 +54,7 @@ constexpr const char* EnumDescription(Fuel f) {
     return f == Fuel::WIND ? "Wind Obj" : nullptr;
 }
 
-struct Board {
+struct Grid {
     enum class Cell : unsigned char { EMPTY, WALL };
     friend constexpr const char* EnumName(Cell c) {
         return c == Cell::EMPTY ? "EMPTY" : c == Cell::WALL ? "WALL" : nullptr;
@@ -69,17 +70,8 @@ using eng::Vec2;
 using eng::Vec3;
 using V = Vesk2Library;
 
-void ExpectVecNear(Vec3 actual, Vec3 expected, float tol = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
-void ExpectRgbaNear(Rgba actual, Rgba expected, float tol = 1e-6f) {
-    EXPECT_NEAR(actual.r, expected.r, tol);
-    EXPECT_NEAR(actual.g, expected.g, tol);
-    EXPECT_NEAR(actual.b, expected.b, tol);
-    EXPECT_NEAR(actual.a, expected.a, tol);
-}
+using test::ExpectRgbaNear;
+using test::ExpectVecNear;
 
 // ---------------------------------------------------------------------------------------------
 // Number formatting
@@ -276,8 +268,8 @@ TEST(Vesk2LibraryTest, GetEnumDescriptionFallsBackToNameThenNumber) {
     EXPECT_EQ(V::GetEnumDescription(Shape::SQUARE), "SQUARE");
     EXPECT_EQ(V::GetEnumDescription(static_cast<Shape>(7)), "7");
     EXPECT_EQ(V::GetEnumDescription(shapes::PLAIN_B), "1");
-    EXPECT_EQ(V::GetEnumDescription(Board::Cell::WALL), "Wall Obj");
-    EXPECT_EQ(V::GetEnumDescription(Board::Cell::EMPTY), "EMPTY");
+    EXPECT_EQ(V::GetEnumDescription(Grid::Cell::WALL), "Wall Obj");
+    EXPECT_EQ(V::GetEnumDescription(Grid::Cell::EMPTY), "EMPTY");
     EXPECT_EQ(V::GetEnumDescription(Fuel::WIND), "Wind Obj");
     EXPECT_EQ(V::GetEnumDescription(Fuel::COAL), "0");  // no names declared: the number
 }
@@ -287,7 +279,7 @@ TEST(Vesk2LibraryTest, GetEnumValueReadsMemberNames) {
     EXPECT_EQ(V::GetEnumValue<Shape>("TRIANGLE"), Shape::TRIANGLE);
     EXPECT_EQ(V::GetEnumValue<Shape>("CIRCLE"), Shape::CIRCLE);
     EXPECT_EQ(V::GetEnumValue<Shape>("Round Obj"), std::nullopt);  // descriptions are not names
-    EXPECT_EQ(V::GetEnumValue<Board::Cell>("WALL"), Board::Cell::WALL);
+    EXPECT_EQ(V::GetEnumValue<Grid::Cell>("WALL"), Grid::Cell::WALL);
     EXPECT_EQ(V::GetEnumValue<shapes::Plain>("PLAIN_A"), std::nullopt);  // no names declared
     EXPECT_EQ(V::GetEnumValue<Shape>(1), Shape::SQUARE);
 }
@@ -310,7 +302,7 @@ TEST(Vesk2LibraryTest, LerpByDistanceWalksAFixedDistance) {
         {{1, 2, 3}, {1.000005f, 2, 3}, 5, {1, 2, 3}},  // closer than the epsilon: stays
         // clang-format on
     };
-    for (const Case& c : cases) ExpectVecNear(V::LerpByDistance(c.a, c.b, c.x), c.expected);
+    for (const Case& c : cases) ExpectVecNear(V::LerpByDistance(c.a, c.b, c.x), c.expected, 1e-5f);
 }
 
 TEST(Vesk2LibraryTest, GetPointByLerpLineExtrapolates) {
@@ -321,7 +313,8 @@ TEST(Vesk2LibraryTest, GetPointByLerpLineExtrapolates) {
     };
     const Case cases[] = {
         {0, {1, 2, 3}}, {1, {3, 6, -1}}, {0.5f, {2, 4, 1}}, {2, {5, 10, -5}}, {-1, {-1, -2, 7}}};
-    for (const Case& c : cases) ExpectVecNear(V::GetPointByLerpLine(start, end, c.percent), c.expected);
+    for (const Case& c : cases)
+        ExpectVecNear(V::GetPointByLerpLine(start, end, c.percent), c.expected, 1e-5f);
 }
 
 TEST(Vesk2LibraryTest, RemapIsUnclamped) {
@@ -386,12 +379,12 @@ TEST_F(Vesk2LibrarySceneTest, GetReflectDirectionMirrorsAboutTheHitNormal) {
     wall->SetLayer(7);  // every layer counts
     wall->AddComponent<eng::BoxCollider>()->size = {4, 4, 2};
 
-    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {0.2f, 0, 1}), {0.2f, 0, -1});
-    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {0, 0, 3}), {0, 0, -3});   // length is kept
-    ExpectVecNear(V::GetReflectDirection({5, 0, 10}, {-2, 1, 0}), {2, 1, 0});  // side face
+    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {0.2f, 0, 1}), {0.2f, 0, -1}, 1e-5f);
+    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {0, 0, 3}), {0, 0, -3}, 1e-5f);   // length is kept
+    ExpectVecNear(V::GetReflectDirection({5, 0, 10}, {-2, 1, 0}), {2, 1, 0}, 1e-5f);  // side face
     // No hit: unchanged.
-    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {0, 0, -1}), {0, 0, -1});
-    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {1, 0, 0}), {1, 0, 0});
+    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {0, 0, -1}), {0, 0, -1}, 1e-5f);
+    ExpectVecNear(V::GetReflectDirection({0, 0, 0}, {1, 0, 0}), {1, 0, 0}, 1e-5f);
 }
 
 TEST_F(Vesk2LibrarySceneTest, GetSphereCollidersSeesEveryLayer) {

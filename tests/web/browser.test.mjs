@@ -10,8 +10,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasToPage, dump, launchChromium, pixelsOf, startServer, waitForDump,
-  waitForFirstFrame, waitForGameFrames,
+  canvasToPage, dump, keepAudioContexts, launchChromium, openPage, pixelsOf, startServer, toHomeScreen,
+  waitForDump, waitForFirstFrame, waitForGameFrames,
 } from './harness.mjs';
 
 const launched = await launchChromium();
@@ -36,26 +36,10 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
     server?.close();
   });
 
-  test('draws the home screen, starts a level on a click, and keeps a won level across a reload', async () => {
-    const context = await launched.browser.newContext({ viewport: kPhone, deviceScaleFactor: 2 });
-    // Keeps the page's audio contexts where the test can see them.
-    await context.addInitScript(() => {
-      const Base = window.AudioContext;
-      window.voltaroAudioContexts = [];
-      window.AudioContext = class extends Base {
-        constructor(...args) {
-          super(...args);
-          window.voltaroAudioContexts.push(this);
-        }
-      };
-    });
-    const page = await context.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(e.message));
-    await page.goto(url);
-    await waitForFirstFrame(page);
-    // The home screen settles in its first half second.
-    await waitForGameFrames(page, 40);
+  // At a device pixel ratio of 2, as most phones draw: the canvas has twice the page's pixels.
+  test('draws the home screen at twice the page\'s pixels and starts a level, and the sound, on a click', async () => {
+    const { context, page, problems } = await openPage(launched.browser, { viewport: kPhone, scale: 2, initScript: keepAudioContexts });
+    await toHomeScreen(page, url);
     const home = await dump(page);
     assert.equal(home.screens.home, true);
     assert.equal(home.level.nowLevel, 1);
@@ -94,8 +78,13 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
     // The first click unlocked the sound.
     const audio = await page.evaluate(() => window.voltaroAudioContexts.map((c) => c.state));
     assert.deepEqual(audio, ['running']);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
 
-    // The built-in player, asked for by the address, wins level 1; the progress is stored.
+  // Software WebGL draws a pixel ratio of 1 four times faster, and the win needs many frames.
+  test('the built-in player, asked for by the address, wins level 1 and the progress outlasts a reload', async () => {
+    const { context, page, problems } = await openPage(launched.browser, { viewport: kPhone });
     await page.goto(`${url}?autoplay=1&level=1&debug=1`);
     await waitForFirstFrame(page);
     const won = await waitForDump(page, (d) => d.screens.result && d.GameDatabase.GamingFinalLevel === 2, 'level 1 won');
@@ -103,9 +92,7 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
     const stored = await page.evaluate(() => localStorage.getItem('voltaro:settings.json'));
     assert.equal(JSON.parse(JSON.parse(stored).GameDatabase).GamingFinalLevel, 2);
 
-    await page.goto(url);
-    await waitForFirstFrame(page);
-    await waitForGameFrames(page, 40);
+    await toHomeScreen(page, url);
     const again = await dump(page);
     assert.equal(again.level.nowLevel, 2);
     assert.equal(again.GameDatabase.GamingFinalLevel, 2);
@@ -117,11 +104,8 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
   test('a tap on the touch screen chooses the battery under it, with bars beside the game', async () => {
     // Wider than the game's proportions: the canvas has bars at the sides.
     const view = { width: 700, height: 900 };
-    const context = await launched.browser.newContext({ viewport: view, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-    const page = await context.newPage();
-    await page.goto(url);
-    await waitForFirstFrame(page);
-    await waitForGameFrames(page, 40);
+    const { context, page } = await openPage(launched.browser, { viewport: view, touch: true });
+    await toHomeScreen(page, url);
     const start = canvasToPage([562, 900], view.width, view.height);
     await page.touchscreen.tap(start.x, start.y);
     const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
@@ -134,11 +118,8 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
   });
 
   test('a mouse drag that ends outside the page lets go, and the next click chooses a battery', async () => {
-    const context = await launched.browser.newContext({ viewport: kPhone });
-    const page = await context.newPage();
-    await page.goto(url);
-    await waitForFirstFrame(page);
-    await waitForGameFrames(page, 40);
+    const { context, page } = await openPage(launched.browser, { viewport: kPhone });
+    await toHomeScreen(page, url);
     const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
     await page.mouse.click(start.x, start.y);
     const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
@@ -161,11 +142,8 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
   for (const pointer of ['mouse', 'touch']) {
     test(`a ${pointer} drag from one battery to another exchanges them for one move`, async () => {
       const touch = pointer === 'touch';
-      const context = await launched.browser.newContext({ viewport: kPhone, hasTouch: touch, isMobile: touch });
-      const page = await context.newPage();
-      await page.goto(url);
-      await waitForFirstFrame(page);
-      await waitForGameFrames(page, 40);
+      const { context, page } = await openPage(launched.browser, { viewport: kPhone, touch });
+      await toHomeScreen(page, url);
       const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
       if (touch) await page.touchscreen.tap(start.x, start.y);
       else await page.mouse.click(start.x, start.y);
@@ -199,17 +177,14 @@ describe('the page in Chromium', { skip: !launched.browser && launched.reason },
   }
 
   test('a stored text the game cannot read is kept aside and the game starts afresh', async () => {
-    const context = await launched.browser.newContext({ viewport: kPhone });
-    await context.addInitScript(() => {
+    const seed = () => {
       if (!sessionStorage.getItem('seeded')) {
         sessionStorage.setItem('seeded', '1');
         localStorage.setItem('voltaro:settings.json', '{"GameDatabase": "{\\"GamingFinalLevel\\": 5"');
       }
-    });
-    const page = await context.newPage();
-    await page.goto(url);
-    await waitForFirstFrame(page);
-    await waitForGameFrames(page, 40);
+    };
+    const { context, page } = await openPage(launched.browser, { viewport: kPhone, initScript: seed });
+    await toHomeScreen(page, url);
     const d = await dump(page);
     assert.equal(d.level.nowLevel, 1);
     const keys = await page.evaluate(() => Object.keys(localStorage).sort());

@@ -92,3 +92,40 @@ export async function pixelsOf(page, png) {
     return { width: img.width, height: img.height, data: Array.from(g.getImageData(0, 0, img.width, img.height).data) };
   }, png.toString('base64'));
 }
+
+// An init script (it runs in the page, before the game): keeps the page's audio contexts in
+// window.voltaroAudioContexts, where a test can see them.
+export function keepAudioContexts() {
+  const Base = window.AudioContext;
+  window.voltaroAudioContexts = [];
+  window.AudioContext = class extends Base {
+    constructor(...args) {
+      super(...args);
+      window.voltaroAudioContexts.push(this);
+    }
+  };
+}
+
+// A fresh browser context (its own storage) and a page in it, not yet at any address. `touch`
+// makes it a touch phone; `initScript` runs in the page before the game. The page's errors, and
+// its console errors when `consoleErrors` is set, are collected in `problems`.
+export async function openPage(browser, { viewport, scale = 1, touch = false, initScript, consoleErrors = false }) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
+  if (initScript) await context.addInitScript(initScript);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  if (consoleErrors) {
+    page.on('console', (m) => {
+      if (m.type() === 'error') problems.push(m.text());
+    });
+  }
+  return { context, page, problems };
+}
+
+// Goes to `address` and waits for the home screen to settle (its first half second of frames).
+export async function toHomeScreen(page, address) {
+  await page.goto(address);
+  await waitForFirstFrame(page);
+  await waitForGameFrames(page, 40);
+}

@@ -6,36 +6,20 @@
 // length of time.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { canvasToPage, dump, launchChromium, startServer, waitForDump, waitForFirstFrame, waitForGameFrames } from './harness.mjs';
+import {
+  canvasToPage, dump, keepAudioContexts, launchChromium, openPage, startServer, toHomeScreen, waitForDump,
+  waitForFirstFrame, waitForGameFrames,
+} from './harness.mjs';
 
 const launched = await launchChromium();
 if (!launched.browser) console.log(`# phone tests skipped: ${launched.reason}`);
 const kPhone = { width: 390, height: 844 };
 const base = (d, x, y, i) => d.board.groups.find((g) => g.x === x && g.y === y).bases[i];
 
-// Keeps the page's audio contexts where the test can see them.
-function keepAudioContexts() {
-  const Base = window.AudioContext;
-  window.voltaroAudioContexts = [];
-  window.AudioContext = class extends Base {
-    constructor(...args) {
-      super(...args);
-      window.voltaroAudioContexts.push(this);
-    }
-  };
-}
-
 // A touch phone's page on level 1, the level begun with a tap beside the batteries and its start
 // animation over. Console errors and page errors are collected in `problems`.
 async function playingOnATouchPhone(url, initScript) {
-  const context = await launched.browser.newContext({ viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-  if (initScript) await context.addInitScript(initScript);
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error') problems.push(m.text());
-  });
+  const { context, page, problems } = await openPage(launched.browser, { viewport: kPhone, touch: true, initScript, consoleErrors: true });
   const cdp = await context.newCDPSession(page);
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
   await page.goto(url);
@@ -90,13 +74,8 @@ describe('the page on a phone', { skip: !launched.browser && launched.reason }, 
   });
 
   test('two mouse clicks inside one animation frame exchange the two batteries too', async () => {
-    const context = await launched.browser.newContext({ viewport: kPhone });
-    const page = await context.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(e.message));
-    await page.goto(url);
-    await waitForFirstFrame(page);
-    await waitForGameFrames(page, 40);
+    const { context, page, problems } = await openPage(launched.browser, { viewport: kPhone });
+    await toHomeScreen(page, url);
     const start = canvasToPage([562, 900], kPhone.width, kPhone.height);
     await page.mouse.click(start.x, start.y);
     const playing = await waitForDump(page, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play to begin');
@@ -219,19 +198,16 @@ describe('the page on a phone', { skip: !launched.browser && launched.reason }, 
   });
 
   test('a ?level= link without the debug flag leaves a stored level 5 alone; with it, the tester gets the level', async () => {
-    const context = await launched.browser.newContext({ viewport: kPhone });
     // A player at level 5, as the game stores it.
-    await context.addInitScript(() => {
+    const seed = () => {
       if (!sessionStorage.getItem('seeded')) {
         sessionStorage.setItem('seeded', '1');
         localStorage.setItem('voltaro:settings.json', JSON.stringify({ GameDatabase: JSON.stringify({ GamingFinalLevel: 5 }) }));
       }
-    });
-    const page = await context.newPage();
+    };
+    const { context, page } = await openPage(launched.browser, { viewport: kPhone, initScript: seed });
     const stored = () => page.evaluate(() => JSON.parse(JSON.parse(localStorage.getItem('voltaro:settings.json')).GameDatabase).GamingFinalLevel);
-    await page.goto(`${url}?level=1&seed=3`);
-    await waitForFirstFrame(page);
-    await waitForGameFrames(page, 40);
+    await toHomeScreen(page, `${url}?level=1&seed=3`);
     const player = await dump(page);
     assert.equal(player.level.nowLevel, 5);
     assert.equal(player.GameDatabase.GamingFinalLevel, 5);
@@ -245,9 +221,7 @@ describe('the page on a phone', { skip: !launched.browser && launched.reason }, 
     assert.equal(await stored(), 5);
 
     // The tester's address takes it.
-    await page.goto(`${url}?level=1&debug=1`);
-    await waitForFirstFrame(page);
-    await waitForGameFrames(page, 40);
+    await toHomeScreen(page, `${url}?level=1&debug=1`);
     assert.equal((await dump(page)).level.nowLevel, 1);
     await context.close();
   });

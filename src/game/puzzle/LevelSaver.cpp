@@ -32,11 +32,6 @@ GameHandler* Game() {
     return GameHandler::Instance();
 }
 
-bool IsTestMode() {
-    GameHandler* game = Game();
-    return game && game->TestMode;
-}
-
 // Whether min..max holds a value outside `excluded`, so a redrawing pick can end.
 bool RangeHasFreeValue(int min, int max, const std::vector<int>& excluded) {
     for (int v = min; v <= max; ++v)
@@ -47,7 +42,7 @@ bool RangeHasFreeValue(int min, int max, const std::vector<int>& excluded) {
 }  // namespace
 
 void LevelSaver::Init() {
-    if (IsTestMode()) {
+    if (Registry::TestMode()) {
         // A designer's test start level goes through the same bounds as stored progress.
         nowLevel = std::clamp(TestStartLevel, 1, kMaxLevel);
     } else if (DatastoreHandler* datastore = TechHandler::DatastoreHandler()) {
@@ -74,7 +69,7 @@ void LevelSaver::Init() {
     }
     InitAllLevels();
     // The first level's deal is chosen while the game starts up.
-    if (!IsTestMode()) RequestDeal(nowLevel, GetNowLevelAttempt());
+    if (!Registry::TestMode()) RequestDeal(nowLevel, GetNowLevelAttempt());
 #ifdef VOLTARO_SINGLE_THREADED
     // Without threads the planner works a few milliseconds a frame; elsewhere its thread does.
     StopRoutine(kPlanDealsRoutine);
@@ -253,11 +248,11 @@ void LevelSaver::InitThisLevel() {
     levelRandom_.InitState(nowDeal_.seed);
     // Kept in the record too, so a start after a kill finds it there even when it was chosen only now.
     if (DatastoreHandler* datastore = TechHandler::DatastoreHandler();
-        datastore && HasDealToChoose(nowLevel) && !IsTestMode() &&
+        datastore && HasDealToChoose(nowLevel) && !Registry::TestMode() &&
         datastore->GameDatabase().GamingFinalLevel == nowLevel)
         KeepDealInRecord(datastore->GameDatabase(), &nowDeal_);
     // Both plays that may come next are chosen while this one is played.
-    if (!IsTestMode()) {
+    if (!Registry::TestMode()) {
         RequestDeal(nowLevel + 1, 0);
         RequestDeal(nowLevel, nowDeal_.attempt + 1);
         // After a replay comes the stored level again, on its own attempt.
@@ -364,7 +359,7 @@ int LevelSaver::GetLevelRandomSeed(int level) {
 
 int LevelSaver::GetStoredLevel() const {
     DatastoreHandler* datastore = TechHandler::DatastoreHandler();
-    if (IsTestMode() || !datastore) return nowLevel;
+    if (Registry::TestMode() || !datastore) return nowLevel;
     return datastore->GameDatabase().GamingFinalLevel;
 }
 
@@ -376,12 +371,12 @@ bool LevelSaver::DoChooseLevel(int level) {
     if (level < 1 || level > GetStoredLevel()) return false;
     nowLevel = level;
     replayAttempt_ = 0;
-    if (!IsTestMode()) RequestDeal(level, GetNowLevelAttempt());
+    if (!Registry::TestMode()) RequestDeal(level, GetNowLevelAttempt());
     return true;
 }
 
 int LevelSaver::GetNowLevelAttempt() const {
-    if (IsTestMode()) return 0;
+    if (Registry::TestMode()) return 0;
     if (IsReplay()) return replayAttempt_;
     DatastoreHandler* datastore = TechHandler::DatastoreHandler();
     return datastore ? std::max(0, datastore->GameDatabase().GamingLevelAttempt) : 0;
@@ -418,7 +413,7 @@ eng::Routine LevelSaver::PlanDealsEachFrame() {
 
 void LevelSaver::DoEndLevelAttempt(bool won) {
     DatastoreHandler* datastore = TechHandler::DatastoreHandler();
-    if (!datastore || IsTestMode()) return;
+    if (!datastore || Registry::TestMode()) return;
     if (IsReplay()) {
         // The record belongs to the stored level; a replay counts its own tries.
         replayAttempt_ = won ? 0 : (replayAttempt_ < INT32_MAX ? replayAttempt_ + 1 : replayAttempt_);
@@ -488,7 +483,7 @@ int LevelSaver::GetRandomRewardingLevel() const {
 }
 
 LevelTemplateSource LevelSaver::GetLevelTemplateSource(int level) const {
-    if (IsTestMode()) return LevelTemplateSource::Fallback;
+    if (Registry::TestMode()) return LevelTemplateSource::Fallback;
     if (IsLevelHasScheduleContent(level)) return LevelTemplateSource::Scheduled;
     if (IsLevelHasSavedRandomTemplate(level)) return LevelTemplateSource::SavedRandom;
     return LevelTemplateSource::Fallback;

@@ -31,11 +31,6 @@ constexpr float kRayEndDepth = 20;
 constexpr float kMinRayLength = 1e-5f;
 constexpr float kRadToDeg = 57.29577951308232f;
 
-bool IsTestMode() {
-    GameHandler* game = GameHandler::Instance();
-    return game && game->TestMode;
-}
-
 BatteryGroupController* GroupOf(BatteryBaseController* base) {
     return base ? base->NowConnectedBatteryGroupController.Get() : nullptr;
 }
@@ -556,7 +551,7 @@ eng::GameObject* PlayerManager::DoSpawnPlayer(const LevelContent& content) {
     LevelSaver* ls = gs ? gs->GetLevelSaver() : nullptr;
     if (!ps) return nullptr;
     PlayerType type = PlayerType::NONE;
-    if (ls && !IsTestMode()) {
+    if (ls && !Registry::TestMode()) {
         const int level = ls->GetNowLevel();
         if (ls->GetLevelTemplateSource(level) != LevelTemplateSource::Fallback)
             type = ls->ResolveLevelTemplate(level).playerType;

@@ -13,6 +13,7 @@
 #include "puzzle/PuzzleViews.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
+#include "shell/Registry.h"
 #include "shell/Views.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
@@ -26,11 +27,6 @@ constexpr std::array<TargetType, 3> kAllTargetTypes = {TargetType::ENEMY_HUMAN, 
                                                        TargetType::NONE};
 constexpr std::array<PlayerType, 3> kAllPlayerTypes = {PlayerType::TRAIL_DECAL, PlayerType::NORMAL,
                                                        PlayerType::NONE};
-
-bool IsTestMode() {
-    GameHandler* game = GameHandler::Instance();
-    return game && game->TestMode;
-}
 
 // The current level's root, where every spawned object hangs; nullptr while no level is built.
 eng::GameObject* LevelRoot() {
@@ -174,7 +170,7 @@ LevelContent TargetManager::DoSpawnTarget(LevelContent content) {
     auto& list = *content.targetsObjList;
     eng::GameObject* holder = content.targetsObj.Get();
 
-    if (IsTestMode()) {
+    if (Registry::TestMode()) {
         // The test level's one target stays directly under the level root.
         list.push_back(saver->SpawnNewTarget(TargetType::NONE));
         return content;

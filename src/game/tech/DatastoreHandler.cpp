@@ -16,6 +16,7 @@
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/DatastoreModels.h"
 #include "tech/StatsDatabase.h"
 #include "tech/StatsHandler.h"
 #include "tech/TechPlugins.h"

@@ -20,6 +20,11 @@
 // records ride along with the next commit, or with the flush at most once a minute of app time.
 // A text that the reader would refuse (too long, too deeply nested) is never stored: the old
 // stored text stays rather than be replaced by one that would reset the record on the next start.
+//
+// This header is all that the users of the player's record (GameDatabase()) and of the saves need;
+// the typed access to the other records (GetModel<T> and the rest), which reads and writes their
+// text forms, is defined in tech/DatastoreModels.h, so that the text forms' libraries are compiled
+// only where records are read or written by type.
 
 #include <chrono>
 #include <filesystem>
@@ -33,9 +38,6 @@
 #include "platform/Log.h"
 #include "tech/BasePlugin.h"
 #include "tech/GameDatabase.h"
-#include "tech/Serialization.h"
-#include "tech/TechLibrary.h"
-#include "tech/ZulKey.h"
 
 // A cached record of one of the persisted types.
 class DataModel {
@@ -48,18 +50,13 @@ class DataModel {
     virtual std::string ToXml() const = 0;
 };
 
-template <class T>
-class TypedDataModel final : public DataModel {
-  public:
-    explicit TypedDataModel(T v) : value(std::move(v)) {}
-    const char* TypeName() const override { return T::kTypeName; }
-    std::string ToStoredText() const override {
-        return ZulKey::DatastoreSaveAsXml ? tech::SerializeXml(value) : tech::SerializeJson(value);
-    }
-    std::string ToXml() const override { return tech::SerializeXml(value); }
+namespace tech {
+struct FieldFallback;
+}
 
-    T value;
-};
+// The cached record of type T (tech/DatastoreModels.h).
+template <class T>
+class TypedDataModel;
 
 using DataModelPtr = std::shared_ptr<DataModel>;
 
@@ -106,15 +103,10 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
 
     // The cached record of type T, loaded first when it is not cached.
     template <class T>
-    T& GetModel() {
-        return ModelOf<T>()->value;
-    }
+    T& GetModel();
     // The same, shared: for holders that keep the record beyond one call.
     template <class T>
-    std::shared_ptr<T> GetModelShared() {
-        auto model = ModelOf<T>();
-        return std::shared_ptr<T>(model, &model->value);
-    }
+    std::shared_ptr<T> GetModelShared();
     // Writes T's cached record at the end of the frame after next; nothing when T is not cached.
     template <class T>
     void SaveModelToDisk() {
@@ -136,12 +128,7 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     // GameDatabase accessor, the statistics plug-in) sees the new contents rather than keeping a
     // stale copy whose changes a later save would drop.
     template <class T>
-    void OverwriteModelToDisk(T newDataModel) {
-        if (auto model = std::dynamic_pointer_cast<TypedDataModel<T>>(FindModel(T::kTypeName))) {
-            model->value = std::move(newDataModel);
-            SaveDataModelToDisk(model);
-        }
-    }
+    void OverwriteModelToDisk(T newDataModel);
     // The text of T's record file, or nothing when there is none (records are files only inside
     // the editor; on devices they live in the store).
     template <class T>
@@ -162,10 +149,7 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     }
     // Logs T's cached record as XML.
     template <class T>
-    void _PrintModelFromCache() {
-        if (auto model = std::dynamic_pointer_cast<TypedDataModel<T>>(FindModel(T::kTypeName)))
-            TechLibrary::ConvertObjectToXmlString<T>(model->value, T::kTypeName, true);
-    }
+    void _PrintModelFromCache();
 
     // Debug actions.
     void _ToggleLogEnabled() override;
@@ -212,46 +196,9 @@ class DatastoreHandler : public BasePlugin, public IDatastoreHandler {
     };
 
     template <class T>
-    std::shared_ptr<TypedDataModel<T>> ModelOf() {
-        if (auto model = std::dynamic_pointer_cast<TypedDataModel<T>>(FindModel(T::kTypeName))) return model;
-        return LoadModel<T>();
-    }
-
+    std::shared_ptr<TypedDataModel<T>> ModelOf();
     template <class T>
-    std::shared_ptr<TypedDataModel<T>> LoadModel() {
-        const std::string name = T::kTypeName;
-        Stopwatch watch = StartStopwatch();
-        CountAccess(name, false);
-        std::shared_ptr<TypedDataModel<T>> model;
-        StoredText stored = ReadStoredText(name);
-        if (stored.exists) {
-            std::optional<T> parsed;
-            if (stored.readOk) {
-                std::string error;
-                // A field of the wrong type costs that field, not the player's whole progress.
-                std::vector<tech::FieldFallback> fallbacks;
-                parsed = ZulKey::DatastoreSaveAsXml
-                             ? tech::DeserializeXml<T>(stored.text, &error, &fallbacks)
-                             : tech::DeserializeJson<T>(stored.text, &error, &fallbacks);
-                if (!parsed)
-                    ReportUnparsable(name, stored.text, error);
-                else if (!fallbacks.empty())
-                    ReportFieldFallbacks(name, stored.text, fallbacks);
-            }
-            if (parsed) {
-                model = std::make_shared<TypedDataModel<T>>(std::move(*parsed));
-            } else {
-                model = std::make_shared<TypedDataModel<T>>(T{});
-                if (OnFailedToDeserializeDB) OnFailedToDeserializeDB();
-            }
-        } else {
-            model = std::make_shared<TypedDataModel<T>>(T{});
-            if (ZulKey::IsDevMode) ProveStorable(*model);
-        }
-        PutInCache(model);
-        StopStopwatch(watch, name, false);
-        return model;
-    }
+    std::shared_ptr<TypedDataModel<T>> LoadModel();
 
     // The one place every write goes through, and its delayed form.
     void SaveDataModelToDisk(const DataModelPtr& datamodel);

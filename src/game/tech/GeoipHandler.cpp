@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/DatastoreModels.h"
 #include "tech/StatsHandler.h"
 #include "tech/TechPlugins.h"
 #include "tech/ZulKey.h"

@@ -15,6 +15,7 @@
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
+#include "tech/DatastoreModels.h"
 #include "tech/StatsGUIHandler.h"
 #include "tech/TechLibrary.h"
 #include "tech/TechPlugins.h"

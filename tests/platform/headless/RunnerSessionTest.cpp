@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
 #include "frontend/Runner.h"
 #include "platform/Engine.h"
@@ -436,11 +437,6 @@ TEST_F(RunnerSessionTest, WindowedRunGoesOnUntilTheUserQuitsUnlessTimed) {
     EXPECT_EQ(frontEnd_.log, expected);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A front end that brings the frames itself, one step at a time (as the browser's animation
 // frames do), gets the run a loop gets: never more than one frame a step, the screenshots and
 // trips to the background at the same frames, the same dumps, the same exit status.
@@ -493,9 +489,9 @@ TEST_F(RunnerSessionTest, SteppedOneFrameAtATimeTheRunIsTheWholeRun) {
     EXPECT_EQ(stepFront.log, loopFront.log);
     EXPECT_GT(steps, 400) << "the level was played";
     EXPECT_EQ(stepsWithoutFrame, 0) << "every step but the last runs a frame";
-    EXPECT_EQ(ReadFile(dir / "step-mid.json"), ReadFile(dir / "loop-mid.json"));
-    EXPECT_EQ(ReadFile(dir / "step.json"), ReadFile(dir / "loop.json"));
-    EXPECT_FALSE(ReadFile(dir / "step.json").empty());
+    EXPECT_EQ(test::ReadFile(dir / "step-mid.json"), test::ReadFile(dir / "loop-mid.json"));
+    EXPECT_EQ(test::ReadFile(dir / "step.json"), test::ReadFile(dir / "loop.json"));
+    EXPECT_FALSE(test::ReadFile(dir / "step.json").empty());
 }
 
 TEST_F(RunnerSessionTest, WithoutAWindowTheDefaultRunIsOneSecond) {
