@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/Engine.h"
+#include "platform/Platform.h"
 #include "platform/Renderer.h"
 #include "platform/desktop/FrameCapture.h"
 #include "platform/desktop/GlContext.h"
@@ -48,9 +49,11 @@ std::string OffscreenFrontEnd::Screenshot(headless::Session& session, const std:
 }
 
 void OffscreenFrontEnd::Attach(eng::Engine& engine) {
+    eng::PlatformServices services;
     auto capture = std::make_unique<FrameCapture>();
     capture_ = capture.get();
-    engine.SetScreenCapture(std::move(capture));
+    services.capture = std::move(capture);
+    eng::InstallPlatform(engine, std::move(services));
 }
 
 bool OffscreenFrontEnd::Frame(headless::Session& session) {

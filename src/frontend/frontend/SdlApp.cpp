@@ -17,13 +17,12 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/MemoryInfo.h"
+#include "platform/Platform.h"
 #include "platform/Renderer.h"
 #include "platform/Ui.h"
-#include "platform/desktop/CurlWebClient.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/FrameCapture.h"
 #include "platform/desktop/GlRenderer.h"
-#include "platform/desktop/OpenAlBackend.h"
 
 namespace desktop {
 
@@ -365,17 +364,14 @@ eng::DeviceInfo SdlApp::Device() const {
 }
 
 void SdlApp::Attach(eng::Engine& engine) {
-    // Sound through the machine's device; with none the backend runs silent and says so once.
-    eng::SetAudioBackend(eng::CreateOpenAlBackend());
+    eng::PlatformServices services = DesktopPlatform();
+    auto capture = std::make_unique<FrameCapture>();
+    capture_ = capture.get();
+    services.capture = std::move(capture);
+    eng::InstallPlatform(engine, std::move(services));
     KeepScreenInStep(engine);
     // The engine's render step draws into the window's back buffer; Frame() presents it.
     engine.onRender = [this, &engine] { Draw(engine); };
-    engine.SetWebClient(std::make_unique<CurlWebClient>());
-    engine.SetClipboard(std::make_unique<SdlClipboard>());
-    engine.SetUrlOpener(std::make_unique<SdlUrlOpener>());
-    auto capture = std::make_unique<FrameCapture>();
-    capture_ = capture.get();
-    engine.SetScreenCapture(std::move(capture));
 }
 
 void SdlApp::Detach(eng::Engine& engine) {

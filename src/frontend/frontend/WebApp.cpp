@@ -11,11 +11,12 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Platform.h"
 #include "platform/Renderer.h"
 #include "platform/Settings.h"
 #include "platform/Time.h"
 #include "platform/desktop/GlRenderer.h"
-#include "platform/desktop/OpenAlBackend.h"
+#include "platform/web/WebServices.h"
 #include "presentation/GUIHandler.h"
 #include "scene/Autoplay.h"
 #include "scene/StateDump.h"
@@ -29,16 +30,7 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 constexpr double kFrameSeconds = headless::kFrameSeconds;
 
-// Haptics as recorded for the dump, played on the phone through the Vibration API where the
-// browser has one (it ignores the call elsewhere).
 // clang-format off
-EM_JS(void, JsVibrate, (int ms), {
-    // Before the first touch the browser refuses (and complains); nothing is lost by waiting.
-    if (typeof navigator === "undefined" || !navigator.vibrate) return;
-    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
-    try { navigator.vibrate(ms); } catch (e) {}
-});
-
 // Tells the page's tab guard (voltaro.html) that another tab stored newer progress: the page
 // shows that the game moved and offers to take it back.
 EM_JS(void, JsOvertaken, (), {
@@ -80,33 +72,6 @@ EM_JS(double, JsPixelRatioCap, (), {
 double PageRatio() {
     return CappedPixelRatio(emscripten_get_device_pixel_ratio(), JsPixelRatioCap());
 }
-
-class VibratingHaptics : public eng::RecordingHaptics {
-  public:
-    void Play(eng::HapticType type) override {
-        eng::RecordingHaptics::Play(type);
-        JsVibrate(Milliseconds(type));
-    }
-    static int Milliseconds(eng::HapticType type) {
-        switch (type) {
-            case eng::HapticType::Selection:
-                return 10;
-            case eng::HapticType::LightImpact:
-                return 15;
-            case eng::HapticType::MediumImpact:
-                return 25;
-            case eng::HapticType::HeavyImpact:
-                return 40;
-            case eng::HapticType::Success:
-                return 30;
-            case eng::HapticType::Warning:
-                return 50;
-            case eng::HapticType::Failure:
-                return 70;
-        }
-        return 20;
-    }
-};
 
 WebApp* AppOf(void* user) {
     return static_cast<WebApp*>(user);
@@ -213,11 +178,10 @@ class WebApp::PageFrontEnd : public headless::FrontEnd {
     }
 
     void Attach(eng::Engine& engine) override {
-        engine.SetHaptics(std::make_unique<VibratingHaptics>());
         // Web Audio starts suspended; the page (voltaro.html) resumes it at the end of the first
         // touch or click, or on a key, which is when phone browsers allow sound, and suspends it
         // while the page is hidden.
-        eng::SetAudioBackend(eng::CreateOpenAlBackend());
+        eng::InstallPlatform(engine, WebPlatform());
         engine.onRender = [raw = &app_] {
             if (raw->drawThisFrame_) raw->Draw();
         };

@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/Sha256.h"
+#include "platform/desktop/CurlWebClient.h"
+#include "platform/desktop/OpenAlBackend.h"
 
 namespace desktop {
 
@@ -48,6 +50,16 @@ std::string DesktopDeviceId() {
         if (in >> id && id.size() >= 16) return eng::AppSpecificDeviceId(id, "voltaro device id");
     }
     return eng::DeviceInfo{}.deviceId;
+}
+
+eng::PlatformServices DesktopPlatform() {
+    eng::PlatformServices services;
+    // Sound through the machine's device; with none the backend runs silent and says so once.
+    services.audio = eng::CreateOpenAlBackend();
+    services.web = std::make_unique<CurlWebClient>();
+    services.clipboard = std::make_unique<SdlClipboard>();
+    services.urls = std::make_unique<SdlUrlOpener>();
+    return services;
 }
 
 }  // namespace desktop

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/NativeServices.h"
+#include "platform/Platform.h"
 
 namespace desktop {
 
@@ -26,5 +27,9 @@ class SdlUrlOpener : public eng::RecordingUrlOpener {
 // The app's identifier for this machine, from /etc/machine-id (or the D-Bus copy of it); the
 // fixed headless id when neither can be read.
 std::string DesktopDeviceId();
+
+// The desktop's services (see platform/Platform.h): sound through OpenAL, web requests through
+// curl, the system clipboard and browser. The window's screen capture is its own.
+eng::PlatformServices DesktopPlatform();
 
 }  // namespace desktop
