@@ -1,12 +1,17 @@
 # Runs scripts/include-graph --game on a source tree and checks the outcome (cmake -P):
 #   -DSCRIPT=... -DROOT=... -DEXPECT=passes|fails [-DMATCH=text the output must hold]
+#   [-DWHERE=a README whose "Where is what" table is checked too]
 # A run expected to fail must fail with MATCH in its output (so a crash of the script does not count).
 foreach(var SCRIPT ROOT EXPECT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "GraphCheck.cmake: ${var} is not set")
   endif()
 endforeach()
-execute_process(COMMAND ${SCRIPT} --game --root ${ROOT}
+set(where)
+if(DEFINED WHERE)
+  set(where --where ${WHERE})
+endif()
+execute_process(COMMAND ${SCRIPT} --game --root ${ROOT} ${where}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(EXPECT STREQUAL "passes" AND NOT result EQUAL 0)
   message(FATAL_ERROR "include-graph should pass on ${ROOT} but did not (${result}):\n${out}")

@@ -66,15 +66,25 @@ set(VOLTARO_GRAPH_CHECKS
   "Sources|${CMAKE_SOURCE_DIR}|passes|The game's libraries (from the bottom up)"
   "SharedFolderWithoutCycle|${VOLTARO_PROBE_DIR}/graph/layered|passes|top  -> mid (1)"
   "InjectedCycle|${VOLTARO_PROBE_DIR}/graph/cycle|fails|a cycle between the game's libraries: base, mid"
-  "InjectedIncludeUpward|${VOLTARO_PROBE_DIR}/graph/cycle|fails|the game's base includes mid, a library above it")
+  "InjectedIncludeUpward|${VOLTARO_PROBE_DIR}/graph/cycle|fails|the game's base includes mid, a library above it"
+  # The README's "Where is what" against the libraries (--where): ours agrees; a table that leaves
+  # a library out, or puts one in the wrong folder, fails.
+  "WhereIsWhatMissingALibrary|${VOLTARO_PROBE_DIR}/graph/layered|fails|the table does not name voltaro_mid|README.md"
+  "WhereIsWhatWrongFolder|${VOLTARO_PROBE_DIR}/graph/layered|fails|the table puts voltaro_top in src/game/mid/|README.md")
 foreach(check IN LISTS VOLTARO_GRAPH_CHECKS)
   string(REPLACE "|" ";" fields "${check}")
   list(GET fields 0 name)
   list(GET fields 1 root)
   list(GET fields 2 expect)
   list(GET fields 3 match)
+  set(where)
+  list(LENGTH fields count)
+  if(count GREATER 4)
+    list(GET fields 4 readme)
+    set(where "-DWHERE=${root}/${readme}")
+  endif()
   add_test(NAME IncludeGraph.${name}
            COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/scripts/include-graph -DROOT=${root}
-                   -DEXPECT=${expect} "-DMATCH=${match}" -P ${VOLTARO_PROBE_DIR}/GraphCheck.cmake)
+                   -DEXPECT=${expect} "-DMATCH=${match}" ${where} -P ${VOLTARO_PROBE_DIR}/GraphCheck.cmake)
   set_tests_properties(IncludeGraph.${name} PROPERTIES LABELS layers)
 endforeach()
