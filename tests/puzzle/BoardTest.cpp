@@ -21,6 +21,7 @@
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
+#include "puzzle/UIBoxLockController.h"
 #include "scene/BoardTemplates.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"

@@ -32,6 +32,7 @@
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 

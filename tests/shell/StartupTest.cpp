@@ -13,6 +13,7 @@
 #include "shell/GameSaver.h"
 #include "shell/UpdateHandler.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 

@@ -8,6 +8,7 @@
 #include "presentation/BatterySkinBadge.h"
 #include "puzzle/BatteryControllers.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/UIBoxLockController.h"
 #include "scene/SceneKit.h"
 
 namespace scene {
