@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelSaver.h"

@@ -12,7 +12,7 @@
 
 #include "TestSupport.h"
 #include "presentation/SettingsPanel.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/DealPlanner.h"

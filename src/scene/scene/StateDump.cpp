@@ -12,7 +12,7 @@
 #include "presentation/IdleHint.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelSaver.h"
