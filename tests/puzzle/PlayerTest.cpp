@@ -22,6 +22,8 @@
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
+#include "puzzle/SpawnTemplates.h"
+#include "puzzle/TargetSaver.h"
 #include "scene/BoardTemplates.h"
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"

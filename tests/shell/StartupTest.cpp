@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 #include "platform/Log.h"
+#include "puzzle/TargetManager.h"
+#include "puzzle/TargetSaver.h"
 #include "scene/StartupScene.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"

@@ -13,6 +13,7 @@
 #include "platform/Particles.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
+#include "puzzle/PlayerController.h"
 #include "puzzle/PlayerSaver.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
