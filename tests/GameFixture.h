@@ -3,7 +3,7 @@
 // the play surface, a level begun past its home screen, and exchanges on the board as it stands.
 
 #include "TestSupport.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"

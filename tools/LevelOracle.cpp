@@ -28,7 +28,7 @@
 #include "CompactBoard.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelDeal.h"

@@ -16,6 +16,7 @@
 #include "economy/SummonController.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "puzzle/PlayerController.h"
 #include "puzzle/PlayerSaver.h"
 #include "scene/MergeBoardScene.h"
 #include "scene/StartupScene.h"

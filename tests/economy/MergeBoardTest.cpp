@@ -13,6 +13,7 @@
 #include "economy/AdHandler.h"
 #include "economy/MergeHandler.h"
 #include "economy/SummonController.h"
+#include "economy/SummonGlowRingController.h"
 #include "economy/UIGiftController.h"
 #include "economy/UpgradeHandler.h"
 #include "platform/Log.h"

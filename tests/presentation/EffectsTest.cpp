@@ -17,8 +17,9 @@
 #include "presentation/GhostModel.h"
 #include "presentation/MinMaxAttribute.h"
 #include "presentation/Rotate.h"
-#include "presentation/ShineControllers.h"
 #include "presentation/SlowmoToggler.h"
+#include "presentation/SpriteShineController.h"
+#include "presentation/TextShineController.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "GameFixture.h"
 #include "TestSupport.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelSaver.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
+#include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"

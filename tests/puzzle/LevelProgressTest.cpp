@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/SettingsPanel.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelDeal.h"
 #include "puzzle/LevelSaver.h"

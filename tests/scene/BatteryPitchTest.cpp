@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "platform/CameraRig.h"
 #include "presentation/CameraHandler.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"

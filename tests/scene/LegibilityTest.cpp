@@ -33,6 +33,7 @@
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 

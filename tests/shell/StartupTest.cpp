@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 #include "platform/Log.h"
+#include "puzzle/TargetManager.h"
+#include "puzzle/TargetSaver.h"
 #include "scene/StartupScene.h"
 #include "shell/EventHandler.h"
 #include "shell/GameHandler.h"
@@ -13,6 +15,7 @@
 #include "shell/GameSaver.h"
 #include "shell/UpdateHandler.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/TechHandler.h"
 

@@ -7,6 +7,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 
 namespace {
 

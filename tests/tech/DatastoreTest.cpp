@@ -17,6 +17,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/DatastoreModels.h"
 #include "tech/GeoipDatabase.h"

@@ -13,6 +13,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/NativeHelperHandler.h"
 #include "tech/StatsHandler.h"

@@ -12,6 +12,7 @@
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "tech/BackdoorHandler.h"
+#include "tech/BackdoorPageController.h"
 #include "tech/StatsGUIHandler.h"
 #include "tech/StatsHandler.h"
 #include "tech/TechHandler.h"

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Routine.h"
 #include "platform/Tween.h"
+#include "puzzle/PlayerController.h"
 #include "puzzle/PlayerSaver.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"

@@ -1,6 +1,5 @@
 #pragma once
-// The summon template inside a board character: it holds the character's fighting body, and the
-// breathing glow ring under a summon.
+// The summon template inside a board character: it holds the character's fighting body.
 
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -21,21 +20,5 @@ class SummonController : public BaseGameScript {
     void DoSummonCharacter();
     eng::GameObject* FighterObj() const;
     void DoDisplayNowStars(int) {}
-    void RemapReferences(const eng::CloneMap& map) override;
-};
-
-class SummonGlowRingController : public BaseGameScript {
-    ENGINE_COMPONENT(SummonGlowRingController)
-  public:
-    SummonGlowRingController() { WantCallbacks(eng::kCallbackUpdate); }
-
-    eng::Handle<eng::GameObject> GlowRingObj;
-    float shineSpeed = 1;            // height scale per second
-    eng::Vec2 limitScaleY{0.5f, 1};  // lowest and highest height scale
-    bool isRise = false;
-
-    void Update() override;
-    // One frame of `dt` seconds of the breathing.
-    void Step(float dt);
     void RemapReferences(const eng::CloneMap& map) override;
 };

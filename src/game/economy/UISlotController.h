@@ -34,10 +34,3 @@ class UISlotController : public BaseGameScript {
     void OnTriggerExit(eng::Collider* other) override;
     void RemapReferences(const eng::CloneMap& map) override;
 };
-
-// Marks a clickable part of a slot; it does nothing itself.
-class SlotClickController : public eng::Component {
-    ENGINE_COMPONENT(SlotClickController)
-  public:
-    eng::Handle<UISlotController> ConnectedUISlotController;
-};

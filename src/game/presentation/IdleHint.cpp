@@ -6,7 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "presentation/SettingsPanel.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
 #include "shell/GameSaver.h"

@@ -4,7 +4,7 @@
 // lamps on the last base show how many batteries share the commonest colour. A fitted group
 // scores at once, plays its fitted sequence, flies off and is replaced at the same place. A
 // golden group counts for the golden-base goal; a wooden box keeps a group shut until enough of
-// its neighbours have been fitted. The padlock sign stands on a boxed group.
+// its neighbours have been fitted.
 
 #include <vector>
 
@@ -64,30 +64,4 @@ class BatteryGroupController : public BaseGameScript {
     void DoDrawAsLeaving();
 
     eng::TweenRef lockedShake_;
-};
-
-class UIBoxLockController : public BaseGameScript {
-    ENGINE_COMPONENT(UIBoxLockController)
-  public:
-    eng::Handle<eng::SpriteRenderer> ForbiddenSprite, LockSprite;
-    eng::Handle<eng::TextMesh> GoalAmountText;
-    eng::Handle<eng::GameObject> Prop001Obj, Prop002Obj;
-    bool IsPropRotating = false;
-
-    UIBoxLockController() { WantCallbacks(eng::kCallbackUpdate); }
-
-    void Init() override;
-    void SetGoalAmount(int amount);
-    void DoUnlock();
-    // The spin: each frame the parts' speed follows its target by critically damped smoothing.
-    void Update() override;
-    float CurrentRotationSpeed() const { return currentRotationSpeed; }
-    void RemapReferences(const eng::CloneMap& map) override;
-
-  private:
-    float maxRotationSpeed = 1440;
-    float accelerationTime = 2;
-    float decelerationTime = 1;
-    float currentRotationSpeed = 0;
-    float rotationSpeedSmoothDampVelocity = 0;
 };

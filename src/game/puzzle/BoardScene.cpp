@@ -1,6 +1,7 @@
 #include "puzzle/BoardScene.h"
 
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
+#include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"
 #include "shell/GameSaver.h"

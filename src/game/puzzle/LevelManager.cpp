@@ -5,7 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Tween.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/LevelSaver.h"

@@ -14,6 +14,7 @@
 #include "puzzle/LevelStars.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/PuzzleViews.h"
+#include "puzzle/TargetSaver.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"

@@ -1,9 +1,8 @@
 #pragma once
-// The player and target spawners, each a saver with its manager on the same scene object. They
-// load one template per player and target kind at start-up, make the level's player and targets
-// when the level is built and remove them on reset. Every level of this game asks for kind NONE
-// of both, so each level gets one empty player object and one empty target object. The player
-// saver also keeps the state of the player's choice of battery bases.
+// The player spawner, a saver with its manager on the same scene object. It loads one template
+// per player kind at start-up, makes the level's player when the level is built and removes it on
+// reset. Every level of this game asks for kind NONE, so each level gets one empty player object.
+// The player saver also keeps the state of the player's choice of battery bases.
 
 #include <map>
 #include <vector>
@@ -12,81 +11,13 @@
 #include "platform/Physics.h"
 #include "platform/Render.h"
 #include "puzzle/LevelTypes.h"
+#include "puzzle/SpawnTemplates.h"
 #include "puzzle/SpawnTypes.h"
 #include "shell/BaseGameScript.h"
 
 class PlayerManager;
-class TargetManager;
 class PlayerController;
 class BatteryBaseController;
-
-// The name a new empty scene object starts with, as the engine would call it: the spawned NONE
-// objects carry it after their "Init ..." prefix.
-inline constexpr const char* kNewGameObjectName = "New Game Object";
-
-class TargetSaver : public BaseGameSaver {
-    ENGINE_COMPONENT(TargetSaver)
-  public:
-    using TargetType = ::TargetType;
-    struct TargetStatus {
-        TargetType targetType = TargetType::NONE;
-        eng::Handle<eng::GameObject> targetTemplate;
-        int targetScore = 1;
-        void SetTargetScore(int score) { targetScore = score; }
-        int GetTargetScore() const { return targetScore; }
-    };
-
-    eng::Handle<eng::GameObject> TargetSpawnPointObj;
-    std::vector<eng::Handle<eng::GameObject>> TargetRandomSpawnPointsList;
-    eng::Handle<eng::GameObject> NowLockLookAtTargetObj;
-
-    void Init() override;
-    void InitAllLevels() override;
-    void InitThisLevel() override;
-    void ResetAllObjs() override;
-    eng::GameObject* SpawnNewTarget(TargetType type);
-    // A spawn point not yet used this level, or nullptr when none is left.
-    eng::GameObject* GetRandomSpawnPoint();
-    TargetType GetRandomTargetType() const;
-    const std::map<TargetType, TargetStatus>& GetTargetStatusList() const { return targetStatusList; }
-    TargetManager* GetTargetManager() const;
-    eng::GameObject* GetTargetSpawnPointObj() const { return TargetSpawnPointObj.Get(); }
-    int NowTargetCount() const { return nowTargetCount; }
-
-  private:
-    eng::Handle<TargetManager> targetManager;
-    std::map<TargetType, TargetStatus> targetStatusList;
-    std::vector<eng::Handle<eng::GameObject>> nowLeftTargetSpawnPointList;
-    int nowTargetCount = 0;
-    bool missingTemplatesReported_ = false;
-};
-
-class TargetManager : public BaseGameManager {
-    ENGINE_COMPONENT(TargetManager)
-  public:
-    void Init() override;
-    void UpdateThis() override {}
-    void DoRandomSpawnTarget();
-    LevelContent DoSpawnTarget(LevelContent content);
-    void OnGameReset(eng::GameObject* sender) override;
-
-  private:
-    eng::Handle<TargetSaver> targetSaver;
-};
-
-class PlayerController : public BaseGameScript {
-    ENGINE_COMPONENT(PlayerController)
-  public:
-    bool IsDeath = false;
-    eng::Handle<eng::GameObject> ParentPlayerObj;
-    eng::Handle<eng::Rigidbody> PlayerRigid;
-    eng::Handle<eng::GameObject> PlayerMeshObj;
-    eng::Handle<eng::MeshRenderer> PlayerMesh;
-    eng::Handle<eng::SphereCollider> PlayerCollider;
-
-    void DoDeath();
-    void RemapReferences(const eng::CloneMap& map) override;
-};
 
 class PlayerSaver : public BaseGameSaver {
     ENGINE_COMPONENT(PlayerSaver)

@@ -12,6 +12,7 @@
 #include "presentation/ThemeHandler.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerSaver.h"
+#include "puzzle/TargetSaver.h"
 #include "shell/EventHandler.h"
 #include "shell/GameManager.h"
 #include "shell/GameSaver.h"

@@ -4,6 +4,7 @@
 #include "platform/Tween.h"
 #include "shell/EventHandler.h"
 #include "shell/Registry.h"
+#include "tech/BackdoorPageController.h"
 
 namespace {
 // Every label at least the smallest size a player reads (40 canvas pixels), dark on the light

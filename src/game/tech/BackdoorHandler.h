@@ -12,15 +12,7 @@
 #include "platform/Ui.h"
 #include "shell/BaseGameScript.h"
 
-class BackdoorPageController : public BaseGameScript {
-    ENGINE_COMPONENT(BackdoorPageController)
-  public:
-    int PageIndex = 0;
-    eng::Handle<eng::GameObject> PageButtonObj;
-    eng::Handle<eng::GameObject> ButtonsListObj;
-    std::vector<eng::Handle<eng::GameObject>> ButtonObjsList;
-    std::string Title;
-};
+class BackdoorPageController;
 
 class BackdoorHandler : public BaseGameScript {
     ENGINE_COMPONENT(BackdoorHandler)

@@ -8,7 +8,7 @@
 #include "platform/Render.h"
 #include "platform/Ui.h"
 #include "presentation/GUIHandler.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"
 #include "puzzle/LevelSaver.h"

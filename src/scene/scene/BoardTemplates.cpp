@@ -6,8 +6,11 @@
 #include "platform/Particles.h"
 #include "platform/Physics.h"
 #include "presentation/BatterySkinBadge.h"
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
+#include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"
+#include "puzzle/LightController.h"
+#include "puzzle/UIBoxLockController.h"
 #include "scene/SceneKit.h"
 
 namespace scene {

@@ -13,6 +13,7 @@
 #include "presentation/IdleHint.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
+#include "puzzle/BatteryBaseController.h"
 #include "puzzle/LevelLayout.h"
 #include "puzzle/UIGoalController.h"
 #include "scene/BoardTemplates.h"

@@ -20,6 +20,8 @@
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
+#include "puzzle/TargetManager.h"
+#include "puzzle/TargetSaver.h"
 #include "scene/Autoplay.h"
 #include "scene/BoardTemplates.h"
 #include "scene/EconomyScreens.h"

@@ -1,13 +1,12 @@
 #pragma once
-// One slot of a battery group, the battery it holds, and the lamps on a group's last base.
+// One slot of a battery group.
 //
 // A base holds at most one battery and shows it being lifted, carried over, placed and snapped
 // in; it is what the player's finger touches. The last base of a group carries the group's row
-// of lamps; in cover levels every base has a hinged cover that locks it while shut. A battery's
-// colour never changes after it is made. The base and its battery name each other, and the
-// battery is a child of its base in the scene, so it moves with it.
+// of lamps; in cover levels every base has a hinged cover that locks it while shut. The base and
+// its battery name each other, and the battery is a child of its base in the scene, so it moves
+// with it.
 
-#include <memory>
 #include <vector>
 
 #include "platform/CameraRig.h"
@@ -23,16 +22,6 @@ class BatteryGroupController;
 class LightController;
 
 using ElectricArc = eng::ElectricArc;
-
-namespace puzzle {
-// Wobbles `obj` along its local x, first towards -x, `distance` at most, and back to where it
-// started, in `seconds`; `running` keeps the wobble so that one under way is not started again
-// (a second start would take the mid-swing place for home). True when it started.
-bool ShakeAside(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds);
-// The same wobble added to wherever `obj` is moved meanwhile (a base in its snap-in is moved by
-// its own tweens, which would otherwise fight the wobble's idea of home).
-bool ShakeAsideOnTop(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds);
-}  // namespace puzzle
 
 class BatteryBaseController : public BaseGameScript {
     ENGINE_COMPONENT(BatteryBaseController)
@@ -125,45 +114,4 @@ class BatteryBaseController : public BaseGameScript {
     eng::Vec3 originalPosition{};
     eng::Vec3 originalBaseMeshScale{1, 1, 1};
     eng::TweenRef lockedShake_;
-};
-
-class BatteryController : public BaseGameScript {
-    ENGINE_COMPONENT(BatteryController)
-  public:
-    static constexpr const char* kShinyPosition = "_ShinyPosition";
-
-    int NowColorIndex = 0;
-    eng::Handle<eng::GameObject> BatteryMeshObj;
-    eng::Handle<eng::MeshRenderer> BatteryPlusButtonMesh, BatteryMinusCoverMesh;
-    eng::Handle<eng::MeshRenderer> BatteryBodyMesh;
-    eng::Handle<eng::MeshRenderer> BatteryPlusCoverMesh;
-    eng::Handle<BatteryBaseController> NowConnectedBatteryBaseController;
-
-    // The colour's look, then a body material of its own (so one battery's shine stays its own).
-    void Init(int colorIndex);
-    void Init() override { Init(NowColorIndex); }
-    void DoChangeBatteryColor(int colorIndex);
-    void DoMoveBackToBase();
-    // Where BatteryMeshObj sits in the battery when nothing bows it off its flight.
-    eng::Vec3 MeshRestPosition() const { return meshRestPosition; }
-    void RemapReferences(const eng::CloneMap& map) override;
-
-  private:
-    eng::Vec3 meshRestPosition{};
-};
-
-class LightController : public BaseGameScript {
-    ENGINE_COMPONENT(LightController)
-  public:
-    eng::Handle<eng::GameObject> LightOnObj, LightOffObj;
-
-    void Init() override;
-    // Lights up with a short blink (lit for good after 0.5 s); nothing when already on.
-    void DoTurnOnLight();
-    void DoTurnOffLight();
-    bool IsTurnOn() const { return isTurnOn; }
-    void RemapReferences(const eng::CloneMap& map) override;
-
-  private:
-    bool isTurnOn = false;
 };

@@ -1,4 +1,4 @@
-#include "puzzle/BatteryControllers.h"
+#include "puzzle/BatteryBaseController.h"
 
 #include <cmath>
 #include <string>
@@ -6,12 +6,15 @@
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
+#include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"
+#include "puzzle/LightController.h"
 #include "puzzle/PlayerManager.h"
 #include "puzzle/PlayerSaver.h"
 #include "puzzle/PuzzleKit.h"
 #include "puzzle/PuzzleViews.h"
+#include "puzzle/ShakeAside.h"
 #include "rules/BoardModel.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"
@@ -61,40 +64,6 @@ bool IsMouse(const eng::Collider* other) {
     return other && other->gameObject() && other->gameObject()->tag() == "Mouse";
 }
 }  // namespace
-
-bool puzzle::ShakeAside(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds) {
-    if (!obj || running.IsAlive()) return false;
-    const float home = obj->localPosition().x;
-    eng::Handle<eng::GameObject> h = obj;
-    running = Tweens().Value(obj, 0.0f, 1.0f, seconds, [h, home, distance](float t) {
-        eng::GameObject* o = h.Get();
-        if (!o) return;
-        // One and a half swings, dying away, and exactly home at the end.
-        eng::Vec3 p = o->localPosition();
-        p.x = t >= 1 ? home : home - distance * std::sin(3 * 3.14159265f * t) * (1 - t);
-        o->SetLocalPosition(p);
-    });
-    return true;
-}
-
-bool puzzle::ShakeAsideOnTop(eng::GameObject* obj, eng::TweenRef& running, float distance, float seconds) {
-    if (!obj || running.IsAlive()) return false;
-    eng::Handle<eng::GameObject> h = obj;
-    auto applied = std::make_shared<float>(0.0f);
-    running = Tweens().Value(obj, 0.0f, 1.0f, seconds, [h, applied, distance](float t) {
-        eng::GameObject* o = h.Get();
-        if (!o) return;
-        const float offset = t >= 1 ? 0 : -distance * std::sin(3 * 3.14159265f * t) * (1 - t);
-        eng::Vec3 p = o->localPosition();
-        p.x += offset - *applied;
-        *applied = offset;
-        o->SetLocalPosition(p);
-    });
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// BatteryBaseController
 
 void BatteryBaseController::Init() {
     originalPosition = gameObject()->position();
@@ -494,76 +463,4 @@ void BatteryBaseController::RemapReferences(const eng::CloneMap& map) {
     map.Fix(WoodenObstacleObj);
     map.Fix(WoodenWallBottomObj);
     map.Fix(WoodenWallTopObj);
-}
-
-// ---------------------------------------------------------------------------------------------
-// BatteryController
-
-void BatteryController::Init(int colorIndex) {
-    if (eng::GameObject* mesh = BatteryMeshObj.Get()) meshRestPosition = mesh->localPosition();
-    DoChangeBatteryColor(colorIndex);
-    // The theme's material is shared by every battery of the colour; the shine sweeps this one only.
-    if (eng::MeshRenderer* body = BatteryBodyMesh.Get()) body->OwnMaterial();
-    BaseGameScript::Init();
-}
-
-void BatteryController::DoChangeBatteryColor(int colorIndex) {
-    NowColorIndex = colorIndex;
-    GameSaver* gs = Registry::Saver();
-    PuzzleTheme* theme = gs ? ViewOf<PuzzleTheme>(gs->ThemeHandler) : nullptr;
-    if (!theme) return;
-    if (auto body = theme->BatteryBodyMaterial(colorIndex)) SetMaterial(BatteryBodyMesh, body);
-    if (auto cap = theme->BatteryPlusCoverMaterial(colorIndex)) SetMaterial(BatteryPlusCoverMesh, cap);
-}
-
-void BatteryController::DoMoveBackToBase() {
-    if (BatteryBaseController* base = NowConnectedBatteryBaseController.Get())
-        gameObject()->SetPosition(base->gameObject()->position());
-}
-
-void BatteryController::RemapReferences(const eng::CloneMap& map) {
-    map.Fix(BatteryMeshObj);
-    map.Fix(BatteryPlusButtonMesh);
-    map.Fix(BatteryMinusCoverMesh);
-    map.Fix(BatteryBodyMesh);
-    map.Fix(BatteryPlusCoverMesh);
-    map.Fix(NowConnectedBatteryBaseController);
-}
-
-// ---------------------------------------------------------------------------------------------
-// LightController
-
-void LightController::Init() {
-    DoTurnOffLight();
-    BaseGameScript::Init();
-}
-
-void LightController::DoTurnOnLight() {
-    if (isTurnOn) return;
-    isTurnOn = true;
-    Show(LightOffObj, false);
-    Show(LightOnObj, true);
-    // The blink's calls hang on the lit look, which they hide and show in turn.
-    eng::GameObject* litObj = LightOnObj.Get();
-    if (!litObj) return;
-    eng::Tweens& tweens = Tweens();
-    tweens.Cancel(litObj);
-    eng::Handle<eng::GameObject> lit = LightOnObj;
-    auto set = [lit](bool on) { return [lit, on] { Show(lit, on); }; };
-    tweens.DelayedCall(litObj, 0.1f, set(false));
-    tweens.DelayedCall(litObj, 0.3f, set(true));
-    tweens.DelayedCall(litObj, 0.4f, set(false));
-    tweens.DelayedCall(litObj, 0.5f, set(true));
-}
-
-void LightController::DoTurnOffLight() {
-    isTurnOn = false;
-    if (eng::GameObject* litObj = LightOnObj.Get()) Tweens().Cancel(litObj);
-    Show(LightOffObj, true);
-    Show(LightOnObj, false);
-}
-
-void LightController::RemapReferences(const eng::CloneMap& map) {
-    map.Fix(LightOnObj);
-    map.Fix(LightOffObj);
 }
