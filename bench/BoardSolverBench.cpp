@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "puzzle/LevelDeal.h"
 #include "puzzle/LevelSaver.h"
 #include "rules/BoardModel.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "BenchFolder.h"
-#include "platform/Engine.h"
-#include "platform/Settings.h"
+#include "engine/Engine.h"
+#include "engine/Settings.h"
 #include "scene/StartupScene.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "AllocCounter.h"
 #include "BenchFolder.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "engine/Engine.h"
+#include "engine/Physics.h"
 #include "scene/StartupScene.h"
 
 namespace {

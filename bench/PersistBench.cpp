@@ -12,7 +12,7 @@
 #include <string>
 
 #include "BenchFolder.h"
-#include "platform/Settings.h"
+#include "engine/Settings.h"
 #include "tech/GameDatabase.h"
 #include "tech/Serialization.h"
 

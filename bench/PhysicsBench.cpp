@@ -15,8 +15,8 @@
 
 #include "AllocCounter.h"
 #include "BenchFolder.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "engine/Engine.h"
+#include "engine/Physics.h"
 
 namespace {
 

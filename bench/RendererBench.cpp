@@ -33,10 +33,10 @@
 
 #include "AllocCounter.h"
 #include "BenchFolder.h"
-#include "platform/Engine.h"
-#include "platform/Render.h"
-#include "platform/desktop/GlContext.h"
-#include "platform/desktop/GlRenderer.h"
+#include "desktop/GlContext.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
+#include "gles/GlRenderer.h"
 #include "scene/StartupScene.h"
 
 namespace {

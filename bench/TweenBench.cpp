@@ -18,8 +18,8 @@
 
 #include "AllocCounter.h"
 #include "TweenWorkload.h"
-#include "platform/Object.h"
-#include "platform/Tween.h"
+#include "engine/Object.h"
+#include "engine/Tween.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/Object.h"
-#include "platform/Tween.h"
+#include "engine/Object.h"
+#include "engine/Tween.h"
 
 namespace bench::tween {
 

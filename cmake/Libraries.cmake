@@ -1,38 +1,22 @@
-# The libraries every build shares, one folder each under src/ with its own include root, so a
-# file sees only the headers of the libraries its own links to:
+# The libraries every build shares, one folder each, each included by its folder's name through an
+# include root of its own (voltaro_include_root below), so a file sees only the headers of the
+# libraries its own links to:
 #
-#   voltaro_engine    src/engine/platform/         the engine core; sees only itself
-#   voltaro_headless  src/headless/platform/headless/  the runner's script language   <- engine
-#   voltaro_rules     src/rules/rules/             the puzzle's rules as values; sees only itself
-#   voltaro_game      src/game/<folder>/           the game's components, one library per
-#                                                  subsystem (src/game/Libraries.txt) <- engine, rules
-#   voltaro_scene     src/scene/scene/             the scene, dumps, built-in player <- game
-#   voltaro_frontend  src/frontend/frontend/       the run every front end shares    <- scene, headless
+#   voltaro_engine    src/engine/             the engine core; sees only itself
+#   voltaro_headless  src/backends/headless/  the runner's script language      <- engine
+#   voltaro_rules     src/rules/              the puzzle's rules as values; sees only itself
+#   voltaro_game      src/game/<folder>/      the game's components, one library per subsystem
+#                                             (src/game/Libraries.txt)         <- engine, rules
+#   voltaro_scene     src/scene/              the scene, dumps, built-in player <- game
+#   voltaro_frontend  src/frontend/           the run every front end shares    <- scene, headless
+#   voltaro_gles      src/backends/gles/      the GLES 3 renderer (WebGL2 too)  <- engine
+#   voltaro_openal    src/backends/openal/    sound through OpenAL (Web Audio)  <- engine
 #
-# The window, GL and sound backends and the front ends built on them are defined by the native and
-# the browser build, each its own way. Included from the top-level CMakeLists (and cmake/Web.cmake)
+# The desktop and web backends and the front ends built on them are defined by the native and the
+# browser build, each its own way. Included from the top-level CMakeLists (and cmake/Web.cmake)
 # after the third-party packages are found; VOLTARO_ENGINE_DEPS names what the engine links.
 
 set(VOLTARO_SRC ${CMAKE_SOURCE_DIR}/src)
-
-file(GLOB VOLTARO_ENGINE_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/engine/platform/*.cpp)
-add_library(voltaro_engine STATIC ${VOLTARO_ENGINE_SOURCES})
-target_include_directories(voltaro_engine PUBLIC ${VOLTARO_SRC}/engine)
-target_link_libraries(voltaro_engine PUBLIC ${VOLTARO_ENGINE_DEPS})
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(voltaro_engine PUBLIC -fcoroutines)
-endif()
-
-file(GLOB VOLTARO_HEADLESS_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/headless/platform/headless/*.cpp)
-add_library(voltaro_headless STATIC ${VOLTARO_HEADLESS_SOURCES})
-target_include_directories(voltaro_headless PUBLIC ${VOLTARO_SRC}/headless)
-target_link_libraries(voltaro_headless PUBLIC voltaro_engine)
-
-# The rules link nothing: the oracle, the level report and the benchmarks can play a level on them
-# alone, and the game asks them what an exchange leads to.
-file(GLOB VOLTARO_RULES_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/rules/rules/*.cpp)
-add_library(voltaro_rules STATIC ${VOLTARO_RULES_SOURCES})
-target_include_directories(voltaro_rules PUBLIC ${VOLTARO_SRC}/rules)
 
 # voltaro_include_root(TARGET PREFIX DIR [FILES name...]): TARGET's own include root, a folder in
 # the build tree (include/TARGET) holding PREFIX, so its headers are included as "PREFIX/X.h" and a
@@ -53,6 +37,41 @@ function(voltaro_include_root target prefix dir)
   endif()
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
+
+# The GLES 3 renderer (WebGL2 in the browser) and the OpenAL sound (Web Audio in the browser) that
+# the desktop and the web backends share; each build links its own GL and AL. `stb` is where the
+# build finds stb's headers.
+function(voltaro_gl_and_al_backends stb)
+  file(GLOB gles CONFIGURE_DEPENDS ${VOLTARO_SRC}/backends/gles/*.cpp)
+  add_library(voltaro_gles STATIC ${gles})
+  voltaro_include_root(voltaro_gles gles ${VOLTARO_SRC}/backends/gles)
+  target_include_directories(voltaro_gles SYSTEM PRIVATE ${stb})
+  target_link_libraries(voltaro_gles PUBLIC voltaro_engine)
+  file(GLOB openal CONFIGURE_DEPENDS ${VOLTARO_SRC}/backends/openal/*.cpp)
+  add_library(voltaro_openal STATIC ${openal})
+  voltaro_include_root(voltaro_openal openal ${VOLTARO_SRC}/backends/openal)
+  target_link_libraries(voltaro_openal PUBLIC voltaro_engine)
+endfunction()
+
+file(GLOB VOLTARO_ENGINE_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/engine/*.cpp)
+add_library(voltaro_engine STATIC ${VOLTARO_ENGINE_SOURCES})
+voltaro_include_root(voltaro_engine engine ${VOLTARO_SRC}/engine)
+target_link_libraries(voltaro_engine PUBLIC ${VOLTARO_ENGINE_DEPS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(voltaro_engine PUBLIC -fcoroutines)
+endif()
+
+file(GLOB VOLTARO_HEADLESS_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/backends/headless/*.cpp)
+add_library(voltaro_headless STATIC ${VOLTARO_HEADLESS_SOURCES})
+voltaro_include_root(voltaro_headless headless ${VOLTARO_SRC}/backends/headless)
+target_link_libraries(voltaro_headless PUBLIC voltaro_engine)
+
+# The rules link nothing: the oracle, the level report and the benchmarks can play a level on them
+# alone, and the game asks them what an exchange leads to.
+file(GLOB VOLTARO_RULES_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/rules/*.cpp)
+add_library(voltaro_rules STATIC ${VOLTARO_RULES_SOURCES})
+voltaro_include_root(voltaro_rules rules ${VOLTARO_SRC}/rules)
+
 
 # The game: one library per subsystem, listed from the bottom up in src/game/Libraries.txt, each
 # linking the one below it and seeing its own folder only. New files under a folder are picked up on
@@ -108,14 +127,14 @@ endforeach()
 add_library(voltaro_game INTERFACE)
 target_link_libraries(voltaro_game INTERFACE ${below})
 
-file(GLOB_RECURSE VOLTARO_SCENE_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/scene/*.cpp)
+file(GLOB VOLTARO_SCENE_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/scene/*.cpp)
 add_library(voltaro_scene STATIC ${VOLTARO_SCENE_SOURCES})
-target_include_directories(voltaro_scene PUBLIC ${VOLTARO_SRC}/scene)
+voltaro_include_root(voltaro_scene scene ${VOLTARO_SRC}/scene)
 target_link_libraries(voltaro_scene PUBLIC voltaro_game)
 
 # The front ends share one folder; the run itself needs no window system, so it is a library of
 # its own that the tests link, and the front ends that draw add the backend they draw with.
-set(VOLTARO_FRONTEND_DIR ${VOLTARO_SRC}/frontend/frontend)
+set(VOLTARO_FRONTEND_DIR ${VOLTARO_SRC}/frontend)
 add_library(voltaro_frontend STATIC ${VOLTARO_FRONTEND_DIR}/Runner.cpp)
-target_include_directories(voltaro_frontend PUBLIC ${VOLTARO_SRC}/frontend)
+voltaro_include_root(voltaro_frontend frontend ${VOLTARO_SRC}/frontend)
 target_link_libraries(voltaro_frontend PUBLIC voltaro_scene voltaro_headless)

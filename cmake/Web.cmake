@@ -11,7 +11,7 @@ set(VOLTARO_WEB_FLAGS -fwasm-exceptions)
 add_compile_options(-Wall -Wextra -Wno-deprecated-experimental-coroutine)
 # No threads in the browser build: the settings store writes where it commits.
 add_compile_definitions(VOLTARO_SINGLE_THREADED)
-add_compile_options(${VOLTARO_WEB_FLAGS} "SHELL:-include ${CMAKE_SOURCE_DIR}/src/web/platform/web/CharConv.h")
+add_compile_options(${VOLTARO_WEB_FLAGS} "SHELL:-include ${CMAKE_SOURCE_DIR}/src/backends/web/CharConv.h")
 add_link_options(${VOLTARO_WEB_FLAGS})
 if(CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
   add_compile_options(-Oz -flto)
@@ -46,16 +46,11 @@ target_link_options(voltaro-headless PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH
 
 # The page: the renderer, text and sound of the desktop backend (GLES 3 is WebGL2, OpenAL is Web
 # Audio here) under the browser's own front end.
-set(VOLTARO_GL_SOURCES
-  ${VOLTARO_SRC}/desktop/platform/desktop/GlRenderer.cpp
-  ${VOLTARO_SRC}/desktop/platform/desktop/PrimitiveMeshes.cpp
-  ${VOLTARO_SRC}/desktop/platform/desktop/TextLayout.cpp
-  ${VOLTARO_SRC}/desktop/platform/desktop/OpenAlBackend.cpp)
-file(GLOB VOLTARO_WEB_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/web/platform/web/*.cpp)
-add_library(voltaro_web STATIC ${VOLTARO_GL_SOURCES} ${VOLTARO_WEB_SOURCES})
-target_include_directories(voltaro_web PUBLIC ${VOLTARO_SRC}/web ${VOLTARO_SRC}/desktop)
-target_link_libraries(voltaro_web PUBLIC voltaro_engine)
-target_include_directories(voltaro_web SYSTEM PRIVATE ${VOLTARO_WEB_INCLUDE}/stb)
+voltaro_gl_and_al_backends(${VOLTARO_WEB_INCLUDE}/stb)
+file(GLOB VOLTARO_WEB_SOURCES CONFIGURE_DEPENDS ${VOLTARO_SRC}/backends/web/*.cpp)
+add_library(voltaro_web STATIC ${VOLTARO_WEB_SOURCES})
+voltaro_include_root(voltaro_web web ${VOLTARO_SRC}/backends/web)
+target_link_libraries(voltaro_web PUBLIC voltaro_gles voltaro_openal)
 
 # The browser's front end: the shared run under the page's animation frames.
 add_library(voltaro_frontend_web STATIC ${VOLTARO_FRONTEND_DIR}/WebApp.cpp)

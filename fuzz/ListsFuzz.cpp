@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "tech/TechLibrary.h"
 
 namespace {

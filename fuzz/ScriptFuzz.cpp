@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/headless/Script.h"
+#include "headless/Script.h"
 
 namespace {
 

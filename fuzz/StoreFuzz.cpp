@@ -24,7 +24,7 @@
 #include <system_error>
 
 #include "FuzzCheck.h"
-#include "platform/Settings.h"
+#include "engine/Settings.h"
 
 namespace fs = std::filesystem;
 

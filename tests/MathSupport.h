@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace test {
 

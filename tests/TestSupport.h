@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 
 namespace test {
 

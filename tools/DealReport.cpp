@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "puzzle/LevelDeal.h"
 #include "puzzle/LevelSaver.h"
 #include "scene/StartupScene.h"

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "CompactBoard.h"
-#include "platform/Engine.h"
-#include "platform/Random.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/BoardScene.h"

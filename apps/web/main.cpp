@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
 #include "frontend/Runner.h"
 #include "frontend/WebApp.h"
-#include "platform/Log.h"
 
 namespace {
 

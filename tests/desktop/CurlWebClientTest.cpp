@@ -16,7 +16,7 @@
 
 #include "TestCredentials.h"
 #include "TestSupport.h"
-#include "platform/desktop/CurlWebClient.h"
+#include "desktop/CurlWebClient.h"
 #include "tech/GeoipHandler.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/desktop/DesktopServices.h"
+#include "desktop/DesktopServices.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
-#include "platform/desktop/GlContext.h"
+#include "desktop/GlContext.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "platform/Math.h"
-#include "platform/Render.h"
-#include "platform/Renderer.h"
-#include "platform/desktop/GlContext.h"
-#include "platform/desktop/GlRenderer.h"
+#include "desktop/GlContext.h"
+#include "engine/Math.h"
+#include "engine/Render.h"
+#include "engine/Renderer.h"
+#include "gles/GlRenderer.h"
 
 namespace test {
 

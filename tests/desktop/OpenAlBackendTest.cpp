@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Audio.h"
-#include "platform/Log.h"
-#include "platform/desktop/OpenAlBackend.h"
+#include "engine/Audio.h"
+#include "engine/Log.h"
+#include "openal/OpenAlBackend.h"
 
 namespace eng {
 namespace {

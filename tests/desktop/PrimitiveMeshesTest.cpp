@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/desktop/PrimitiveMeshes.h"
+#include "gles/PrimitiveMeshes.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "platform/Render.h"
-#include "platform/Renderer.h"
-#include "platform/desktop/GlContext.h"
-#include "platform/desktop/GlRenderer.h"
+#include "desktop/GlContext.h"
+#include "engine/Render.h"
+#include "engine/Renderer.h"
+#include "gles/GlRenderer.h"
 #include "scene/StartupScene.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/CameraRig.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "frontend/SdlApp.h"
-#include "platform/CameraRig.h"
-#include "platform/Engine.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/TextLayout.h"
+#include "gles/TextLayout.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "OffscreenTest.h"
 #include "TestSupport.h"
-#include "platform/Render.h"
-#include "platform/desktop/GlContext.h"
-#include "platform/desktop/GlRenderer.h"
+#include "desktop/GlContext.h"
+#include "engine/Render.h"
+#include "gles/GlRenderer.h"
 #include "presentation/BatteryArt.h"
 
 namespace {

@@ -5,16 +5,16 @@
 set(VOLTARO_PROBE_DIR ${CMAKE_SOURCE_DIR}/tests/layers)
 # name | the library the probe links | the header it includes | builds or fails
 set(VOLTARO_INCLUDE_PROBES
-  "engine_sees_engine|voltaro_engine|platform/Engine.h|builds"
+  "engine_sees_engine|voltaro_engine|engine/Engine.h|builds"
   "engine_sees_game|voltaro_engine|puzzle/LevelManager.h|fails"
-  "engine_sees_headless|voltaro_engine|platform/headless/Script.h|fails"
+  "engine_sees_headless|voltaro_engine|headless/Script.h|fails"
   "rules_sees_rules|voltaro_rules|rules/BoardModel.h|builds"
-  "rules_sees_engine|voltaro_rules|platform/Engine.h|fails"
+  "rules_sees_engine|voltaro_rules|engine/Engine.h|fails"
   "rules_sees_game|voltaro_rules|puzzle/LevelManager.h|fails"
   "game_sees_rules|voltaro_game|rules/BoardSolver.h|builds"
-  "game_sees_engine|voltaro_game|platform/Engine.h|builds"
+  "game_sees_engine|voltaro_game|engine/Engine.h|builds"
   "game_sees_game|voltaro_game|puzzle/LevelManager.h|builds"
-  "game_sees_desktop|voltaro_game|platform/desktop/GlRenderer.h|fails"
+  "game_sees_desktop|voltaro_game|gles/GlRenderer.h|fails"
   "game_sees_scene|voltaro_game|scene/StartupScene.h|fails"
   "desktop_sees_game|voltaro_desktop|shell/GameHandler.h|fails"
   # The game's own libraries, from the bottom up (src/game/Libraries.txt): each sees itself and the
@@ -69,6 +69,7 @@ set(VOLTARO_GRAPH_CHECKS
   "InjectedIncludeUpward|${VOLTARO_PROBE_DIR}/graph/cycle|fails|the game's base includes mid, a library above it"
   # The README's "Where is what" against the libraries (--where): ours agrees; a table that leaves
   # a library out, or puts one in the wrong folder, fails.
+  "WhereIsWhat|${CMAKE_SOURCE_DIR}|passes|The game's libraries (from the bottom up)|README.md"
   "WhereIsWhatMissingALibrary|${VOLTARO_PROBE_DIR}/graph/layered|fails|the table does not name voltaro_mid|README.md"
   "WhereIsWhatWrongFolder|${VOLTARO_PROBE_DIR}/graph/layered|fails|the table puts voltaro_top in src/game/mid/|README.md")
 foreach(check IN LISTS VOLTARO_GRAPH_CHECKS)

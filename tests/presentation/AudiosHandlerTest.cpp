@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Audio.h"
-#include "platform/Log.h"
+#include "engine/Audio.h"
+#include "engine/Log.h"
 #include "presentation/AudiosHandler.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/CameraRig.h"
-#include "platform/Physics.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/CameraRig.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "presentation/CameraLockAxis.h"
 #include "presentation/CircleEdgeCollider2D.h"
 #include "presentation/GhostModel.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "platform/Engine.h"
-#include "platform/Ui.h"
+#include "engine/Engine.h"
+#include "engine/Ui.h"
 #include "presentation/IdleHint.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryController.h"

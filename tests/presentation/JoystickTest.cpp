@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/CameraRig.h"
+#include "engine/CameraRig.h"
 #include "presentation/Joystick.h"
 #include "presentation/UIGuidHandler.h"
 #include "scene/JoystickScene.h"

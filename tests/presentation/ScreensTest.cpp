@@ -8,8 +8,8 @@
 
 #include "GameFixture.h"
 #include "TestSupport.h"
-#include "platform/CameraRig.h"
-#include "platform/Tween.h"
+#include "engine/CameraRig.h"
+#include "engine/Tween.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/ThemeHandler.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Audio.h"
-#include "platform/Log.h"
+#include "engine/Audio.h"
+#include "engine/Log.h"
 #include "presentation/AudiosHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/SettingsPanel.h"

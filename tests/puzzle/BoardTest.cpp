@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Audio.h"
-#include "platform/Physics.h"
-#include "platform/Random.h"
+#include "engine/Audio.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryController.h"

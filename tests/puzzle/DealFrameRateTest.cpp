@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Engine.h"
-#include "platform/Random.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/LevelTypes.h"
 #include "shell/GameHandler.h"

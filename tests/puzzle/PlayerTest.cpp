@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/CameraRig.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Render.h"
-#include "platform/Time.h"
-#include "platform/Ui.h"
+#include "engine/CameraRig.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Time.h"
+#include "engine/Ui.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "puzzle/BatteryBaseController.h"

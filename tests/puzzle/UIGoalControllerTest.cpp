@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "puzzle/UIGoalController.h"
 
 namespace {

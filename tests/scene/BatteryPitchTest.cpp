@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/CameraRig.h"
+#include "engine/CameraRig.h"
 #include "presentation/CameraHandler.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"

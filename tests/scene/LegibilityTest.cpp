@@ -23,7 +23,7 @@
 #include "TestSupport.h"
 #include "economy/ShopHandler.h"
 #include "economy/UpgradeHandler.h"
-#include "platform/Ui.h"
+#include "engine/Ui.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/SettingsPanel.h"
 #include "puzzle/LevelSaver.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Random.h"
+#include "engine/Random.h"
 #include "presentation/AudiosHandler.h"
 #include "scene/Sounds.h"
 #include "scene/StartupScene.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Services.h"
+#include "engine/Services.h"
 #include "scene/StateDump.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "puzzle/LevelSaver.h"
 #include "scene/Autoplay.h"
 #include "scene/StartupScene.h"

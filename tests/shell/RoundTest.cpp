@@ -9,7 +9,7 @@
 
 #include "GameFixture.h"
 #include "TestSupport.h"
-#include "platform/Services.h"
+#include "engine/Services.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "puzzle/LevelSaver.h"

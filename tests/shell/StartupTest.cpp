@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "puzzle/TargetManager.h"
 #include "puzzle/TargetSaver.h"
 #include "scene/StartupScene.h"

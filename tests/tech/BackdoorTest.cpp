@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "platform/Log.h"
-#include "platform/Tween.h"
+#include "engine/Log.h"
+#include "engine/Tween.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"

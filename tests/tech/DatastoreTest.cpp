@@ -12,7 +12,7 @@
 
 #include "ProcessSupport.h"
 #include "TestSupport.h"
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"

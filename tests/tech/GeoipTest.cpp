@@ -8,8 +8,8 @@
 
 #include "TestCredentials.h"
 #include "TestSupport.h"
-#include "platform/Log.h"
-#include "platform/WebRequest.h"
+#include "engine/Log.h"
+#include "engine/WebRequest.h"
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"

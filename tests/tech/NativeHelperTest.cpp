@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/DialogBridge.h"
-#include "platform/Log.h"
+#include "engine/DialogBridge.h"
+#include "engine/Log.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
 #include "scene/StartupScene.h"
 #include "shell/GameHandler.h"
 #include "shell/GameSaver.h"

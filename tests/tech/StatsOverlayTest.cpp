@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/MemoryInfo.h"
+#include "engine/MemoryInfo.h"
 #include "scene/StartupScene.h"
 #include "scene/StateDump.h"
 #include "shell/GameHandler.h"

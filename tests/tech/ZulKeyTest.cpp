@@ -8,7 +8,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "tech/PlatformHandler.h"
 #include "tech/ZulKey.h"
 

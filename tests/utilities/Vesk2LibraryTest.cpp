@@ -16,8 +16,8 @@
 
 #include "MathSupport.h"
 #include "TestSupport.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
 #include "utilities/Vesk2Library.h"
 
 // Enumerations that describe themselves the supported ways: free functions next to a

@@ -4,10 +4,10 @@
 // end screen's reward, where a cursor sweeps over a multiplier bar until the player taps the
 // reward button, which pays the multiplied part of the level's money at once.
 
-#include "platform/Curve.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/Curve.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class UIGiftController;

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/Object.h"
-#include "platform/Particles.h"
-#include "platform/Physics.h"
-#include "platform/Render.h"
+#include "engine/Object.h"
+#include "engine/Particles.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
 #include "shell/BaseGameScript.h"
 
 class PlayerController;

@@ -2,7 +2,7 @@
 // What the money, shop and reward components ask of the screens above them. Implemented by
 // GUIHandler and reached with ViewOf through the registry's handle to it.
 
-#include "platform/Ui.h"
+#include "engine/Ui.h"
 
 class EconomyScreens {
   public:

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/CameraRig.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "engine/CameraRig.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 
 void HealthBarController::FixedUpdate() {
     if (eng::Camera* camera = mainCamera_.Get(eng::Engine::Current().scene())) {

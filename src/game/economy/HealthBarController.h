@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/CameraRig.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Render.h"
-#include "platform/Tween.h"
+#include "engine/CameraRig.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Render.h"
+#include "engine/Tween.h"
 #include "shell/BaseGameScript.h"
 
 class HealthBarController : public BaseGameScript {

@@ -14,10 +14,10 @@
 #include "economy/PredebutController.h"
 #include "economy/UICharacterController.h"
 #include "economy/UISlotController.h"
-#include "platform/Object.h"
-#include "platform/Particles.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/Object.h"
+#include "engine/Particles.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class MergeHandler : public BaseGameScript {

@@ -3,8 +3,8 @@
 #include "economy/MergeHandler.h"
 #include "economy/UICharacterController.h"
 #include "economy/UISlotController.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 

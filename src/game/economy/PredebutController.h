@@ -2,7 +2,7 @@
 // The stored form of a board character, and the summoning pad that turns one into a character on
 // its slot.
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 #include "shell/BaseGameScript.h"
 
 class UISlotController;

@@ -1,7 +1,7 @@
 #include "economy/PurchaseRefusal.h"
 
-#include "platform/Engine.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Tween.h"
 
 namespace purchase_refusal {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 
 namespace purchase_refusal {
 

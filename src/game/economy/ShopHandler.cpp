@@ -6,7 +6,7 @@
 #include "economy/MergeHandler.h"
 #include "economy/PurchaseRefusal.h"
 #include "economy/UpgradeHandler.h"
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "shell/EventHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"

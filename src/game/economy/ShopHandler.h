@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Object.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/Object.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Marks a clickable part of a slot; it does nothing itself.
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 
 class UISlotController;
 

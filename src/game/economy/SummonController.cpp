@@ -2,7 +2,7 @@
 
 #include "economy/CharacterController.h"
 #include "economy/MergeHandler.h"
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 
 eng::GameObject* SummonController::FighterObj() const {
     CharacterController* fighter = ConnectedCharacterController.Get();

@@ -1,8 +1,8 @@
 #pragma once
 // The summon template inside a board character: it holds the character's fighting body.
 
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
 #include "shell/BaseGameScript.h"
 
 class UICharacterController;

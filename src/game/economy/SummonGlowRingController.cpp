@@ -1,6 +1,6 @@
 #include "economy/SummonGlowRingController.h"
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 
 void SummonGlowRingController::Update() {
     Step(static_cast<float>(eng::Engine::Current().time().deltaTime));

@@ -1,8 +1,8 @@
 #pragma once
 // The breathing glow ring under a summon: its height scale rises and falls between two limits.
 
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
 #include "shell/BaseGameScript.h"
 
 class SummonGlowRingController : public BaseGameScript {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Object.h"
-#include "platform/Render.h"
+#include "engine/Object.h"
+#include "engine/Render.h"
 #include "shell/BaseGameScript.h"
 
 class UISlotController;

@@ -2,8 +2,8 @@
 // A gift box sitting on an empty merge slot. Opening it summons a character there; skipping it
 // takes it away. Either way the gift and its slot forget each other.
 
-#include "platform/Object.h"
-#include "platform/Particles.h"
+#include "engine/Object.h"
+#include "engine/Particles.h"
 #include "shell/BaseGameScript.h"
 
 class UISlotController;

@@ -4,7 +4,7 @@
 #include "economy/MergeHandler.h"
 #include "economy/UICharacterController.h"
 #include "economy/UIGiftController.h"
-#include "platform/Physics.h"
+#include "engine/Physics.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 

@@ -2,8 +2,8 @@
 // One place on the merge board. The finger's trigger entering it starts a drag of the character
 // standing there, or marks it as the empty place a dragged character may be dropped on.
 
-#include "platform/Object.h"
-#include "platform/Render.h"
+#include "engine/Object.h"
+#include "engine/Render.h"
 #include "shell/BaseGameScript.h"
 
 class UICharacterController;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class UpgradeHandler : public BaseGameScript {

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Object.h"
+#include "engine/Audio.h"
+#include "engine/Object.h"
 #include "puzzle/PuzzleViews.h"
 
 // One option value: a number, a flag or a text. Texts are never valid for any key; they exist

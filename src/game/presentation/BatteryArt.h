@@ -45,8 +45,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/TexturePainter.h"
+#include "engine/Math.h"
+#include "engine/TexturePainter.h"
 
 enum class BatterySymbol { Bolt, Dot, Triangle };
 

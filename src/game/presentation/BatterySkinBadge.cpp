@@ -1,7 +1,7 @@
 #include "presentation/BatterySkinBadge.h"
 
 #include "economy/ShopHandler.h"
-#include "platform/Ui.h"
+#include "engine/Ui.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"

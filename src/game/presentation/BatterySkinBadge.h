@@ -4,8 +4,8 @@
 // badge. It follows the stored choice, so a battery laid out later and a choice made mid-level
 // both show at once.
 
-#include "platform/Object.h"
-#include "platform/Render.h"
+#include "engine/Object.h"
+#include "engine/Render.h"
 
 class BatterySkinBadge : public eng::Component {
     ENGINE_COMPONENT(BatterySkinBadge)

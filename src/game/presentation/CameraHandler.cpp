@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/CameraRig.h"
-#include "platform/Engine.h"
-#include "platform/Tween.h"
+#include "engine/CameraRig.h"
+#include "engine/Engine.h"
+#include "engine/Tween.h"
 #include "shell/EventHandler.h"
 
 void CameraHandler::Init() {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/CameraRig.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/CameraRig.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"
 

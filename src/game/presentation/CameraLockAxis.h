@@ -2,7 +2,7 @@
 // Holds a virtual camera on chosen axes: after the rig has placed the camera, each locked axis
 // of its position is replaced by that axis of lockPosition; the others follow the rig.
 
-#include "platform/CameraRig.h"
+#include "engine/CameraRig.h"
 
 class CameraLockAxis : public eng::CameraExtension {
     ENGINE_COMPONENT(CameraLockAxis)

@@ -2,8 +2,8 @@
 // Shapes the edge collider on its object as a circle or an arc of `fillAmount` percent, starting
 // at rotationZ radians.
 
-#include "platform/Object.h"
-#include "platform/Physics.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
 
 class CircleEdgeCollider2D : public eng::Component {
     ENGINE_COMPONENT(CircleEdgeCollider2D)

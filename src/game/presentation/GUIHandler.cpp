@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Engine.h"
-#include "platform/Random.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
+#include "engine/Tween.h"
 #include "presentation/CameraHandler.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"

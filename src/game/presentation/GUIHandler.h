@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "economy/EconomyViews.h"
-#include "platform/Particles.h"
-#include "platform/Routine.h"
-#include "platform/Ui.h"
+#include "engine/Particles.h"
+#include "engine/Routine.h"
+#include "engine/Ui.h"
 #include "puzzle/LevelTypes.h"
 #include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"

@@ -1,7 +1,7 @@
 #include "presentation/GhostModel.h"
 
-#include "platform/Engine.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Tween.h"
 
 void GhostModel::Start() {
     if (!character) character = GetComponent<eng::MeshRenderer>();

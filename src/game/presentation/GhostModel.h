@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Physics.h"
-#include "platform/Render.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
 
 class GhostModel : public eng::Component {
     ENGINE_COMPONENT(GhostModel)

@@ -10,7 +10,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/TexturePainter.h"
+#include "engine/TexturePainter.h"
 
 struct GoalArt {
     static constexpr int kSize = 256;

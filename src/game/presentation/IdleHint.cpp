@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Engine.h"
-#include "platform/Input.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
 #include "presentation/SettingsPanel.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/LevelSaver.h"

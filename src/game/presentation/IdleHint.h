@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class BatteryBaseController;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Engine.h"
-#include "platform/Routine.h"
+#include "engine/Engine.h"
+#include "engine/Routine.h"
 #include "shell/Registry.h"
 
 namespace {

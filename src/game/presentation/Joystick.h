@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 // Listeners of the stick's two values.

@@ -1,8 +1,8 @@
 #pragma once
 // A constant spin about the object's own axes.
 
-#include "platform/Engine.h"
-#include "platform/Object.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
 
 namespace Korvane::Visual {
 

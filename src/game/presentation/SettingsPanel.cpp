@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "presentation/AudiosHandler.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PuzzleViews.h"

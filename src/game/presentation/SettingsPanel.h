@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class AudiosHandler;

@@ -1,8 +1,8 @@
 #pragma once
 // A switch for slow motion, bound to a control in the scene.
 
-#include "platform/Engine.h"
-#include "platform/Object.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
 
 class SlowmoToggler : public eng::Component {
     ENGINE_COMPONENT(SlowmoToggler)

@@ -1,6 +1,6 @@
 #include "presentation/SpriteShineController.h"
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "presentation/ShinePulse.h"
 
 void SpriteShineController::Update() {

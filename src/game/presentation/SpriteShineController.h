@@ -2,8 +2,8 @@
 // Pulsing transparency for a world picture: the alpha climbs to 1 at IncreaseSpeed, then falls to 0 at
 // DecreaseSpeed, over and over; the colour itself stays.
 
-#include "platform/Object.h"
-#include "platform/Render.h"
+#include "engine/Object.h"
+#include "engine/Render.h"
 #include "shell/BaseGameScript.h"
 
 class SpriteShineController : public BaseGameScript {

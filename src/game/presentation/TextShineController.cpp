@@ -1,6 +1,6 @@
 #include "presentation/TextShineController.h"
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "presentation/ShinePulse.h"
 
 void TextShineController::Update() {

@@ -2,8 +2,8 @@
 // Pulsing transparency for a UI label: the alpha climbs to 1 at IncreaseSpeed, then falls to 0 at
 // DecreaseSpeed, over and over; the colour itself stays.
 
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class TextShineController : public BaseGameScript {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/CameraRig.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "engine/CameraRig.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "presentation/GUIHandler.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "presentation/ThemeTypes.h"
 #include "puzzle/PuzzleViews.h"
 #include "shell/BaseGameScript.h"

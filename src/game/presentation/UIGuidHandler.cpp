@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/CameraRig.h"
-#include "platform/Engine.h"
-#include "platform/Render.h"
+#include "engine/CameraRig.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
 
 void UIGuidHandler::Init() {
     if (eng::RectTransform* arrow = arrows.Get()) arrow->gameObject()->SetActive(false);

@@ -2,10 +2,10 @@
 // An arrow at the edge of the screen pointing towards a target outside the view. Worked out in
 // canvas points, so it sits at the same place in any window.
 
-#include "platform/CameraRig.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/CameraRig.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class UIGuidHandler : public BaseGameScript {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Random.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
+#include "engine/Tween.h"
 #include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelSaver.h"

@@ -9,12 +9,12 @@
 
 #include <vector>
 
-#include "platform/CameraRig.h"
-#include "platform/Particles.h"
-#include "platform/Physics.h"
-#include "platform/Render.h"
-#include "platform/Routine.h"
-#include "platform/Tween.h"
+#include "engine/CameraRig.h"
+#include "engine/Particles.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
+#include "engine/Routine.h"
+#include "engine/Tween.h"
 #include "shell/BaseGameScript.h"
 
 class BatteryController;

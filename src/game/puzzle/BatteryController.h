@@ -2,8 +2,8 @@
 // A battery: the one a battery base holds. Its colour never changes after it is made. It is a
 // child of its base in the scene, so it moves with it.
 
-#include "platform/Object.h"
-#include "platform/Render.h"
+#include "engine/Object.h"
+#include "engine/Render.h"
 #include "shell/BaseGameScript.h"
 
 class BatteryBaseController;

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "platform/Render.h"
-#include "platform/Routine.h"
-#include "platform/Tween.h"
-#include "platform/Ui.h"
+#include "engine/Render.h"
+#include "engine/Routine.h"
+#include "engine/Tween.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class BatteryBaseController;

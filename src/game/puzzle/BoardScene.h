@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 #include "rules/BoardModel.h"
 
 class BatteryBaseController;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/Random.h"
+#include "engine/Random.h"
 #include "puzzle/LevelTypes.h"
 #include "rules/Deal.h"
 

@@ -3,7 +3,7 @@
 // inside a group, and the floor under them. Shared by the level layout and by the scene, which
 // frames its cameras on the boards these give.
 
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace level_layout {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "platform/Engine.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Tween.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryGroupController.h"
 #include "puzzle/LevelLayout.h"

@@ -3,7 +3,7 @@
 // clears it on reset, keeps the move counter and ends the level as lost when the moves run out,
 // lays out the grid of battery groups, and plays the light-bulb finale after a win.
 
-#include "platform/Routine.h"
+#include "engine/Routine.h"
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 

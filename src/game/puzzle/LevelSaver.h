@@ -15,10 +15,10 @@
 #include <map>
 #include <vector>
 
-#include "platform/Object.h"
-#include "platform/Random.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/Object.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "puzzle/DealPlanner.h"
 #include "puzzle/LevelDeal.h"
 #include "puzzle/LevelTypes.h"

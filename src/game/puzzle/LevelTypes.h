@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
 #include "puzzle/SpawnTypes.h"
 #include "rules/Goals.h"
 

@@ -1,6 +1,6 @@
 #include "puzzle/LightController.h"
 
-#include "platform/Tween.h"
+#include "engine/Tween.h"
 #include "puzzle/PuzzleKit.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // One lamp on a battery group's last base.
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 #include "shell/BaseGameScript.h"
 
 class LightController : public BaseGameScript {

@@ -1,9 +1,9 @@
 #pragma once
 // The level's player object.
 
-#include "platform/Object.h"
-#include "platform/Physics.h"
-#include "platform/Render.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
 #include "shell/BaseGameScript.h"
 
 class PlayerController : public BaseGameScript {

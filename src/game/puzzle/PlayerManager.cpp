@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "platform/CameraRig.h"
-#include "platform/Engine.h"
-#include "platform/Particles.h"
-#include "platform/Physics.h"
-#include "platform/Random.h"
-#include "platform/Render.h"
-#include "platform/Tween.h"
-#include "platform/Ui.h"
+#include "engine/CameraRig.h"
+#include "engine/Engine.h"
+#include "engine/Particles.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Tween.h"
+#include "engine/Ui.h"
 #include "puzzle/BatteryBaseController.h"
 #include "puzzle/BatteryController.h"
 #include "puzzle/BatteryGroupController.h"

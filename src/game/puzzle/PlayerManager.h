@@ -18,9 +18,9 @@
 
 #include <optional>
 
-#include "platform/CameraRig.h"
-#include "platform/Math.h"
-#include "platform/Routine.h"
+#include "engine/CameraRig.h"
+#include "engine/Math.h"
+#include "engine/Routine.h"
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
 #include "puzzle/LevelManager.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PlayerController.h"

@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/Particles.h"
-#include "platform/Physics.h"
-#include "platform/Render.h"
+#include "engine/Particles.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
 #include "puzzle/LevelTypes.h"
 #include "puzzle/SpawnTemplates.h"
 #include "puzzle/SpawnTypes.h"

@@ -2,10 +2,10 @@
 // What the board's components reach through the registry again and again: the level saver, sound
 // effects, haptics and the tweens.
 
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/Services.h"
-#include "platform/Tween.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Services.h"
+#include "engine/Tween.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PuzzleViews.h"
 #include "shell/GameHandler.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/CameraRig.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/CameraRig.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 #include "puzzle/LevelTypes.h"
 
 // AudiosHandler: the puzzle's sound effects, by what happened.

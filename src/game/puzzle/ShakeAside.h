@@ -1,8 +1,8 @@
 #pragma once
 // The short wobble of a tapped base or box that cannot move.
 
-#include "platform/Object.h"
-#include "platform/Tween.h"
+#include "engine/Object.h"
+#include "engine/Tween.h"
 
 namespace puzzle {
 // Wobbles `obj` along its local x, first towards -x, `distance` at most, and back to where it

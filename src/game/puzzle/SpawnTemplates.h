@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Object.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
 #include "utilities/Vesk2Library.h"
 
 // The name a new empty scene object starts with, as the engine would call it: the spawned NONE

@@ -1,7 +1,7 @@
 #pragma once
 // The target saver's manager: spawns the level's targets and removes them on reset.
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 

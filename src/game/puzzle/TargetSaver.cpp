@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
 #include "puzzle/LevelSaver.h"
 #include "puzzle/PuzzleKit.h"
 #include "puzzle/SpawnTemplates.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 #include "puzzle/LevelTypes.h"
 #include "puzzle/SpawnTypes.h"
 #include "shell/BaseGameScript.h"

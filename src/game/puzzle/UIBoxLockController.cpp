@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Random.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
+#include "engine/Tween.h"
 #include "puzzle/PuzzleKit.h"
 #include "utilities/Vesk2Library.h"
 

@@ -2,7 +2,7 @@
 // The padlock sign that stands on a boxed battery group: the number of fits still needed, and
 // two parts that spin up when the box opens.
 
-#include "platform/Render.h"
+#include "engine/Render.h"
 #include "shell/BaseGameScript.h"
 
 class UIBoxLockController : public BaseGameScript {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
-#include "platform/Ui.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Ui.h"
 #include "puzzle/LevelTypes.h"
 #include "shell/BaseGameScript.h"
 

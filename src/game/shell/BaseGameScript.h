@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Engine.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
 
 namespace eng {
 class GameObject;

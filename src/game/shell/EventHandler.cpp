@@ -1,6 +1,6 @@
 #include "shell/EventHandler.h"
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "shell/Registry.h"
 
 template <class D>

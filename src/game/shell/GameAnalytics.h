@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Services.h"
+#include "engine/Services.h"
 
 namespace GameAnalytics {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Tween.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 #include "tech/BackdoorHandler.h"

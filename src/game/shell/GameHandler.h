@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Services.h"
+#include "engine/Services.h"
 #include "shell/Singleton.h"
 
 class TechHandler;

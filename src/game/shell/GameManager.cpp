@@ -5,8 +5,8 @@
 
 #include "economy/AdHandler.h"
 #include "economy/UpgradeHandler.h"
-#include "platform/Random.h"
-#include "platform/Tween.h"
+#include "engine/Random.h"
+#include "engine/Tween.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/Joystick.h"

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "shell/BaseGameScript.h"
 
 template <class T>

@@ -1,6 +1,6 @@
 #include "shell/UpdateHandler.h"
 
-#include "platform/Time.h"
+#include "engine/Time.h"
 
 void UpdateHandler::Init() {
     scriptList.clear();

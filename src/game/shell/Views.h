@@ -3,7 +3,7 @@
 // view) and never includes that component: the component implements the view, and the caller
 // reaches it through the registry's handle, whose type it only declares.
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 
 // The component a handle names, seen as `View`; nullptr when it is gone, was never set, or does
 // not implement the view.

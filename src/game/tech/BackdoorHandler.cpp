@@ -1,7 +1,7 @@
 #include "tech/BackdoorHandler.h"
 
-#include "platform/Engine.h"
-#include "platform/Tween.h"
+#include "engine/Engine.h"
+#include "engine/Tween.h"
 #include "shell/EventHandler.h"
 #include "shell/Registry.h"
 #include "tech/BackdoorPageController.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/Ui.h"
+#include "engine/Log.h"
+#include "engine/Ui.h"
 #include "shell/BaseGameScript.h"
 
 class BackdoorPageController;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 #include "shell/BaseGameScript.h"
 
 class BackdoorPageController : public BaseGameScript {

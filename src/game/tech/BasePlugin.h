@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Object.h"
+#include "engine/Object.h"
 #include "shell/BaseGameScript.h"
 
 class BackdoorHandler;

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/Engine.h"
-#include "platform/Settings.h"
+#include "engine/Engine.h"
+#include "engine/Settings.h"
 #include "shell/GameSaver.h"
 #include "shell/Registry.h"
 #include "tech/BackdoorHandler.h"

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "tech/BasePlugin.h"
 #include "tech/GameDatabase.h"
 

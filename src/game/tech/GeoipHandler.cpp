@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "tech/BackdoorHandler.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/DatastoreModels.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/NativeServices.h"
-#include "platform/Ui.h"
+#include "engine/Log.h"
+#include "engine/NativeServices.h"
+#include "engine/Ui.h"
 #include "tech/BasePlugin.h"
 
 class NativeHelperHandler : public BasePlugin, public eng::BridgeReceiver {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "tech/StatsHandler.h"
 
 namespace {

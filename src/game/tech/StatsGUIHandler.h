@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/MemoryInfo.h"
-#include "platform/Object.h"
-#include "platform/Ui.h"
+#include "engine/MemoryInfo.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
 
 class StatsHandler;
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "shell/Registry.h"
 #include "tech/DatastoreHandler.h"
 #include "tech/GeoipHandler.h"

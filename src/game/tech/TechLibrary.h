@@ -13,7 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/Log.h"
+#include "engine/Log.h"
 #include "tech/Serialization.h"
 
 struct TechLibrary {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/Engine.h"
+#include "engine/Engine.h"
 #include "tech/TechLibrary.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Log.h"
+#include "engine/Log.h"
 
 using eng::GameObject;
 using eng::Rgba;

@@ -52,12 +52,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Physics.h"
-#include "platform/Random.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
 
 namespace vesk2_detail {
 // Blocks ordinary lookup from finding unrelated functions of these names, so only the ones that

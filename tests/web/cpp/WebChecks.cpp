@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "frontend/WebApp.h"
-#include "platform/web/BrowserStorage.h"
+#include "web/BrowserStorage.h"
 
 namespace {
 
