@@ -359,7 +359,7 @@ TEST_F(RendererTest, PicturesAreDrawnByName) {
          {{0, 0, In}, {0, 0.9f, In}, {0.9f * s72, 0.9f * c72, In}, {0, -0.9f, Out}, {0.6f, 0.6f, Out}}},
         {"gem", {{0, 0, In}, {0, -0.85f, In}, {0, 0.85f, Out}, {-0.9f, -0.6f, Out}, {0.9f, -0.6f, Out}}},
         // The gear alone, in the image's colour: its hole and the corners are empty.
-        {"icon_gear", {{0, 0, Out}, {0.5f * 0.62f, 0, In}, {0, -0.85f * 0.62f, In}, {0.99f, 0.99f, Out}}},
+        {"icon_gear", {{0, 0, Out}, {0.5f * 0.9f, 0, In}, {0, -0.85f * 0.9f, In}, {0.99f, 0.99f, Out}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("sprite \"") + c.sprite + "\"");
@@ -512,7 +512,7 @@ TEST_F(RendererTest, GearButtonIsAFaceWithTheLightGearOnIt) {
     auto at = [&](float x, float y) {
         return f.At(static_cast<int>(187.5f + x * 100), static_cast<int>(406 + y * 100));
     };
-    const float r = IconArt::kGearScale;
+    const float r = IconArt::kGearOnButton;
     struct Probe {
         float x, y;
         const char* what;
@@ -528,9 +528,9 @@ TEST_F(RendererTest, GearButtonIsAFaceWithTheLightGearOnIt) {
     };
     for (const Probe& p : probes) {
         Px px = at(p.x, p.y);
-        if (p.expect == 0) EXPECT_TRUE(Near(px, face)) << p.what << " " << Show(px);
-        if (p.expect == 1) EXPECT_TRUE(Near(px, {0.93f, 0.94f, 0.96f, 1})) << p.what << " " << Show(px);
-        if (p.expect == 2) EXPECT_TRUE(Near(px, kBackground)) << p.what << " " << Show(px);
+        const Rgba light{IconArt::kGearLight[0], IconArt::kGearLight[1], IconArt::kGearLight[2], 1};
+        const Rgba want = p.expect == 0 ? face : p.expect == 1 ? light : kBackground;
+        EXPECT_TRUE(Near(px, want)) << p.what << " " << Show(px);
     }
 }
 

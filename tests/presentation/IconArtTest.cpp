@@ -34,7 +34,7 @@ struct Probe {
 };
 
 TEST(IconArtTest, EachIconIsItsShapeOnATransparentSquare) {
-    const float g = IconArt::kGearScale;
+    const float g = IconArt::kGearInPicture;
     struct Case {
         const char* name;
         std::vector<Probe> probes;

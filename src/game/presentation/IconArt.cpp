@@ -145,7 +145,7 @@ void Shade(int icon, V p, float R, float& grey, float& alpha) {
             break;
         }
         case kGear:
-            alpha = Cover(Gear(p, IconArt::kGearScale * R));
+            alpha = Cover(Gear(p, IconArt::kGearInPicture * R));
             break;
         case kTick: {
             // Two strokes.
@@ -206,8 +206,10 @@ void AddIconArt(eng::TexturePainters& painters) {
 eng::Image* AddGearIcon(eng::Scene& scene, eng::GameObject* button) {
     eng::GameObject* o = scene.CreateObject(button->name() + " Gear", button);
     auto* rt = o->AddComponent<eng::RectTransform>();
-    rt->anchorMin = {0, 0};
-    rt->anchorMax = {1, 1};
+    // Anchored to the button's middle share, so it keeps its share of any button's size.
+    constexpr float share = IconArt::kGearOnButton / IconArt::kGearInPicture;
+    rt->anchorMin = {0.5f - share / 2, 0.5f - share / 2};
+    rt->anchorMax = {0.5f + share / 2, 0.5f + share / 2};
     rt->sizeDelta = {0, 0};
     rt->SetAnchoredPosition({0, 0});  // centred on the button whatever its pivot
     auto* img = o->AddComponent<eng::Image>();

@@ -27,8 +27,10 @@ struct IconArt {
                                                                "icon_gear", "tick", "burst"};
     // The gear's colour on its button.
     static constexpr float kGearLight[3] = {0.93f, 0.94f, 0.96f};
-    // The gear's outer radius, as a share of the picture's half size.
-    static constexpr float kGearScale = 0.62f;
+    // The gear's outer radius, as a share of its picture's half size (a rim left clear for the
+    // smoothing), and as a share of its button's.
+    static constexpr float kGearInPicture = 0.9f;
+    static constexpr float kGearOnButton = 0.62f;
 };
 
 // Paints the named icon afresh; empty when the name is none of them.
@@ -36,6 +38,7 @@ eng::TexturePixels PaintIconPicture(std::string_view name);
 
 void AddIconArt(eng::TexturePainters& painters);
 
-// Puts the light gear on a button: a child image as large as the button, in the gear's colour at
-// the face's opacity, that takes no presses (they reach the button under it).
+// Puts the light gear on a button: a child image centred on it, as large as the gear shows (its
+// rectangle covers nothing of the face round the gear), in the gear's colour at the face's
+// opacity, that takes no presses (they reach the button under it).
 eng::Image* AddGearIcon(eng::Scene& scene, eng::GameObject* button);
