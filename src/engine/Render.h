@@ -141,8 +141,9 @@ class RenderSettings : public Component {
 
 // A picture standing in the 3D world (as opposed to eng::Image on the canvas): a 1 × 1 quad in
 // the object's xy plane, centred on its origin and sized by its scale, facing -z like the quad
-// mesh; or, with faceCamera, always turned square to the camera. Pictures are the canvas's
-// ("circle", "ring", "star", "gem", "icon_gear", "rect"), drawn sharp at any distance. Sprites
+// mesh; or, with faceCamera, always turned square to the camera. Pictures are the canvas's: the
+// renderer's shapes ("circle", "ring", "star", "rect"), drawn sharp at any distance, or a name the
+// scene's texture painters know. Sprites
 // and 3D text blend over what is behind them and are hidden by nearer meshes.
 class SpriteRenderer : public Component {
     ENGINE_COMPONENT(SpriteRenderer)

@@ -10,6 +10,7 @@
 #include "engine/Ui.h"
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
+#include "presentation/IconArt.h"
 #include "presentation/IdleHint.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/ThemeHandler.h"
@@ -224,8 +225,8 @@ World BuildWorld(eng::Scene& s, CameraHandler* cam, ThemeHandler* theme, Screens
 GameObject* SettingsButton(eng::Scene& s, GameObject* parent, const std::string& name, SettingsPanel* panel) {
     GameObject* o = Node(s, parent, name, ScreenLayout::kSettingsButtonSize, ScreenLayout::kSettingsButton);
     auto* img = o->AddComponent<eng::Image>();
-    img->sprite = "icon_gear";
-    img->color = kGearFace;
+    img->color = kGearFace;  // a rounded face with the light gear on it
+    AddGearIcon(s, o);
     eng::Handle<SettingsPanel> h = panel;
     o->AddComponent<eng::Button>()->onClick = [h] {
         if (SettingsPanel* p = h.Get()) p->DoOpenPanel();
@@ -316,7 +317,8 @@ void BuildHome(eng::Scene& s, GameObject* root, GUIHandler* gui, ThemeHandler* t
     // The merge board's summon button and the no-ads offer belong to features this game does
     // not start; they stay in the scene, switched off.
     GameObject* summon = Node(s, home, "Home Summon Button", {170, 170}, {-430, -1060, 0});
-    summon->AddComponent<eng::Image>()->sprite = "icon_gear";
+    summon->AddComponent<eng::Image>();
+    AddGearIcon(s, summon);
     auto* summonButton = summon->AddComponent<eng::Button>();
     summonButton->interactable = false;
     gui->HomeSummonButton = summonButton;

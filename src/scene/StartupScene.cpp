@@ -14,6 +14,7 @@
 #include "presentation/CameraHandler.h"
 #include "presentation/GUIHandler.h"
 #include "presentation/GoalArt.h"
+#include "presentation/IconArt.h"
 #include "presentation/IdleHint.h"
 #include "presentation/ThemeHandler.h"
 #include "puzzle/LevelManager.h"
@@ -56,7 +57,7 @@ void BuildDebugMenu(eng::Scene& s, eng::GameObject* canvas, BackdoorHandler* men
     AddRect(button, L::kMenuButtonSize, {menu->originalMenuButtonPositionX, L::kMenuButtonY, 0});
     auto* img = button->AddComponent<eng::Image>();
     img->color = {0.15f, 0.15f, 0.18f, 0.85f};
-    img->sprite = "icon_gear";
+    AddGearIcon(s, button);
     eng::Handle<BackdoorHandler> h = menu;
     button->AddComponent<eng::Button>()->onClick = [h] {
         if (auto* m = h.Get()) m->DoToggleMenu();
@@ -202,6 +203,7 @@ GameHandler* BuildStartupScene(eng::Engine& engine, const Options& options) {
     // pictures.
     AddBatteryArt(s.texturePainters());
     AddGoalArt(s.texturePainters());
+    AddIconArt(s.texturePainters());
 
     eng::GameObject* entry = s.CreateObject("GameHandler");
     auto* game = entry->AddComponent<GameHandler>();

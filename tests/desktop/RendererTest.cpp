@@ -23,6 +23,7 @@
 #include "engine/Render.h"
 #include "engine/Ui.h"
 #include "gles/GlRenderer.h"
+#include "presentation/IconArt.h"
 #include "scene/StartupScene.h"
 #include "tech/BackdoorHandler.h"
 
@@ -298,8 +299,10 @@ TEST_F(RendererTest, HierarchyOrderCanvasOrderAndInactiveObjects) {
 }
 
 TEST_F(RendererTest, PicturesOfEveryKindKeepTheirOrderWhicheverShaderDrawsThem) {
-    // A stack of overlapping squares whose pictures alternate between the common kinds and the
-    // rarer ones: each covers the middle of the one before, so the middle shows the last.
+    // A stack of overlapping squares whose pictures alternate between the common kinds, the rarer
+    // ones and the game's painted icons: each covers the middle of the one before, so the middle
+    // shows the last.
+    AddIconArt(scene().texturePainters());
     MakeCamera(kBackground);
     eng::GameObject* canvas = MakeCanvas();
     const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
@@ -325,12 +328,13 @@ TEST_F(RendererTest, PicturesOfEveryKindKeepTheirOrderWhicheverShaderDrawsThem) 
 }
 
 TEST_F(RendererTest, PicturesAreDrawnByName) {
+    AddIconArt(scene().texturePainters());  // the game's icons are painted, the shapes are the renderer's
     MakeCamera(kBackground);
     eng::GameObject* canvas = MakeCanvas();
     const Rgba red{1, 0.1f, 0.1f, 1};
     // 600 units square: 200 pixels, centred on pixel (187.5, 406); R is its half size.
     eng::Image* img = MakeImage(canvas, {262.5f, 918}, {600, 600}, red, "");
-    enum Expect { In, Out, Light };
+    enum Expect { In, Out };
     struct Probe {
         float x, y;  // in units of R from the centre
         Expect expect;
@@ -347,8 +351,8 @@ TEST_F(RendererTest, PicturesAreDrawnByName) {
         {"star",
          {{0, 0, In}, {0, 0.9f, In}, {0.9f * s72, 0.9f * c72, In}, {0, -0.9f, Out}, {0.6f, 0.6f, Out}}},
         {"gem", {{0, 0, In}, {0, -0.85f, In}, {0, 0.85f, Out}, {-0.9f, -0.6f, Out}, {0.9f, -0.6f, Out}}},
-        {"icon_gear",
-         {{0, 0, In}, {0.5f * 0.62f, 0, Light}, {0, -0.85f * 0.62f, Light}, {0.99f, 0.99f, Out}}},
+        // The gear alone, in the image's colour: its hole and the corners are empty.
+        {"icon_gear", {{0, 0, Out}, {0.5f * 0.9f, 0, In}, {0, -0.85f * 0.9f, In}, {0.99f, 0.99f, Out}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("sprite \"") + c.sprite + "\"");
@@ -364,9 +368,6 @@ TEST_F(RendererTest, PicturesAreDrawnByName) {
                     break;
                 case Out:
                     EXPECT_TRUE(Near(px, kBackground)) << "outside at " << where;
-                    break;
-                case Light:
-                    EXPECT_GT(px.Luma(), 200) << "light at " << where;
                     break;
             }
         }
@@ -464,6 +465,66 @@ TEST_F(RendererTest, UnknownPictureIsAPlainRectangleAndIsLoggedOnce) {
     for (const auto& e : log.Entries())
         warnings += e.type == eng::LogType::Warning && e.message.find("no_such_picture") != std::string::npos;
     EXPECT_EQ(warnings, 1);
+}
+
+// The game's icons are its painters' pictures: without them the renderer knows none of the names
+// and draws each as it draws any name it does not know.
+TEST_F(RendererTest, TheGamesIconsAreNotTheRenderersPictures) {
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    const Rgba red{1, 0, 0, 1};
+    eng::Image* img = MakeImage(canvas, {262.5f, 918}, {600, 600}, red, "");
+    for (std::string_view name : IconArt::kPictures) {
+        SCOPED_TRACE(std::string(name));
+        img->sprite = std::string(name);
+        eng::LogRecorder log;
+        Frame f = Render();
+        EXPECT_TRUE(Near(f.At(88, 307), red)) << "a square corner: " << Show(f.At(88, 307));
+        EXPECT_TRUE(Near(f.At(187, 406), red)) << Show(f.At(187, 406));
+        int warnings = 0;
+        for (const auto& e : log.Entries())
+            warnings +=
+                e.type == eng::LogType::Warning && e.message.find(std::string(name)) != std::string::npos;
+        EXPECT_EQ(warnings, 1);
+    }
+}
+
+// The settings button as the game builds it: a rounded face in the button's colour with the light
+// gear over it; a press on the gear reaches the button.
+TEST_F(RendererTest, GearButtonIsAFaceWithTheLightGearOnIt) {
+    AddIconArt(scene().texturePainters());
+    MakeCamera(kBackground);
+    eng::GameObject* canvas = MakeCanvas();
+    const Rgba face{0.6f, 0.1f, 0.1f, 1};
+    // 600 units square: 200 pixels, centred on pixel (187.5, 406); R is its half size.
+    eng::Image* img = MakeImage(canvas, {262.5f, 918}, {600, 600}, face, "");
+    eng::Image* gear = AddGearIcon(scene(), img->gameObject());
+    EXPECT_FALSE(gear->raycastTarget);
+    EXPECT_EQ(gear->sprite, "icon_gear");
+    Frame f = Render();
+    auto at = [&](float x, float y) {
+        return f.At(static_cast<int>(187.5f + x * 100), static_cast<int>(406 + y * 100));
+    };
+    const float r = IconArt::kGearOnButton;
+    struct Probe {
+        float x, y;
+        const char* what;
+        int expect;  // 0 face, 1 light gear, 2 background
+    };
+    const Probe probes[] = {
+        {0, 0, "the gear's hole", 0},
+        {0.5f * r, 0, "the gear's ring", 1},
+        {0, -0.85f * r, "a tooth", 1},
+        {0.85f * r * 0.924f, 0.85f * r * 0.383f, "between two teeth", 0},
+        {0.9f, 0, "the face past the teeth", 0},
+        {0.99f, 0.99f, "the face's rounded corner", 2},
+    };
+    for (const Probe& p : probes) {
+        Px px = at(p.x, p.y);
+        const Rgba light{IconArt::kGearLight[0], IconArt::kGearLight[1], IconArt::kGearLight[2], 1};
+        const Rgba want = p.expect == 0 ? face : p.expect == 1 ? light : kBackground;
+        EXPECT_TRUE(Near(px, want)) << p.what << " " << Show(px);
+    }
 }
 
 TEST_F(RendererTest, DisabledButtonIsDimmed) {
@@ -1035,6 +1096,39 @@ TEST_F(RendererWorldTest, CameraFacingSpriteShowsEdgeOnWhereAFlatOneVanishes) {
     Frame facing = Render();
     EXPECT_TRUE(Near(Centre(facing), {1, 1, 0, 1})) << Show(Centre(facing));
     EXPECT_GT(CountNear(facing, {1, 1, 0, 1}), 190 * 190);
+}
+
+// A sprite named after a painted picture shows it in the world, times the sprite's colour: the
+// padlock's body in the colour with its dark keyhole, and the wall round its shackle.
+TEST_F(RendererWorldTest, SpriteOfAPaintedPictureShowsThePicture) {
+    AddIconArt(scene().texturePainters());
+    Unlit();
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 3}, {0, 0, 1, 1}, {20, 20, 1});  // a blue wall behind
+    MakeSprite("padlock", {0, 0, 0}, {1, 1, 0, 1}, 4);                        // about 280 pixels: R about 140
+    Frame f = Render();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    auto at = [&](float x, float y) {
+        return f.At(cx + static_cast<int>(x * 140), cy + static_cast<int>(y * 140));
+    };
+    struct Probe {
+        float x, y;
+        Rgba expect;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {0.4f, -0.3f, {1, 1, 0, 1}, "the body"},          {0, -0.22f, {0.25f, 0.25f, 0, 1}, "the keyhole"},
+        {0, 0.6f, {1, 1, 0, 1}, "the shackle's top"},     {0, 0.35f, {0, 0, 1, 1}, "inside the shackle"},
+        {0.8f, 0.8f, {0, 0, 1, 1}, "beside the shackle"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(Near(at(p.x, p.y), p.expect)) << p.what << " " << Show(at(p.x, p.y));
+    // A fill cut keeps the left half.
+    eng::SpriteRenderer* s = scene().FindObjectOfType<eng::SpriteRenderer>();
+    s->material = std::make_shared<eng::Material>();
+    s->material->SetFloat("_CutoffX", 0.5f);
+    Frame cut = Render();
+    EXPECT_TRUE(Near(cut.At(cx - 56, cy - 42), {1, 1, 0, 1})) << Show(cut.At(cx - 56, cy - 42));
+    EXPECT_TRUE(Near(cut.At(cx + 56, cy - 42), {0, 0, 1, 1})) << Show(cut.At(cx + 56, cy - 42));
 }
 
 TEST_F(RendererWorldTest, TextMeshInksAroundItsObjectSizedByFontAndCharacterSize) {

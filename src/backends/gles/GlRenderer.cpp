@@ -191,15 +191,8 @@ enum PictureKind : int {
     kCircle,
     kRing,
     kStar,
-    kGem,
-    kGearButton,
     kGlyph,
     kSoftSpot,
-    kBolt,
-    kTick,
-    kBurst,
-    kHand,
-    kPadlock,
     // A picture one of the scene's texture painters painted, in its own colours (times the image's).
     kPainted,
 };
@@ -282,64 +275,6 @@ float sdStar(vec2 p, float R) {
     vec2 e = 0.45 * R * vec2(sin(PI / 5.0), cos(PI / 5.0)) - tip;
     return dot(q - tip, normalize(vec2(-e.y, e.x)));
 }
-// A cut gem: flat table on top, girdle, pointed pavilion; a convex outline.
-const vec2 GEM[5] = vec2[5](vec2(0.0, -0.95), vec2(0.95, 0.2), vec2(0.55, 0.62), vec2(-0.55, 0.62), vec2(-0.95, 0.2));
-float sdGem(vec2 p, float R) {
-    float d = -1e9;
-    for (int i = 0; i < 5; ++i) {
-        vec2 a = GEM[i] * R, b = GEM[(i + 1) % 5] * R;
-        vec2 e = b - a;
-        d = max(d, dot(p - a, normalize(vec2(e.y, -e.x))));
-    }
-    return d;
-}
-// Eight rounded teeth on a ring with a hole in the middle.
-float sdGear(vec2 p, float R) {
-    float sector = 2.0 * PI / 8.0;
-    float r = length(p);
-    float a = mod(atan(p.y, p.x) + sector * 0.5, sector) - sector * 0.5;
-    vec2 q = r * vec2(cos(a), sin(a));
-    float tooth = sdRoundBox(q - vec2(0.80 * R, 0.0), vec2(0.20 * R, 0.16 * R), 0.05 * R);
-    float d = min(r - 0.68 * R, tooth);
-    return max(d, 0.30 * R - r);
-}
-float sdSegment(vec2 p, vec2 a, vec2 b) {
-    vec2 pa = p - a, ba = b - a;
-    return length(pa - ba * clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0));
-}
-// A lightning bolt: a six-cornered zigzag, point down.
-const vec2 BOLT[6] = vec2[6](vec2(0.22, 1.0), vec2(-0.52, -0.08), vec2(-0.04, -0.08), vec2(-0.24, -1.0),
-                             vec2(0.54, 0.16), vec2(0.06, 0.16));
-float sdBolt(vec2 p, float R) {
-    float d = dot(p - BOLT[0] * R, p - BOLT[0] * R);
-    float s = 1.0;
-    for (int i = 0, j = 5; i < 6; j = i, ++i) {
-        vec2 vi = BOLT[i] * R, vj = BOLT[j] * R;
-        vec2 e = vj - vi, w = p - vi;
-        vec2 b = w - e * clamp(dot(w, e) / dot(e, e), 0.0, 1.0);
-        d = min(d, dot(b, b));
-        bvec3 c = bvec3(p.y >= vi.y, p.y < vj.y, e.x * w.y > e.y * w.x);
-        if (all(c) || all(not(c))) s = -s;
-    }
-    return s * sqrt(d);
-}
-// A burst of twelve rays round a bright middle.
-float sdBurst(vec2 p, float R) {
-    float sector = 2.0 * PI / 12.0;
-    float a = abs(mod(atan(p.x, p.y) + sector * 0.5, sector) - sector * 0.5);
-    vec2 q = length(p) * vec2(sin(a), cos(a));
-    vec2 tip = vec2(0.0, R);
-    vec2 e = 0.55 * R * vec2(sin(sector * 0.5), cos(sector * 0.5)) - tip;
-    return dot(q - tip, normalize(vec2(-e.y, e.x)));
-}
-float sdTriangle(vec2 p, float r) {
-    const float k = sqrt(3.0);
-    p.x = abs(p.x) - r;
-    p.y = p.y + r / k;
-    if (p.x + k * p.y > 0.0) p = vec2(p.x - k * p.y, -k * p.x - p.y) / 2.0;
-    p.x -= clamp(p.x, -2.0 * r, 0.0);
-    return -length(p) * sign(p.y);
-}
 #ifdef WORLD
 float cover(float d) { return clamp(0.5 - d / max(fwidth(d), 1e-6), 0.0, 1.0); }
 #else
@@ -360,7 +295,7 @@ void main() {
         o_color = vec4(c.rgb, c.a * cover(length(p) - R));
     } else if (kind == 3) {
         o_color = vec4(c.rgb, c.a * cover(abs(length(p) - 0.8 * R) - 0.2 * R));
-    } else if (kind == 8) {
+    } else if (kind == 6) {
         // A soft round spot (particles): full at the centre, fading smoothly to nothing at the rim.
         float t = clamp(1.0 - length(p) / R, 0.0, 1.0);
         o_color = vec4(c.rgb, c.a * t * t * (3.0 - 2.0 * t));
@@ -368,44 +303,7 @@ void main() {
 #ifndef COMMON_ONLY
     else if (kind == 4) {
         o_color = vec4(c.rgb, c.a * cover(sdStar(p, R)));
-    } else if (kind == 5) {
-        // Facets: the table brightest, the pavilion's left half in shade.
-        float pavilion = mix(0.70, 0.88, clamp(p.x + 0.5, 0.0, 1.0));
-        float crown = mix(0.92, 1.0, clamp(0.25 * R - abs(p.x) + 0.5, 0.0, 1.0));
-        float shade = mix(pavilion, crown, clamp(p.y - 0.2 * R + 0.5, 0.0, 1.0));
-        o_color = vec4(c.rgb * shade, c.a * cover(sdGem(p, R)));
-    } else if (kind == 6) {
-        // A button face in the image's colour with a light gear on it.
-        float face = cover(sdRoundBox(p, halfSize, v_shape.w));
-        float gear = cover(sdGear(p, 0.62 * R));
-        o_color = vec4(mix(c.rgb, vec3(0.93, 0.94, 0.96), gear), c.a * face);
-    } else if (kind == 9) {
-        o_color = vec4(c.rgb, c.a * cover(sdBolt(p, R)));
-    } else if (kind == 10) {
-        // A tick: two strokes.
-        float d = min(sdSegment(p, vec2(-0.62, 0.02) * R, vec2(-0.18, -0.45) * R),
-                      sdSegment(p, vec2(-0.18, -0.45) * R, vec2(0.66, 0.52) * R)) - 0.16 * R;
-        o_color = vec4(c.rgb, c.a * cover(d));
-    } else if (kind == 11) {
-        // Rays fading outwards from a solid middle.
-        float fade = clamp(1.2 - length(p) / R, 0.0, 1.0);
-        o_color = vec4(c.rgb, c.a * fade * cover(sdBurst(p, R)));
-    } else if (kind == 12) {
-        // A hand pointing up: a round palm and a raised finger.
-        float palm = sdRoundBox(p - vec2(0.0, -0.35) * R, vec2(0.48, 0.42) * R, 0.25 * R);
-        float finger = sdSegment(p, vec2(-0.12, -0.1) * R, vec2(-0.12, 0.78) * R) - 0.17 * R;
-        o_color = vec4(c.rgb, c.a * cover(min(palm, finger)));
-    } else if (kind == 13) {
-        // A padlock: a body with a keyhole under a round shackle.
-        float body = sdRoundBox(p - vec2(0.0, -0.3) * R, vec2(0.62, 0.5) * R, 0.12 * R);
-        vec2 q = p - vec2(0.0, 0.2) * R;
-        float shackle = abs(length(q) - 0.4 * R) - 0.11 * R;
-        shackle = max(shackle, -q.y);
-        float hole = min(length(p - vec2(0.0, -0.22) * R) - 0.12 * R,
-                         sdRoundBox(p - vec2(0.0, -0.42) * R, vec2(0.05, 0.16) * R, 0.03 * R));
-        float shape = min(body, shackle);
-        o_color = vec4(c.rgb * mix(1.0, 0.25, cover(hole)), c.a * cover(shape));
-    } else if (kind == 14) {
+    } else if (kind == 7) {
         o_color = c * texture(u_picture, v_uv);
     }
 #endif
@@ -623,6 +521,7 @@ struct BlendedDraw {
     uint32_t first, count;     // a mesh: its index in transparent_; quads: the first and how many
     int layer = 0;             // its DrawLayer
     bool fullPicture = false;  // quads with a picture only the full picture shader draws
+    GLuint painted = 0;        // quads of a painted picture: its texture
 };
 
 // A picture shader: the common pictures only ([0], kPictureFragment built COMMON_ONLY) or all of them ([1]).
@@ -755,7 +654,7 @@ class GlRenderer final : public Renderer {
     void PushWorldQuad(const Vec3 corners[4], Vec2 half, PictureKind kind, float radius, Rgba c, float u0 = 0,
                        float v0 = 0, float u1 = 0, float v1 = 0);
     void AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer,
-                     bool fullPicture = false);
+                     bool fullPicture = false, GLuint painted = 0);
     // Draw layers: which objects carry one, the layer an object draws on, and the slice of the
     // depth range each layer present this frame gets (higher layers nearer, so they show over
     // lower ones whatever their depth).
@@ -979,6 +878,8 @@ bool GlRenderer::Init(std::string& error) {
     // Painted pictures are bound to unit 2 when drawn; the sampler keeps pointing there.
     glUseProgram(uiProgram_);
     glUniform1i(uiPicture_, 2);
+    glUseProgram(worldProgram_);
+    glUniform1i(glGetUniformLocation(worldProgram_, "u_picture"), 2);
     uiPictures_[1] = {uiProgram_, uiScreen_, uiAtlas_};
     worldPictures_[1] = {worldProgram_, worldViewProj_, worldAtlas_};
 
@@ -1711,6 +1612,11 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 meshProgram = false;
                 picture = -1;
             }
+            if (b.painted) {
+                glActiveTexture(GL_TEXTURE2);
+                glBindTexture(GL_TEXTURE_2D, b.painted);
+                glActiveTexture(GL_TEXTURE0);
+            }
             if (const int want = b.fullPicture ? 1 : 0; want != picture) {
                 const PictureProgram& pp = worldPictures_[static_cast<size_t>(want)];
                 glUseProgram(pp.program);
@@ -1800,11 +1706,11 @@ void GlRenderer::UseDepthSlice(int layer) {
 }
 
 void GlRenderer::AddWorldRun(uint32_t firstQuad, float depth, int sortingOrder, bool additive, int layer,
-                             bool fullPicture) {
+                             bool fullPicture, GLuint painted) {
     auto end = static_cast<uint32_t>(worldVertices_.size() / 4);
     if (end > firstQuad)
         blended_.push_back(
-            {depth, sortingOrder, false, additive, firstQuad, end - firstQuad, layer, fullPicture});
+            {depth, sortingOrder, false, additive, firstQuad, end - firstQuad, layer, fullPicture, painted});
 }
 
 void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameObject& camObj,
@@ -1859,6 +1765,12 @@ void GlRenderer::CollectWorld(const Scene& scene, const Mat4& view, const GameOb
         }
         half.x *= fill;
         auto first = static_cast<uint32_t>(worldVertices_.size() / 4);
+        if (GLuint picture = PaintedPicture(s->sprite)) {
+            // A painted picture, cut by the fill as on the canvas.
+            PushWorldQuad(corners, half, kPainted, 0, s->color, 0, 0, fill, 1);
+            AddWorldRun(first, depthOf(m.Translation()), s->sortingOrder, false, LayerOf(o), true, picture);
+            continue;
+        }
         float radius = 0.15f * 2 * std::min(half.x, half.y);
         const PictureKind kind = PictureFor(s->sprite);
         PushWorldQuad(corners, half, kind, radius, s->color);
@@ -2079,9 +1991,7 @@ GLuint GlRenderer::PaintedPicture(const std::string& sprite) {
 PictureKind GlRenderer::PictureFor(const std::string& sprite) {
     if (sprite.empty()) return kRoundRect;
     static const std::pair<const char*, PictureKind> kNames[] = {
-        {"circle", kCircle},        {"ring", kRing},  {"star", kStar},      {"gem", kGem},
-        {"icon_gear", kGearButton}, {"rect", kPlain}, {"bolt", kBolt},      {"tick", kTick},
-        {"burst", kBurst},          {"hand", kHand},  {"padlock", kPadlock}};
+        {"circle", kCircle}, {"ring", kRing}, {"star", kStar}, {"rect", kPlain}};
     for (auto& [name, kind] : kNames)
         if (sprite == name) return kind;
     if (warnedSprites_.insert(sprite).second)

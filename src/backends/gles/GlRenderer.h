@@ -16,9 +16,11 @@
 //      horizontal fill) and text labels.
 // A material's texture ("checker", "stripes" or a picture name) is made once on first use and
 // multiplied by its main colour.
-// Pictures named by Image::sprite are drawn by the fragment shader from distance functions, so
-// they are sharp at any size: "" (a rounded button face), "circle", "ring", "star", "gem" and
-// "icon_gear"; an unknown name draws a plain rectangle and is logged once.
+// A picture named by Image::sprite (or SpriteRenderer::sprite) that one of the scene's texture
+// painters knows is drawn as its painted texture, times the image's colour. The renderer's own
+// pictures are plain shapes, drawn by the fragment shader from distance functions so they are
+// sharp at any size: "" (a rounded button face), "rect", "circle", "ring" and "star"; any other
+// name draws a plain rectangle and is logged once.
 
 #include <memory>
 #include <string>
