@@ -682,6 +682,41 @@ class RendererMeshTest : public RendererTest {
     eng::RenderSettings* settings_ = nullptr;
 };
 
+TEST_F(RendererMeshTest, CopiesOfOneMeshAreDrawnTogetherEachInItsOwnPlaceAndColour) {
+    Unlit();
+    struct Copy {
+        eng::Vec3 at;
+        Rgba color;
+        eng::Vec3 scale;
+    };
+    // Boxes 10 units from the eye, one of them mirrored (its faces wind the other way), one
+    // nearer in front of another, and a sphere among them.
+    const Copy boxes[] = {
+        {{-1.8f, 3, 0}, {1, 0, 0, 1}, {1, 1, 1}}, {{0, 3, 0}, {0, 1, 0, 1}, {1, 1, 1}},
+        {{1.8f, 3, 0}, {0, 0, 1, 1}, {1, 1, 1}},  {{-1.8f, -3, 0}, {1, 1, 0, 1}, {-1, 1, 1}},
+        {{0, -3, 0}, {0, 1, 1, 1}, {1, 1, 1}},    {{0, -3, -2}, {1, 0, 1, 1}, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Copy& c : boxes) MakeMesh(eng::PrimitiveMesh::Box, c.at, c.color, c.scale);
+    MakeMesh(eng::PrimitiveMesh::Sphere, {1.8f, -3, 0}, {1, 1, 1, 1});
+    const Frame f = Render();
+    auto where = [](eng::Vec3 w) {
+        return std::pair<int, int>{kWidth / 2 + static_cast<int>(w.x * 70.3f * 10 / (10 + w.z)),
+                                   kHeight / 2 + static_cast<int>(w.y * 70.3f * 10 / (10 + w.z))};
+    };
+    for (const Copy& c : boxes) {
+        auto [x, y] = where(c.at);
+        EXPECT_TRUE(Near(f.At(x, y), c.color)) << x << "," << y << " " << Show(f.At(x, y));
+    }
+    // Beside the small near box, the far one behind it shows.
+    auto [bx, by] = where({0, -3, 0});
+    EXPECT_TRUE(Near(f.At(bx + 30, by), {0, 1, 1, 1})) << Show(f.At(bx + 30, by));
+    auto [sx, sy] = where({1.8f, -3, 0});
+    EXPECT_TRUE(Near(f.At(sx, sy), {1, 1, 1, 1})) << Show(f.At(sx, sy));
+    // Near to far, ties in scene order: the near box with the three after it in one call, the
+    // mirrored one alone (its faces wind the other way), the last box, then the sphere.
+    EXPECT_EQ(renderer_->LastFrameStats().drawCalls, 4);
+}
+
 TEST_F(RendererMeshTest, PrimitivesShowTheirFrontLitFaces) {
     settings_->ambientLight = {0.1f, 0.1f, 0.1f, 1};
     eng::Light* light = MakeLight({0, 0, 0});  // shines along +z, from the camera onto the object

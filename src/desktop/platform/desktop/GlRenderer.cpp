@@ -135,18 +135,40 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 out vec2 v_uv;
 #endif
+#ifdef INSTANCED
+// One copy of the mesh per instance, each with its own placing and material.
+layout(location = 3) in mat4 i_model;
+layout(location = 7) in vec3 i_normal0;
+layout(location = 8) in vec3 i_normal1;
+layout(location = 9) in vec3 i_normal2;
+layout(location = 10) in vec4 i_color;
+layout(location = 11) in vec4 i_emissionGloss;
+uniform mat4 u_viewProj;
+flat out vec4 v_color;
+flat out vec4 v_emissionGloss;
+#else
 uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
+#endif
 out vec3 v_normal;
 out vec3 v_world;
 void main() {
 #ifdef TEXTURED
     v_uv = a_uv;
 #endif
+#ifdef INSTANCED
+    vec4 world = i_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+    v_color = i_color;
+    v_emissionGloss = i_emissionGloss;
+    gl_Position = u_viewProj * world;
+#else
     v_world = (u_model * vec4(a_position, 1.0)).xyz;
     v_normal = u_normalMatrix * a_normal;
     gl_Position = u_mvp * vec4(a_position, 1.0);
+#endif
 }
 )";
 
@@ -159,9 +181,20 @@ in vec2 v_uv;
 uniform sampler2D u_texture;
 uniform float u_cutoff;  // coverage below this is cut away; below zero: none
 #endif
+#ifdef INSTANCED
+flat in vec4 v_color;
+flat in vec4 v_emissionGloss;
+#define COLOR v_color
+#define EMISSION v_emissionGloss.xyz
+#define GLOSS v_emissionGloss.w
+#else
 uniform vec4 u_color;
 uniform vec3 u_emission;
 uniform float u_gloss;
+#define COLOR u_color
+#define EMISSION u_emission
+#define GLOSS u_gloss
+#endif
 uniform vec3 u_toLight;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
@@ -169,17 +202,17 @@ uniform vec3 u_eye;
 out vec4 o_color;
 void main() {
 #ifdef TEXTURED
-    vec4 base = u_color * texture(u_texture, v_uv);
+    vec4 base = COLOR * texture(u_texture, v_uv);
     if (base.a < u_cutoff) discard;
 #else
-    vec4 base = u_color;
+    vec4 base = COLOR;
 #endif
     vec3 n = normalize(v_normal);
     float diffuse = max(dot(n, u_toLight), 0.0);
     vec3 h = normalize(u_toLight + normalize(u_eye - v_world));
     // A soft highlight, stronger and tighter on glossier materials.
-    float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, u_gloss)) * u_gloss : 0.0;
-    vec3 rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * (spec * 0.4) + u_emission;
+    float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, GLOSS)) * GLOSS : 0.0;
+    vec3 rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * (spec * 0.4) + EMISSION;
     o_color = vec4(rgb, base.a);
 }
 )";
@@ -602,8 +635,9 @@ struct MeshDraw {
     Rgba color;
     Vec3 emission;
     float gloss;
-    float depth;    // view-space distance of the object's origin, for sorting transparent ones
-    int layer = 0;  // its DrawLayer
+    float depth;            // view-space distance of the object's origin, for sorting transparent ones
+    int layer = 0;          // its DrawLayer
+    bool mirrored = false;  // its placing turns the faces' winding round
 };
 
 struct WorldVertex {
@@ -883,6 +917,24 @@ class GlRenderer final : public Renderer {
     // glyphs are then those that fit, and nothing is kept).
     bool LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs);
     std::vector<MeshDraw> opaque_, transparent_;
+    // Opaque untextured meshes drawn as instances of one mesh: the program, made on first use
+    // (0 and tried: the driver would not, and each is drawn on its own), and the frame's
+    // instances, sent again only when they change.
+    struct InstancedProgram {
+        GLuint program = 0;
+        GLint viewProj, toLight, lightColor, ambient, eye;
+    } instanced_{};
+    bool instancedTried_ = false;
+    bool EnsureInstancedProgram();
+    GLuint instanceVbo_ = 0;
+    std::vector<float> instances_, instancesUploaded_;
+    struct OpaqueRun {
+        uint32_t first, count, instance;  // in opaque_; the first instance's index in instances_
+        bool mirrored;
+        bool instanced;  // false: opaque_[first] on its own
+    };
+    std::vector<OpaqueRun> opaqueRuns_;
+    static constexpr size_t kInstanceFloats = 36;
     // The main camera, or the first enabled camera at all when none is tagged.
     MainCameraLookup mainCamera_{/*orAnyCamera=*/true};
     // The scene's searches and sorts, kept from frame to frame so drawing a frame allocates nothing.
@@ -1076,6 +1128,8 @@ GlRenderer::~GlRenderer() {
     if (white_.id) glDeleteTextures(1, &white_.id);
     EnsurePostTargets(0, 0);
     EnsureBlurTargets(0, 0);
+    if (instanced_.program) glDeleteProgram(instanced_.program);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
 }
 
 // The scene's sky material, when it has both gradient colours; read afresh every frame, so a
@@ -1306,6 +1360,27 @@ bool GlRenderer::EnsurePostTargets(int w, int h) {
         EnsurePostTargets(0, 0);
         return false;
     }
+    return true;
+}
+
+bool GlRenderer::EnsureInstancedProgram() {
+    if (instanced_.program) return true;
+    if (instancedTried_) return false;
+    instancedTried_ = true;
+    std::string error;
+    const std::string head = "#version 300 es\n#define INSTANCED 1\n";
+    const GLuint p = Link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
+    if (!p) {
+        Log::Error("Renderer: no instanced meshes (" + error + "); each is drawn on its own");
+        return false;
+    }
+    instanced_ = {p,
+                  glGetUniformLocation(p, "u_viewProj"),
+                  glGetUniformLocation(p, "u_toLight"),
+                  glGetUniformLocation(p, "u_lightColor"),
+                  glGetUniformLocation(p, "u_ambient"),
+                  glGetUniformLocation(p, "u_eye")};
+    glGenBuffers(1, &instanceVbo_);
     return true;
 }
 
@@ -1571,6 +1646,13 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                    0};
         d.depth = depthOf(d.model.Translation());
         d.layer = LayerOf(o);
+        {
+            const Mat4& m = d.model;
+            d.mirrored = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+                             m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+                             m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0)) <
+                         0;
+        }
         if (!opaque) {
             blended_.push_back(
                 {d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1, d.layer});
@@ -1663,15 +1745,112 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     };
     glDisable(GL_BLEND);
     // Opaque meshes layer by layer, near to far in each: what a nearer one hides is then not
-    // shaded at all (the depth test turns it away first). Ties keep scene order.
+    // shaded at all (the depth test turns it away first). Ties keep scene order. Untextured copies
+    // of one mesh that come one after another in that order are drawn as instances in one call.
+    // The order itself stays: where two faces lie at one depth (a battery's side against its
+    // tray's wall) the first drawn shows, so drawing by mesh would change the picture.
+    const bool instancing = EnsureInstancedProgram();
     {
         OwnWork sorting(stats_.prepareMs);
+        const GLuint plain = white_.id;
         StableSort(opaque_, sortScratchOpaque_, [](const MeshDraw& a, const MeshDraw& b) {
             if (a.layer != b.layer) return a.layer < b.layer;
             return a.depth < b.depth;
         });
+        opaqueRuns_.clear();
+        instances_.clear();
+        const double viewArea = static_cast<double>(vp.w) * vp.h;
+        for (size_t i = 0; i < opaque_.size();) {
+            const MeshDraw& d = opaque_[i];
+            size_t j = i + 1;
+            if (instancing && d.texture == plain)
+                while (j < opaque_.size() && opaque_[j].mesh == d.mesh && opaque_[j].layer == d.layer &&
+                       opaque_[j].texture == plain)
+                    ++j;
+            // Every plain one goes through the instanced program, even alone: its placing is then
+            // worked out the same way whichever copies share its call, so coplanar faces of one
+            // object do not fight differently as other objects come and go.
+            if (!instancing || d.texture != plain) {
+                opaqueRuns_.push_back({static_cast<uint32_t>(i), 1, 0, false, false});
+                i = j;
+                continue;
+            }
+            for (size_t k = i; k < j; ++k) {
+                const MeshDraw& e = opaque_[k];
+                float det = 0;
+                const std::array<float, 9> normal = NormalMatrix(e.model, det);
+                if (det == 0) continue;  // squashed flat: nothing to see
+                const bool mirrored = det < 0;
+                const auto instance = static_cast<uint32_t>(instances_.size() / kInstanceFloats);
+                OpaqueRun* run = opaqueRuns_.empty() ? nullptr : &opaqueRuns_.back();
+                if (run && run->instanced && run->mirrored == mirrored &&
+                    opaque_[run->first].mesh == e.mesh && opaque_[run->first].layer == e.layer &&
+                    run->instance + run->count == instance)
+                    ++run->count;
+                else
+                    opaqueRuns_.push_back({static_cast<uint32_t>(k), 1, instance, mirrored, true});
+                instances_.insert(instances_.end(), e.model.m.begin(), e.model.m.end());
+                for (int c = 0; c < 3; ++c)
+                    instances_.insert(instances_.end(), {normal[static_cast<size_t>(c * 3)],
+                                                         normal[static_cast<size_t>(c * 3 + 1)],
+                                                         normal[static_cast<size_t>(c * 3 + 2)], 0.0f});
+                instances_.insert(instances_.end(), {e.color.r, e.color.g, e.color.b, e.color.a, e.emission.x,
+                                                     e.emission.y, e.emission.z, e.gloss});
+                float scale = 0;
+                for (int c = 0; c < 3; ++c)
+                    scale =
+                        std::max(scale, Length(Vec3{e.model.at(0, c), e.model.at(1, c), e.model.at(2, c)}));
+                const double r = 1.2 * scale * pixelsPerUnitAtOne / std::max(e.depth, zNear);
+                stats_.pixelsDrawn += static_cast<int64_t>(std::min(viewArea, 3.14159265 * r * r));
+            }
+            i = j;
+        }
     }
-    for (const MeshDraw& d : opaque_) draw(d);
+    if (!instances_.empty() && !SameVertices(instances_, instancesUploaded_)) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)),
+                     instances_.data(), GL_STREAM_DRAW);
+        instancesUploaded_.assign(instances_.begin(), instances_.end());
+        ++stats_.streamUploads;
+        stats_.streamBytes += static_cast<int64_t>(instances_.size() * sizeof(float));
+    }
+    for (const OpaqueRun& run : opaqueRuns_) {
+        const MeshDraw& d = opaque_[run.first];
+        if (!run.instanced) {
+            draw(d);
+            continue;
+        }
+        UseDepthSlice(d.layer);
+        if (current != 2) {
+            current = 2;
+            glUseProgram(instanced_.program);
+            glUniformMatrix4fv(instanced_.viewProj, 1, GL_FALSE, viewProj.m.data());
+            glUniform3f(instanced_.toLight, toLight.x, toLight.y, toLight.z);
+            glUniform3f(instanced_.lightColor, lightColor.x, lightColor.y, lightColor.z);
+            glUniform3f(instanced_.ambient, ambient.r, ambient.g, ambient.b);
+            glUniform3f(instanced_.eye, eye.x, eye.y, eye.z);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        glFrontFace(run.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(d.mesh->vao);
+        bound = d.mesh;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        constexpr GLsizei stride = kInstanceFloats * sizeof(float);
+        const size_t at = static_cast<size_t>(run.instance) * stride;
+        // Four columns of the placing, three of the normal matrix (each padded to four), the
+        // colour, and the emission with the gloss.
+        for (GLuint c = 0; c < 9; ++c) {
+            const GLuint location = 3 + c;
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, c >= 4 && c < 7 ? 3 : 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(at + c * 4 * sizeof(float)));
+            glVertexAttribDivisor(location, 1);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(run.count));
+        CountDraw(static_cast<int64_t>(d.mesh->indexCount) * run.count);
+    }
     if (!blended_.empty()) {
         if (!worldVertices_.empty()) {
             UploadAtlas();
