@@ -570,8 +570,13 @@ GLuint Link(const char* vertex, const char* fragment, std::string& error) {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    float radius = 0;  // the farthest any vertex lies from the mesh's origin
 
     void Upload(const MeshData& data) {
+        radius = 0;
+        for (size_t v = 0; v + 2 < data.vertices.size(); v += MeshData::kStride)
+            radius =
+                std::max(radius, Length(Vec3{data.vertices[v], data.vertices[v + 1], data.vertices[v + 2]}));
         if (!vao) {
             glGenVertexArrays(1, &vao);
             glGenBuffers(1, &vbo);
@@ -638,6 +643,8 @@ struct MeshDraw {
     float depth;            // view-space distance of the object's origin, for sorting transparent ones
     int layer = 0;          // its DrawLayer
     bool mirrored = false;  // its placing turns the faces' winding round
+    Vec3 centre{};          // a sphere round all of it in the world: its origin...
+    float radius = 0;       // ...and how far its mesh reaches from there, placed
 };
 
 struct WorldVertex {
@@ -934,6 +941,15 @@ class GlRenderer final : public Renderer {
         bool instanced;  // false: opaque_[first] on its own
     };
     std::vector<OpaqueRun> opaqueRuns_;
+    // Opaque draws gathered into groups drawn as one call each: the first and last draw of the
+    // group in opaque_ (the rest chained through nextInGroup_) and how many it holds.
+    struct OpaqueGroup {
+        uint32_t head, tail, count;
+        bool joinable;  // untextured: later copies of its mesh may join it
+    };
+    std::vector<OpaqueGroup> groups_;
+    std::vector<uint32_t> nextInGroup_;
+    static constexpr uint32_t kNoDraw = 0xffffffffu;
     static constexpr size_t kInstanceFloats = 36;
     // The main camera, or the first enabled camera at all when none is tagged.
     MainCameraLookup mainCamera_{/*orAnyCamera=*/true};
@@ -1647,6 +1663,28 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         d.depth = depthOf(d.model.Translation());
         d.layer = LayerOf(o);
         {
+            // How far the placing stretches a vector at most: its longest column's length when
+            // the columns stand square to each other (a turn and a scale), else no more than
+            // their combined length.
+            const Mat4& m = d.model;
+            Vec3 col[3];
+            float longest2 = 0, sum2 = 0;
+            for (int c = 0; c < 3; ++c) {
+                col[c] = {m.at(0, c), m.at(1, c), m.at(2, c)};
+                const float l2 = col[c].x * col[c].x + col[c].y * col[c].y + col[c].z * col[c].z;
+                longest2 = std::max(longest2, l2);
+                sum2 += l2;
+            }
+            bool square = true;
+            for (int a = 0; a < 3; ++a)
+                for (int b = a + 1; b < 3; ++b) {
+                    const float dot = col[a].x * col[b].x + col[a].y * col[b].y + col[a].z * col[b].z;
+                    square = square && std::abs(dot) <= 1e-4f * longest2;
+                }
+            d.centre = m.Translation();
+            d.radius = mesh->radius * std::sqrt(square ? longest2 : sum2) * 1.001f;
+        }
+        {
             const Mat4& m = d.model;
             d.mirrored = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
                              m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
@@ -1757,38 +1795,63 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             if (a.layer != b.layer) return a.layer < b.layer;
             return a.depth < b.depth;
         });
+        // Groups: each draw joins the latest group of copies of its mesh (untextured, facing the
+        // same way, on its layer) when nothing drawn between that group and it could share a
+        // pixel's depth with it: their bounding spheres are apart, so moving it earlier changes no
+        // pixel (the depth test sorts them alike in either order). Anything else opens a group.
+        groups_.clear();
+        nextInGroup_.assign(opaque_.size(), kNoDraw);
+        constexpr size_t kLookBack = 96;  // groups searched back at most, to bound the work
+        for (size_t i = 0; i < opaque_.size(); ++i) {
+            MeshDraw& d = opaque_[i];
+            const bool joinable = instancing && d.texture == plain;
+            if (joinable && !groups_.empty()) {
+                size_t t = groups_.size();
+                const size_t stop = groups_.size() > kLookBack ? groups_.size() - kLookBack : 0;
+                bool joined = false;
+                while (t > stop) {
+                    OpaqueGroup& g = groups_[--t];
+                    const MeshDraw& head = opaque_[g.head];
+                    if (g.joinable && head.mesh == d.mesh && head.mirrored == d.mirrored &&
+                        head.layer == d.layer) {
+                        nextInGroup_[g.tail] = static_cast<uint32_t>(i);
+                        g.tail = static_cast<uint32_t>(i);
+                        ++g.count;
+                        joined = true;
+                        break;
+                    }
+                    bool apart = true;
+                    for (uint32_t k = g.head; k != kNoDraw && apart; k = nextInGroup_[k]) {
+                        const MeshDraw& e = opaque_[k];
+                        const float reach = (d.radius + e.radius) * 1.01f + 1e-4f;
+                        const Vec3 gap = d.centre - e.centre;
+                        apart = gap.x * gap.x + gap.y * gap.y + gap.z * gap.z > reach * reach;
+                    }
+                    if (!apart) break;
+                }
+                if (joined) continue;
+            }
+            groups_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(i), 1, joinable});
+        }
         opaqueRuns_.clear();
         instances_.clear();
         const double viewArea = static_cast<double>(vp.w) * vp.h;
-        for (size_t i = 0; i < opaque_.size();) {
-            const MeshDraw& d = opaque_[i];
-            size_t j = i + 1;
-            if (instancing && d.texture == plain)
-                while (j < opaque_.size() && opaque_[j].mesh == d.mesh && opaque_[j].layer == d.layer &&
-                       opaque_[j].texture == plain)
-                    ++j;
+        for (const OpaqueGroup& g : groups_) {
+            if (!g.joinable) {
+                opaqueRuns_.push_back({g.head, 1, 0, false, false});
+                continue;
+            }
             // Every plain one goes through the instanced program, even alone: its placing is then
             // worked out the same way whichever copies share its call, so coplanar faces of one
             // object do not fight differently as other objects come and go.
-            if (!instancing || d.texture != plain) {
-                opaqueRuns_.push_back({static_cast<uint32_t>(i), 1, 0, false, false});
-                i = j;
-                continue;
-            }
-            for (size_t k = i; k < j; ++k) {
+            const auto instance = static_cast<uint32_t>(instances_.size() / kInstanceFloats);
+            uint32_t count = 0;
+            for (uint32_t k = g.head; k != kNoDraw; k = nextInGroup_[k]) {
                 const MeshDraw& e = opaque_[k];
                 float det = 0;
                 const std::array<float, 9> normal = NormalMatrix(e.model, det);
                 if (det == 0) continue;  // squashed flat: nothing to see
-                const bool mirrored = det < 0;
-                const auto instance = static_cast<uint32_t>(instances_.size() / kInstanceFloats);
-                OpaqueRun* run = opaqueRuns_.empty() ? nullptr : &opaqueRuns_.back();
-                if (run && run->instanced && run->mirrored == mirrored &&
-                    opaque_[run->first].mesh == e.mesh && opaque_[run->first].layer == e.layer &&
-                    run->instance + run->count == instance)
-                    ++run->count;
-                else
-                    opaqueRuns_.push_back({static_cast<uint32_t>(k), 1, instance, mirrored, true});
+                ++count;
                 instances_.insert(instances_.end(), e.model.m.begin(), e.model.m.end());
                 for (int c = 0; c < 3; ++c)
                     instances_.insert(instances_.end(), {normal[static_cast<size_t>(c * 3)],
@@ -1803,7 +1866,7 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                 const double r = 1.2 * scale * pixelsPerUnitAtOne / std::max(e.depth, zNear);
                 stats_.pixelsDrawn += static_cast<int64_t>(std::min(viewArea, 3.14159265 * r * r));
             }
-            i = j;
+            if (count) opaqueRuns_.push_back({g.head, count, instance, opaque_[g.head].mirrored, true});
         }
     }
     if (!instances_.empty() && !SameVertices(instances_, instancesUploaded_)) {
