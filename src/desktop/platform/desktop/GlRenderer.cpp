@@ -570,13 +570,16 @@ GLuint Link(const char* vertex, const char* fragment, std::string& error) {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
-    float radius = 0;  // the farthest any vertex lies from the mesh's origin
+    Vec3 low{}, high{};  // the box round its vertices, in its own frame
 
     void Upload(const MeshData& data) {
-        radius = 0;
-        for (size_t v = 0; v + 2 < data.vertices.size(); v += MeshData::kStride)
-            radius =
-                std::max(radius, Length(Vec3{data.vertices[v], data.vertices[v + 1], data.vertices[v + 2]}));
+        low = high = Vec3{0, 0, 0};
+        for (size_t v = 0; v + 2 < data.vertices.size(); v += MeshData::kStride) {
+            const Vec3 p{data.vertices[v], data.vertices[v + 1], data.vertices[v + 2]};
+            if (v == 0) low = high = p;
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
         if (!vao) {
             glGenVertexArrays(1, &vao);
             glGenBuffers(1, &vbo);
@@ -643,8 +646,7 @@ struct MeshDraw {
     float depth;            // view-space distance of the object's origin, for sorting transparent ones
     int layer = 0;          // its DrawLayer
     bool mirrored = false;  // its placing turns the faces' winding round
-    Vec3 centre{};          // a sphere round all of it in the world: its origin...
-    float radius = 0;       // ...and how far its mesh reaches from there, placed
+    Vec3 centre{}, half{};  // a box round all of it in the world (axis-aligned): middle, half sizes
 };
 
 struct WorldVertex {
@@ -949,6 +951,9 @@ class GlRenderer final : public Renderer {
     };
     std::vector<OpaqueGroup> groups_;
     std::vector<uint32_t> nextInGroup_;
+    // Which later draws on its layer each draw touches (touches_ from touchStart_[i] up to
+    // touchStart_[i + 1]), how many earlier ones each still waits for, and those free to go.
+    std::vector<uint32_t> touchStart_, touches_, waiting_, ready_;
     static constexpr uint32_t kNoDraw = 0xffffffffu;
     static constexpr size_t kInstanceFloats = 36;
     // The main camera, or the first enabled camera at all when none is tagged.
@@ -1663,26 +1668,22 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
         d.depth = depthOf(d.model.Translation());
         d.layer = LayerOf(o);
         {
-            // How far the placing stretches a vector at most: its longest column's length when
-            // the columns stand square to each other (a turn and a scale), else no more than
-            // their combined length.
+            // The world box round the mesh's own box, placed: its centre moved, and its half
+            // sizes through the placing's absolute values.
             const Mat4& m = d.model;
-            Vec3 col[3];
-            float longest2 = 0, sum2 = 0;
-            for (int c = 0; c < 3; ++c) {
-                col[c] = {m.at(0, c), m.at(1, c), m.at(2, c)};
-                const float l2 = col[c].x * col[c].x + col[c].y * col[c].y + col[c].z * col[c].z;
-                longest2 = std::max(longest2, l2);
-                sum2 += l2;
-            }
-            bool square = true;
-            for (int a = 0; a < 3; ++a)
-                for (int b = a + 1; b < 3; ++b) {
-                    const float dot = col[a].x * col[b].x + col[a].y * col[b].y + col[a].z * col[b].z;
-                    square = square && std::abs(dot) <= 1e-4f * longest2;
+            const Vec3 mid = (mesh->low + mesh->high) * 0.5f, half = (mesh->high - mesh->low) * 0.5f;
+            const float c[3] = {mid.x, mid.y, mid.z}, h[3] = {half.x, half.y, half.z};
+            float wc[3], wh[3];
+            for (int r2 = 0; r2 < 3; ++r2) {
+                wc[r2] = m.at(r2, 3);
+                wh[r2] = 0;
+                for (int k = 0; k < 3; ++k) {
+                    wc[r2] += m.at(r2, k) * c[k];
+                    wh[r2] += std::abs(m.at(r2, k)) * h[k];
                 }
-            d.centre = m.Translation();
-            d.radius = mesh->radius * std::sqrt(square ? longest2 : sum2) * 1.001f;
+            }
+            d.centre = {wc[0], wc[1], wc[2]};
+            d.half = {wh[0] * 1.001f + 1e-4f, wh[1] * 1.001f + 1e-4f, wh[2] * 1.001f + 1e-4f};
         }
         {
             const Mat4& m = d.model;
@@ -1795,43 +1796,77 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
             if (a.layer != b.layer) return a.layer < b.layer;
             return a.depth < b.depth;
         });
-        // Groups: each draw joins the latest group of copies of its mesh (untextured, facing the
-        // same way, on its layer) when nothing drawn between that group and it could share a
-        // pixel's depth with it: their bounding spheres are apart, so moving it earlier changes no
-        // pixel (the depth test sorts them alike in either order). Anything else opens a group.
+        // Groups drawn one call each. Only draws that could share a pixel's depth (their bounding
+        // boxes meet; on one layer) must keep their near-to-far order: where two faces lie at
+        // one depth the first drawn shows. Every other pair may go in either order and the
+        // picture is the same. So, layer by layer: of the draws whose touching predecessors are
+        // all drawn, take the first; its group gathers every such draw that is a copy of its mesh
+        // (untextured, facing the same way), and the copies that become free as it grows, in
+        // order (instances are drawn one after another).
         groups_.clear();
         nextInGroup_.assign(opaque_.size(), kNoDraw);
-        constexpr size_t kLookBack = 96;  // groups searched back at most, to bound the work
+        waiting_.assign(opaque_.size(), 0);
+        touchStart_.assign(opaque_.size() + 1, 0);
+        touches_.clear();
+        auto touching = [](const MeshDraw& a, const MeshDraw& b) {
+            return std::abs(a.centre.x - b.centre.x) <= a.half.x + b.half.x &&
+                   std::abs(a.centre.y - b.centre.y) <= a.half.y + b.half.y &&
+                   std::abs(a.centre.z - b.centre.z) <= a.half.z + b.half.z;
+        };
         for (size_t i = 0; i < opaque_.size(); ++i) {
-            MeshDraw& d = opaque_[i];
-            const bool joinable = instancing && d.texture == plain;
-            if (joinable && !groups_.empty()) {
-                size_t t = groups_.size();
-                const size_t stop = groups_.size() > kLookBack ? groups_.size() - kLookBack : 0;
-                bool joined = false;
-                while (t > stop) {
-                    OpaqueGroup& g = groups_[--t];
-                    const MeshDraw& head = opaque_[g.head];
-                    if (g.joinable && head.mesh == d.mesh && head.mirrored == d.mirrored &&
-                        head.layer == d.layer) {
-                        nextInGroup_[g.tail] = static_cast<uint32_t>(i);
-                        g.tail = static_cast<uint32_t>(i);
-                        ++g.count;
-                        joined = true;
-                        break;
-                    }
-                    bool apart = true;
-                    for (uint32_t k = g.head; k != kNoDraw && apart; k = nextInGroup_[k]) {
-                        const MeshDraw& e = opaque_[k];
-                        const float reach = (d.radius + e.radius) * 1.01f + 1e-4f;
-                        const Vec3 gap = d.centre - e.centre;
-                        apart = gap.x * gap.x + gap.y * gap.y + gap.z * gap.z > reach * reach;
-                    }
-                    if (!apart) break;
+            touchStart_[i] = static_cast<uint32_t>(touches_.size());
+            for (size_t j = i + 1; j < opaque_.size() && opaque_[j].layer == opaque_[i].layer; ++j)
+                if (touching(opaque_[i], opaque_[j])) {
+                    touches_.push_back(static_cast<uint32_t>(j));
+                    ++waiting_[j];
                 }
-                if (joined) continue;
+        }
+        touchStart_[opaque_.size()] = static_cast<uint32_t>(touches_.size());
+        auto sameCopy = [&](const MeshDraw& a, const MeshDraw& b) {
+            return a.texture == plain && b.texture == plain && a.mesh == b.mesh && a.mirrored == b.mirrored;
+        };
+        for (size_t layerStart = 0; layerStart < opaque_.size();) {
+            size_t layerEnd = layerStart;
+            while (layerEnd < opaque_.size() && opaque_[layerEnd].layer == opaque_[layerStart].layer)
+                ++layerEnd;
+            ready_.clear();
+            for (size_t i = layerStart; i < layerEnd; ++i)
+                if (waiting_[i] == 0) ready_.push_back(static_cast<uint32_t>(i));
+            while (!ready_.empty()) {
+                // The first free draw in near-to-far order opens the group.
+                size_t pick = 0;
+                for (size_t r = 1; r < ready_.size(); ++r)
+                    if (ready_[r] < ready_[pick]) pick = r;
+                const uint32_t head = ready_[pick];
+                const bool joinable = instancing && opaque_[head].texture == plain;
+                OpaqueGroup g{head, head, 0, joinable};
+                auto take = [&](size_t r) {
+                    const uint32_t k = ready_[r];
+                    ready_[r] = ready_.back();
+                    ready_.pop_back();
+                    if (g.count++) {
+                        nextInGroup_[g.tail] = k;
+                        g.tail = k;
+                    }
+                    for (uint32_t t = touchStart_[k]; t < touchStart_[k + 1]; ++t)
+                        if (--waiting_[touches_[t]] == 0) ready_.push_back(touches_[t]);
+                };
+                take(pick);
+                if (joinable)
+                    for (size_t r = 0; r < ready_.size();) {
+                        // In order of the draws, so nearer copies go first within the call.
+                        size_t best = ready_.size();
+                        for (size_t q = 0; q < ready_.size(); ++q)
+                            if (sameCopy(opaque_[ready_[q]], opaque_[head]) &&
+                                (best == ready_.size() || ready_[q] < ready_[best]))
+                                best = q;
+                        if (best == ready_.size()) break;
+                        take(best);
+                        r = 0;
+                    }
+                groups_.push_back(g);
             }
-            groups_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(i), 1, joinable});
+            layerStart = layerEnd;
         }
         opaqueRuns_.clear();
         instances_.clear();
