@@ -10,12 +10,16 @@
 namespace {
 uint64_t g_allocations = 0;  // the benchmarks run on one thread
 
+thread_local uint64_t t_allocations = 0;
+
 void* CountedAlloc(std::size_t size) noexcept {
     ++g_allocations;
+    ++t_allocations;
     return std::malloc(size ? size : 1);
 }
 void* CountedAlloc(std::size_t size, std::align_val_t align) noexcept {
     ++g_allocations;
+    ++t_allocations;
     const auto a = static_cast<std::size_t>(align);
     return std::aligned_alloc(a, (size + a - 1) / a * a);  // the size must be a multiple of a
 }
@@ -74,3 +78,7 @@ uint64_t AllocationCount() {
     return g_allocations;
 }
 }  // namespace bench
+
+uint64_t bench::ThreadAllocationCount() {
+    return t_allocations;
+}

@@ -6,4 +6,6 @@
 
 namespace bench {
 uint64_t AllocationCount();
-}
+// Those made by the calling thread only (a game's worker threads allocate on their own).
+uint64_t ThreadAllocationCount();
+}  // namespace bench

@@ -42,7 +42,7 @@ namespace {
 struct PlayingBoard {
     bench::Folder folder{"board"};
     std::unique_ptr<eng::Engine> engine;
-    PlayingBoard() {
+    explicit PlayingBoard(bool holdFinger = true) {
         eng::Engine::Config config;
         config.dataFolder = folder.path();
         engine = std::make_unique<eng::Engine>(config);
@@ -52,6 +52,7 @@ struct PlayingBoard {
         engine->input().QueuePointerDown({100, 200});
         engine->input().QueuePointerUp({100, 200});
         for (int i = 0; i < 300; ++i) engine->Frame(1.0 / 60);  // the start animation
+        if (!holdFinger) return;
         // Hold the finger down over the board's middle.
         eng::Vec2 middle = engine->canvasScaler().CanvasToScreen({562, 1100});
         engine->input().QueuePointerDown(middle);
@@ -86,5 +87,24 @@ void BM_BoardFrame(benchmark::State& state) {
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
 }
 BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMicrosecond);
+
+// Level 13 in play with nobody touching it: what a frame of the engine allocates while the
+// screen stands still (the renderer's side is BM_RenderLevel13InPlay's allocations).
+void BM_Level13IdleFrame(benchmark::State& state) {
+    PlayingBoard board(/*holdFinger=*/false);
+    for (int i = 0; i < 120; ++i) board.engine->Frame(1.0 / 60);  // settled
+    const uint64_t before = bench::ThreadAllocationCount(), allBefore = bench::AllocationCount();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        board.engine->Frame(1.0 / 60);
+        ++frames;
+    }
+    const auto n = static_cast<double>(frames);
+    // The frame's own thread, and every thread (the game's move search runs on a worker).
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::ThreadAllocationCount() - before) / n;
+    state.counters["all_threads_allocs_per_frame"] =
+        static_cast<double>(bench::AllocationCount() - allBefore) / n;
+}
+BENCHMARK(BM_Level13IdleFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -68,8 +68,13 @@ void Run(benchmark::State& state, eng::Scene& scene) {
         state.SkipWithError(("no offscreen GL: " + off.gl.error).c_str());
         return;
     }
-    for (int i = 0; i < 5; ++i) off.renderer->Render(scene, size.width, size.height);  // glyphs, buffers
-    glFinish();
+    // Glyphs and buffers; and the driver's own first-use work (a software rasteriser compiles a
+    // shader's variants as it meets them, over the first frames at a size), left out of the
+    // allocations counted below.
+    for (int i = 0; i < 60; ++i) {
+        off.renderer->Render(scene, size.width, size.height);
+        glFinish();
+    }
     eng::RenderStats sum;
     int64_t frames = 0;
     uint64_t allocations = 0;

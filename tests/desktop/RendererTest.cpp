@@ -736,6 +736,75 @@ class RendererMeshTest : public RendererTest {
     eng::RenderSettings* settings_ = nullptr;
 };
 
+TEST_F(RendererMeshTest, CopiesOfOneMeshAreDrawnTogetherEachInItsOwnPlaceAndColour) {
+    Unlit();
+    struct Copy {
+        eng::Vec3 at;
+        Rgba color;
+        eng::Vec3 scale;
+    };
+    // Boxes 10 units from the eye, one of them mirrored (its faces wind the other way), one
+    // nearer in front of another, and a sphere among them.
+    const Copy boxes[] = {
+        {{-1.8f, 3, 0}, {1, 0, 0, 1}, {1, 1, 1}}, {{0, 3, 0}, {0, 1, 0, 1}, {1, 1, 1}},
+        {{1.8f, 3, 0}, {0, 0, 1, 1}, {1, 1, 1}},  {{-1.8f, -3, 0}, {1, 1, 0, 1}, {-1, 1, 1}},
+        {{0, -3, 0}, {0, 1, 1, 1}, {1, 1, 1}},    {{0, -3, -2}, {1, 0, 1, 1}, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Copy& c : boxes) MakeMesh(eng::PrimitiveMesh::Box, c.at, c.color, c.scale);
+    MakeMesh(eng::PrimitiveMesh::Sphere, {1.8f, -3, 0}, {1, 1, 1, 1});
+    const Frame f = Render();
+    auto where = [](eng::Vec3 w) {
+        return std::pair<int, int>{kWidth / 2 + static_cast<int>(w.x * 70.3f * 10 / (10 + w.z)),
+                                   kHeight / 2 + static_cast<int>(w.y * 70.3f * 10 / (10 + w.z))};
+    };
+    for (const Copy& c : boxes) {
+        auto [x, y] = where(c.at);
+        EXPECT_TRUE(Near(f.At(x, y), c.color)) << x << "," << y << " " << Show(f.At(x, y));
+    }
+    // Beside the small near box, the far one behind it shows.
+    auto [bx, by] = where({0, -3, 0});
+    EXPECT_TRUE(Near(f.At(bx + 30, by), {0, 1, 1, 1})) << Show(f.At(bx + 30, by));
+    auto [sx, sy] = where({1.8f, -3, 0});
+    EXPECT_TRUE(Near(f.At(sx, sy), {1, 1, 1, 1})) << Show(f.At(sx, sy));
+    // The boxes as two calls (as they are and mirrored: its faces wind the other way), the
+    // sphere as one: the last box joins the first ones past the mirrored one, which it does not
+    // touch.
+    EXPECT_EQ(renderer_->LastFrameStats().drawCalls, 3);
+}
+
+// Where two faces lie at one depth the one drawn first shows, so a copy of a mesh joins the call
+// of an earlier copy only past draws it cannot touch.
+TEST_F(RendererMeshTest, ACopyIsDrawnWithAnEarlierOneOnlyPastDrawsItDoesNotTouch) {
+    Unlit();
+    const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    struct Case {
+        const char* name;
+        eng::Vec3 quadAt;  // a green square, its own mesh, drawn between the two boxes
+        Rgba centre;       // what shows at the middle of the view
+        int64_t drawCalls;
+    };
+    // Boxes 10 units away: a red one above, then a blue one whose front face is at the
+    // middle of the view at the depth 10, nearest to farthest by their origins.
+    const Case cases[] = {
+        // The square's face and the blue box's front face are one: the square, drawn first, shows.
+        {"square on the box's face", {0, 0, 0}, green, 3},
+        // The square well below: the blue box joins the red one's call.
+        {"square apart", {-1.5f, -3, 0}, blue, 2},
+    };
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 3, 0}, red);
+    eng::GameObject* square = MakeMesh(eng::PrimitiveMesh::Quad, {0, 0, 0}, green, {2, 2, 1})->gameObject();
+    MakeMesh(eng::PrimitiveMesh::Box, {0, 0, 0.5f}, blue);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        square->SetPosition(c.quadAt);
+        const Frame f = Render();
+        EXPECT_TRUE(Near(f.At(kWidth / 2, kHeight / 2), c.centre)) << Show(f.At(kWidth / 2, kHeight / 2));
+        EXPECT_TRUE(Near(f.At(kWidth / 2, kHeight / 2 + 211), red))
+            << Show(f.At(kWidth / 2, kHeight / 2 + 211));
+        EXPECT_EQ(renderer_->LastFrameStats().drawCalls, c.drawCalls);
+    }
+}
+
 TEST_F(RendererMeshTest, PrimitivesShowTheirFrontLitFaces) {
     settings_->ambientLight = {0.1f, 0.1f, 0.1f, 1};
     eng::Light* light = MakeLight({0, 0, 0});  // shines along +z, from the camera onto the object

@@ -135,18 +135,40 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 out vec2 v_uv;
 #endif
+#ifdef INSTANCED
+// One copy of the mesh per instance, each with its own placing and material.
+layout(location = 3) in mat4 i_model;
+layout(location = 7) in vec3 i_normal0;
+layout(location = 8) in vec3 i_normal1;
+layout(location = 9) in vec3 i_normal2;
+layout(location = 10) in vec4 i_color;
+layout(location = 11) in vec4 i_emissionGloss;
+uniform mat4 u_viewProj;
+flat out vec4 v_color;
+flat out vec4 v_emissionGloss;
+#else
 uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
+#endif
 out vec3 v_normal;
 out vec3 v_world;
 void main() {
 #ifdef TEXTURED
     v_uv = a_uv;
 #endif
+#ifdef INSTANCED
+    vec4 world = i_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+    v_color = i_color;
+    v_emissionGloss = i_emissionGloss;
+    gl_Position = u_viewProj * world;
+#else
     v_world = (u_model * vec4(a_position, 1.0)).xyz;
     v_normal = u_normalMatrix * a_normal;
     gl_Position = u_mvp * vec4(a_position, 1.0);
+#endif
 }
 )";
 
@@ -159,9 +181,20 @@ in vec2 v_uv;
 uniform sampler2D u_texture;
 uniform float u_cutoff;  // coverage below this is cut away; below zero: none
 #endif
+#ifdef INSTANCED
+flat in vec4 v_color;
+flat in vec4 v_emissionGloss;
+#define COLOR v_color
+#define EMISSION v_emissionGloss.xyz
+#define GLOSS v_emissionGloss.w
+#else
 uniform vec4 u_color;
 uniform vec3 u_emission;
 uniform float u_gloss;
+#define COLOR u_color
+#define EMISSION u_emission
+#define GLOSS u_gloss
+#endif
 uniform vec3 u_toLight;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
@@ -169,17 +202,17 @@ uniform vec3 u_eye;
 out vec4 o_color;
 void main() {
 #ifdef TEXTURED
-    vec4 base = u_color * texture(u_texture, v_uv);
+    vec4 base = COLOR * texture(u_texture, v_uv);
     if (base.a < u_cutoff) discard;
 #else
-    vec4 base = u_color;
+    vec4 base = COLOR;
 #endif
     vec3 n = normalize(v_normal);
     float diffuse = max(dot(n, u_toLight), 0.0);
     vec3 h = normalize(u_toLight + normalize(u_eye - v_world));
     // A soft highlight, stronger and tighter on glossier materials.
-    float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, u_gloss)) * u_gloss : 0.0;
-    vec3 rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * (spec * 0.4) + u_emission;
+    float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, GLOSS)) * GLOSS : 0.0;
+    vec3 rgb = base.rgb * (u_ambient + u_lightColor * diffuse) + u_lightColor * (spec * 0.4) + EMISSION;
     o_color = vec4(rgb, base.a);
 }
 )";
@@ -435,8 +468,16 @@ GLuint Link(const char* vertex, const char* fragment, std::string& error) {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    Vec3 low{}, high{};  // the box round its vertices, in its own frame
 
     void Upload(const MeshData& data) {
+        low = high = Vec3{0, 0, 0};
+        for (size_t v = 0; v + 2 < data.vertices.size(); v += MeshData::kStride) {
+            const Vec3 p{data.vertices[v], data.vertices[v + 1], data.vertices[v + 2]};
+            if (v == 0) low = high = p;
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
         if (!vao) {
             glGenVertexArrays(1, &vao);
             glGenBuffers(1, &vbo);
@@ -500,8 +541,10 @@ struct MeshDraw {
     Rgba color;
     Vec3 emission;
     float gloss;
-    float depth;    // view-space distance of the object's origin, for sorting transparent ones
-    int layer = 0;  // its DrawLayer
+    float depth;            // view-space distance of the object's origin, for sorting transparent ones
+    int layer = 0;          // its DrawLayer
+    bool mirrored = false;  // its placing turns the faces' winding round
+    Vec3 centre{}, half{};  // a box round all of it in the world (axis-aligned): middle, half sizes
 };
 
 struct WorldVertex {
@@ -782,6 +825,36 @@ class GlRenderer final : public Renderer {
     // glyphs are then those that fit, and nothing is kept).
     bool LayOut(const TextBox& box, const std::vector<GlyphQuad>*& glyphs);
     std::vector<MeshDraw> opaque_, transparent_;
+    // Opaque untextured meshes drawn as instances of one mesh: the program, made on first use
+    // (0 and tried: the driver would not, and each is drawn on its own), and the frame's
+    // instances, sent again only when they change.
+    struct InstancedProgram {
+        GLuint program = 0;
+        GLint viewProj, toLight, lightColor, ambient, eye;
+    } instanced_{};
+    bool instancedTried_ = false;
+    bool EnsureInstancedProgram();
+    GLuint instanceVbo_ = 0;
+    std::vector<float> instances_, instancesUploaded_;
+    struct OpaqueRun {
+        uint32_t first, count, instance;  // in opaque_; the first instance's index in instances_
+        bool mirrored;
+        bool instanced;  // false: opaque_[first] on its own
+    };
+    std::vector<OpaqueRun> opaqueRuns_;
+    // Opaque draws gathered into groups drawn as one call each: the first and last draw of the
+    // group in opaque_ (the rest chained through nextInGroup_) and how many it holds.
+    struct OpaqueGroup {
+        uint32_t head, tail, count;
+        bool joinable;  // untextured: later copies of its mesh may join it
+    };
+    std::vector<OpaqueGroup> groups_;
+    std::vector<uint32_t> nextInGroup_;
+    // Which later draws on its layer each draw touches (touches_ from touchStart_[i] up to
+    // touchStart_[i + 1]), how many earlier ones each still waits for, and those free to go.
+    std::vector<uint32_t> touchStart_, touches_, waiting_, ready_;
+    static constexpr uint32_t kNoDraw = 0xffffffffu;
+    static constexpr size_t kInstanceFloats = 36;
     // The main camera, or the first enabled camera at all when none is tagged.
     MainCameraLookup mainCamera_{/*orAnyCamera=*/true};
     // The scene's searches and sorts, kept from frame to frame so drawing a frame allocates nothing.
@@ -977,6 +1050,8 @@ GlRenderer::~GlRenderer() {
     if (white_.id) glDeleteTextures(1, &white_.id);
     EnsurePostTargets(0, 0);
     EnsureBlurTargets(0, 0);
+    if (instanced_.program) glDeleteProgram(instanced_.program);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
 }
 
 // The scene's sky material, when it has both gradient colours; read afresh every frame, so a
@@ -1207,6 +1282,27 @@ bool GlRenderer::EnsurePostTargets(int w, int h) {
         EnsurePostTargets(0, 0);
         return false;
     }
+    return true;
+}
+
+bool GlRenderer::EnsureInstancedProgram() {
+    if (instanced_.program) return true;
+    if (instancedTried_) return false;
+    instancedTried_ = true;
+    std::string error;
+    const std::string head = "#version 300 es\n#define INSTANCED 1\n";
+    const GLuint p = Link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
+    if (!p) {
+        Log::Error("Renderer: no instanced meshes (" + error + "); each is drawn on its own");
+        return false;
+    }
+    instanced_ = {p,
+                  glGetUniformLocation(p, "u_viewProj"),
+                  glGetUniformLocation(p, "u_toLight"),
+                  glGetUniformLocation(p, "u_lightColor"),
+                  glGetUniformLocation(p, "u_ambient"),
+                  glGetUniformLocation(p, "u_eye")};
+    glGenBuffers(1, &instanceVbo_);
     return true;
 }
 
@@ -1472,6 +1568,31 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
                    0};
         d.depth = depthOf(d.model.Translation());
         d.layer = LayerOf(o);
+        {
+            // The world box round the mesh's own box, placed: its centre moved, and its half
+            // sizes through the placing's absolute values.
+            const Mat4& m = d.model;
+            const Vec3 mid = (mesh->low + mesh->high) * 0.5f, half = (mesh->high - mesh->low) * 0.5f;
+            const float c[3] = {mid.x, mid.y, mid.z}, h[3] = {half.x, half.y, half.z};
+            float wc[3], wh[3];
+            for (int r2 = 0; r2 < 3; ++r2) {
+                wc[r2] = m.at(r2, 3);
+                wh[r2] = 0;
+                for (int k = 0; k < 3; ++k) {
+                    wc[r2] += m.at(r2, k) * c[k];
+                    wh[r2] += std::abs(m.at(r2, k)) * h[k];
+                }
+            }
+            d.centre = {wc[0], wc[1], wc[2]};
+            d.half = {wh[0] * 1.001f + 1e-4f, wh[1] * 1.001f + 1e-4f, wh[2] * 1.001f + 1e-4f};
+        }
+        {
+            const Mat4& m = d.model;
+            d.mirrored = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+                             m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+                             m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0)) <
+                         0;
+        }
         if (!opaque) {
             blended_.push_back(
                 {d.depth, 0, true, false, static_cast<uint32_t>(transparent_.size()), 1, d.layer});
@@ -1564,15 +1685,171 @@ void GlRenderer::DrawMeshes(const Scene& scene, const Camera& camera, const View
     };
     glDisable(GL_BLEND);
     // Opaque meshes layer by layer, near to far in each: what a nearer one hides is then not
-    // shaded at all (the depth test turns it away first). Ties keep scene order.
+    // shaded at all (the depth test turns it away first). Ties keep scene order. Untextured copies
+    // of one mesh that come one after another in that order are drawn as instances in one call.
+    // The order itself stays: where two faces lie at one depth (a battery's side against its
+    // tray's wall) the first drawn shows, so drawing by mesh would change the picture.
+    const bool instancing = EnsureInstancedProgram();
     {
         OwnWork sorting(stats_.prepareMs);
+        const GLuint plain = white_.id;
         StableSort(opaque_, sortScratchOpaque_, [](const MeshDraw& a, const MeshDraw& b) {
             if (a.layer != b.layer) return a.layer < b.layer;
             return a.depth < b.depth;
         });
+        // Groups drawn one call each. Only draws that could share a pixel's depth (their bounding
+        // boxes meet; on one layer) must keep their near-to-far order: where two faces lie at
+        // one depth the first drawn shows. Every other pair may go in either order and the
+        // picture is the same. So, layer by layer: of the draws whose touching predecessors are
+        // all drawn, take the first; its group gathers every such draw that is a copy of its mesh
+        // (untextured, facing the same way), and the copies that become free as it grows, in
+        // order (instances are drawn one after another).
+        groups_.clear();
+        nextInGroup_.assign(opaque_.size(), kNoDraw);
+        waiting_.assign(opaque_.size(), 0);
+        touchStart_.assign(opaque_.size() + 1, 0);
+        touches_.clear();
+        auto touching = [](const MeshDraw& a, const MeshDraw& b) {
+            return std::abs(a.centre.x - b.centre.x) <= a.half.x + b.half.x &&
+                   std::abs(a.centre.y - b.centre.y) <= a.half.y + b.half.y &&
+                   std::abs(a.centre.z - b.centre.z) <= a.half.z + b.half.z;
+        };
+        for (size_t i = 0; i < opaque_.size(); ++i) {
+            touchStart_[i] = static_cast<uint32_t>(touches_.size());
+            for (size_t j = i + 1; j < opaque_.size() && opaque_[j].layer == opaque_[i].layer; ++j)
+                if (touching(opaque_[i], opaque_[j])) {
+                    touches_.push_back(static_cast<uint32_t>(j));
+                    ++waiting_[j];
+                }
+        }
+        touchStart_[opaque_.size()] = static_cast<uint32_t>(touches_.size());
+        auto sameCopy = [&](const MeshDraw& a, const MeshDraw& b) {
+            return a.texture == plain && b.texture == plain && a.mesh == b.mesh && a.mirrored == b.mirrored;
+        };
+        for (size_t layerStart = 0; layerStart < opaque_.size();) {
+            size_t layerEnd = layerStart;
+            while (layerEnd < opaque_.size() && opaque_[layerEnd].layer == opaque_[layerStart].layer)
+                ++layerEnd;
+            ready_.clear();
+            for (size_t i = layerStart; i < layerEnd; ++i)
+                if (waiting_[i] == 0) ready_.push_back(static_cast<uint32_t>(i));
+            while (!ready_.empty()) {
+                // The first free draw in near-to-far order opens the group.
+                size_t pick = 0;
+                for (size_t r = 1; r < ready_.size(); ++r)
+                    if (ready_[r] < ready_[pick]) pick = r;
+                const uint32_t head = ready_[pick];
+                const bool joinable = instancing && opaque_[head].texture == plain;
+                OpaqueGroup g{head, head, 0, joinable};
+                auto take = [&](size_t r) {
+                    const uint32_t k = ready_[r];
+                    ready_[r] = ready_.back();
+                    ready_.pop_back();
+                    if (g.count++) {
+                        nextInGroup_[g.tail] = k;
+                        g.tail = k;
+                    }
+                    for (uint32_t t = touchStart_[k]; t < touchStart_[k + 1]; ++t)
+                        if (--waiting_[touches_[t]] == 0) ready_.push_back(touches_[t]);
+                };
+                take(pick);
+                if (joinable)
+                    for (size_t r = 0; r < ready_.size();) {
+                        // In order of the draws, so nearer copies go first within the call.
+                        size_t best = ready_.size();
+                        for (size_t q = 0; q < ready_.size(); ++q)
+                            if (sameCopy(opaque_[ready_[q]], opaque_[head]) &&
+                                (best == ready_.size() || ready_[q] < ready_[best]))
+                                best = q;
+                        if (best == ready_.size()) break;
+                        take(best);
+                        r = 0;
+                    }
+                groups_.push_back(g);
+            }
+            layerStart = layerEnd;
+        }
+        opaqueRuns_.clear();
+        instances_.clear();
+        const double viewArea = static_cast<double>(vp.w) * vp.h;
+        for (const OpaqueGroup& g : groups_) {
+            if (!g.joinable) {
+                opaqueRuns_.push_back({g.head, 1, 0, false, false});
+                continue;
+            }
+            // Every plain one goes through the instanced program, even alone: its placing is then
+            // worked out the same way whichever copies share its call, so coplanar faces of one
+            // object do not fight differently as other objects come and go.
+            const auto instance = static_cast<uint32_t>(instances_.size() / kInstanceFloats);
+            uint32_t count = 0;
+            for (uint32_t k = g.head; k != kNoDraw; k = nextInGroup_[k]) {
+                const MeshDraw& e = opaque_[k];
+                float det = 0;
+                const std::array<float, 9> normal = NormalMatrix(e.model, det);
+                if (det == 0) continue;  // squashed flat: nothing to see
+                ++count;
+                instances_.insert(instances_.end(), e.model.m.begin(), e.model.m.end());
+                for (int c = 0; c < 3; ++c)
+                    instances_.insert(instances_.end(), {normal[static_cast<size_t>(c * 3)],
+                                                         normal[static_cast<size_t>(c * 3 + 1)],
+                                                         normal[static_cast<size_t>(c * 3 + 2)], 0.0f});
+                instances_.insert(instances_.end(), {e.color.r, e.color.g, e.color.b, e.color.a, e.emission.x,
+                                                     e.emission.y, e.emission.z, e.gloss});
+                float scale = 0;
+                for (int c = 0; c < 3; ++c)
+                    scale =
+                        std::max(scale, Length(Vec3{e.model.at(0, c), e.model.at(1, c), e.model.at(2, c)}));
+                const double r = 1.2 * scale * pixelsPerUnitAtOne / std::max(e.depth, zNear);
+                stats_.pixelsDrawn += static_cast<int64_t>(std::min(viewArea, 3.14159265 * r * r));
+            }
+            if (count) opaqueRuns_.push_back({g.head, count, instance, opaque_[g.head].mirrored, true});
+        }
     }
-    for (const MeshDraw& d : opaque_) draw(d);
+    if (!instances_.empty() && !SameVertices(instances_, instancesUploaded_)) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)),
+                     instances_.data(), GL_STREAM_DRAW);
+        instancesUploaded_.assign(instances_.begin(), instances_.end());
+        ++stats_.streamUploads;
+        stats_.streamBytes += static_cast<int64_t>(instances_.size() * sizeof(float));
+    }
+    for (const OpaqueRun& run : opaqueRuns_) {
+        const MeshDraw& d = opaque_[run.first];
+        if (!run.instanced) {
+            draw(d);
+            continue;
+        }
+        UseDepthSlice(d.layer);
+        if (current != 2) {
+            current = 2;
+            glUseProgram(instanced_.program);
+            glUniformMatrix4fv(instanced_.viewProj, 1, GL_FALSE, viewProj.m.data());
+            glUniform3f(instanced_.toLight, toLight.x, toLight.y, toLight.z);
+            glUniform3f(instanced_.lightColor, lightColor.x, lightColor.y, lightColor.z);
+            glUniform3f(instanced_.ambient, ambient.r, ambient.g, ambient.b);
+            glUniform3f(instanced_.eye, eye.x, eye.y, eye.z);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        glFrontFace(run.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(d.mesh->vao);
+        bound = d.mesh;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        constexpr GLsizei stride = kInstanceFloats * sizeof(float);
+        const size_t at = static_cast<size_t>(run.instance) * stride;
+        // Four columns of the placing, three of the normal matrix (each padded to four), the
+        // colour, and the emission with the gloss.
+        for (GLuint c = 0; c < 9; ++c) {
+            const GLuint location = 3 + c;
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, c >= 4 && c < 7 ? 3 : 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(at + c * 4 * sizeof(float)));
+            glVertexAttribDivisor(location, 1);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(run.count));
+        CountDraw(static_cast<int64_t>(d.mesh->indexCount) * run.count);
+    }
     if (!blended_.empty()) {
         if (!worldVertices_.empty()) {
             UploadAtlas();

@@ -29,7 +29,7 @@ struct MeshData {
 constexpr int kPrimitiveDetailLevels = 4;
 constexpr int kFinestPrimitiveDetail = kPrimitiveDetailLevels - 1;
 // How far, in screen pixels, a cut curve may stand inside the true one.
-constexpr float kPrimitiveDetailTolerancePixels = 0.5f;
+constexpr float kPrimitiveDetailTolerancePixels = 1.0f;
 
 // An empty mesh for PrimitiveMesh::None.
 MeshData MakePrimitiveMesh(PrimitiveMesh kind, float cornerRadius = 0.1f,
