@@ -9,6 +9,9 @@
 
 #include "presentation/IconArt.h"
 
+// A namespace of its own: the unity build compiles this file together with others that have
+// pixel helpers of the same names.
+namespace icon_art_test {
 namespace {
 
 struct Px {
@@ -196,3 +199,4 @@ TEST(IconArtTest, PainterKnowsEachIconAndNothingElse) {
 }
 
 }  // namespace
+}  // namespace icon_art_test
