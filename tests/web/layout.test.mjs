@@ -106,9 +106,17 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
     { what: 'a desktop window', viewport: { width: 1280, height: 720 }, touch: false, shown: false },
     { what: 'a short desktop window with a mouse', viewport: { width: 844, height: 390 }, touch: false, shown: false },
   ];
+  // The hint follows the page's size live, as a phone turned in the hand: one page for touch and
+  // one for a mouse, each resized from case to case.
+  const turnPages = new Map();
+  after(async () => {
+    for (const opened of turnPages.values()) await opened.context.close();
+  });
   for (const c of turnCases) {
     test(`the hint to turn the phone: ${c.what} ${c.shown ? 'shows it' : 'does not'}`, async () => {
-      const { context, page, problems } = await phonePage(url, { viewport: c.viewport, touch: c.touch });
+      if (!turnPages.has(c.touch)) turnPages.set(c.touch, await phonePage(url, { viewport: c.viewport, touch: c.touch }));
+      const { page, problems } = turnPages.get(c.touch);
+      await page.setViewportSize(c.viewport);
       await waitForFirstFrame(page);
       const hint = await page.evaluate(() => {
         const el = document.getElementById('turn');
@@ -128,7 +136,6 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
       // The game runs under the hint all the same.
       await waitForDump(page, (d) => d.screens.home, 'the home screen');
       assert.deepEqual(problems, []);
-      await context.close();
     });
   }
 
