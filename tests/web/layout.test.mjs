@@ -109,10 +109,8 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
   // The hint follows the page's size live, as a phone turned in the hand: one page for touch and
   // one for a mouse, each resized from case to case.
   const turnPages = new Map();
-  after(async () => {
-    for (const opened of turnPages.values()) await opened.context.close();
-  });
-  for (const c of turnCases) {
+  for (const [i, c] of turnCases.entries()) {
+    const last = !turnCases.slice(i + 1).some((o) => o.touch === c.touch);
     test(`the hint to turn the phone: ${c.what} ${c.shown ? 'shows it' : 'does not'}`, async () => {
       if (!turnPages.has(c.touch)) turnPages.set(c.touch, await phonePage(url, { viewport: c.viewport, touch: c.touch }));
       const { page, problems } = turnPages.get(c.touch);
@@ -136,6 +134,7 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
       // The game runs under the hint all the same.
       await waitForDump(page, (d) => d.screens.home, 'the home screen');
       assert.deepEqual(problems, []);
+      if (last) await turnPages.get(c.touch).context.close();
     });
   }
 
