@@ -106,9 +106,15 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
     { what: 'a desktop window', viewport: { width: 1280, height: 720 }, touch: false, shown: false },
     { what: 'a short desktop window with a mouse', viewport: { width: 844, height: 390 }, touch: false, shown: false },
   ];
-  for (const c of turnCases) {
+  // The hint follows the page's size live, as a phone turned in the hand: one page for touch and
+  // one for a mouse, each resized from case to case.
+  const turnPages = new Map();
+  for (const [i, c] of turnCases.entries()) {
+    const last = !turnCases.slice(i + 1).some((o) => o.touch === c.touch);
     test(`the hint to turn the phone: ${c.what} ${c.shown ? 'shows it' : 'does not'}`, async () => {
-      const { context, page, problems } = await phonePage(url, { viewport: c.viewport, touch: c.touch });
+      if (!turnPages.has(c.touch)) turnPages.set(c.touch, await phonePage(url, { viewport: c.viewport, touch: c.touch }));
+      const { page, problems } = turnPages.get(c.touch);
+      await page.setViewportSize(c.viewport);
       await waitForFirstFrame(page);
       const hint = await page.evaluate(() => {
         const el = document.getElementById('turn');
@@ -128,7 +134,7 @@ describe('the page on a phone: layout', { skip: !launched.browser && launched.re
       // The game runs under the hint all the same.
       await waitForDump(page, (d) => d.screens.home, 'the home screen');
       assert.deepEqual(problems, []);
-      await context.close();
+      if (last) await turnPages.get(c.touch).context.close();
     });
   }
 

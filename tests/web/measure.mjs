@@ -1,6 +1,8 @@
 // Figures for the web build in headless Chromium on software WebGL: the time from navigation to
-// the first frame drawn (median of 5 fresh pages), frames a second while a level is played, and
-// the machine's load; and pictures of the page on a phone-sized viewport for docs/screenshots/.
+// the first frame drawn (median of 5 fresh pages), frames a second while a level is played (and at
+// device pixel ratios 3, 2 and 1 with the cap lifted), how far the game clock keeps up with real
+// time over a minute of play, and the machine's load; and pictures of the page on a phone-sized
+// viewport for docs/screenshots/.
 // A script, not a test: wall-clock figures vary with the machine.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -85,5 +87,46 @@ const f1 = await framesDrawn(page), g1 = (await dump(page)).frame, seconds = (pe
 writeFileSync(join(shots, 'web-phone-playing.png'), await page.screenshot());
 console.log(`while playing: ${((f1 - f0) / seconds).toFixed(1)} pictures a second, ${((g1 - g0) / seconds).toFixed(1)} game frames a second, ` +
   `at ${phone.viewport.width}x${phone.viewport.height} CSS pixels × ${phone.deviceScaleFactor} (load ${load()})`);
+await context.close();
+
+// Pictures a second at each device pixel ratio, drawn at that ratio (the cap lifted to 3): the
+// built-in player plays for 10 s at each.
+const playing = async (scale, query) => {
+  const ctx = await browser.newContext({ ...phone, deviceScaleFactor: scale });
+  const p = await ctx.newPage();
+  await p.goto(`${url}${query}`);
+  await waitForFirstFrame(p);
+  await waitForDump(p, (d) => d.screens.gaming && d.flags.isGameStart && !d.flags.isGameStartAnimating, 'play');
+  return { ctx, p };
+};
+const ratios = [];
+for (const scale of [3, 2, 1]) {
+  const { ctx, p } = await playing(scale, '?autoplay=3&debug=1&dpr=3');
+  const buffer = await p.evaluate(() => `${document.getElementById('canvas').width}x${document.getElementById('canvas').height}`);
+  const a = await framesDrawn(p), t = performance.now();
+  await p.waitForTimeout(10000);
+  const b = await framesDrawn(p);
+  ratios.push(`ratio ${scale} (${buffer}): ${((b - a) / ((performance.now() - t) / 1000)).toFixed(1)}`);
+  await ctx.close();
+}
+console.log(`pictures a second while playing, by device pixel ratio: ${ratios.join(', ')} (load ${load()})`);
+
+// The game clock against real time over 60 s of play at 390 x 844 x 3 (as the page draws it, the
+// cap at 2): below 100 % the game runs slow, its frames longer than the clock allows a step.
+{
+  const { ctx, p } = await playing(3, '?autoplay=3');
+  const clock = async () => {
+    const w0 = performance.now();
+    const d = await dump(p);
+    return { game: d.time, frame: d.frame, wall: (w0 + performance.now()) / 2000 };
+  };
+  const a = await clock();
+  await p.waitForTimeout(60000);
+  const b = await clock();
+  const share = (100 * (b.game - a.game)) / (b.wall - a.wall);
+  console.log(`game clock against real time: ${share.toFixed(1)} % (${(b.game - a.game).toFixed(1)} s of game in ` +
+    `${(b.wall - a.wall).toFixed(1)} s, ${b.frame - a.frame} game frames) at 390x844 × 3 (load ${load()})`);
+  await ctx.close();
+}
 await browser.close();
 server.close();

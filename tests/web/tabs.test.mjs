@@ -1,7 +1,7 @@
 // Tabs and storage in a real Chromium: one tab plays and a second one offers to take over (with
 // Web Locks and BroadcastChannel, and with storage events alone); a tab that fell behind cannot
 // write its older record over a newer one; storage that refuses a save is told in the game once
-// and the game plays on.
+// and the game plays on (a move is spent and scored).
 //
 // Everything waits for the game's own frames and state, or for the page's notice, never for a
 // length of time.
@@ -208,8 +208,8 @@ describe('tabs and storage in Chromium', { skip: !launched.browser && launched.r
       const page = await context.newPage();
       const problems = [];
       page.on('pageerror', (e) => problems.push(e.message));
-      // The built-in player wins level 1, which commits the store; so do the start and going to
-      // the background.
+      // The start commits the store, and so does going to the background; the built-in player
+      // then spends a move, which the game counts and shows, so play goes on past the refusal.
       await page.goto(`${url}?autoplay=1&level=1&debug=1`);
       await waitForFirstFrame(page);
       let shown = 0, showing = false;
@@ -221,9 +221,14 @@ describe('tabs and storage in Chromium', { skip: !launched.browser && launched.r
       };
       const told = watch(await waitForDump(page, (d) => watch(d).screens.broadcast === kCannotSave, 'the message'));
       assert.equal(told.screens.broadcast, kCannotSave);
-      const won = await waitForDump(page, (d) => watch(d).GameDatabase.GamingFinalLevel === 2 && d.screens.result,
-        'level 1 won');
-      assert.equal(won.screens.resultTitle, 'Level Completed!');
+      const begun = watch(await waitForDump(page, (d) => watch(d).screens.gaming && d.flags.isGameStart, 'play to begin'));
+      const moves = begun.level.NowMoveSteps;
+      const score = Number(begun.screens.scoreText);
+      const moved = await waitForDump(page, (d) => watch(d).level.NowMoveSteps < moves &&
+        d.screens.movesText === String(d.level.NowMoveSteps) && Number(d.screens.scoreText) > score, 'a move spent and scored');
+      assert.equal(moved.level.NowMoveSteps, moves - 1, 'one move is spent');
+      assert.equal(moved.screens.movesText, String(moves - 1), 'and the counter on screen shows it');
+      assert.ok(Number(moved.screens.scoreText) > score, `the score rose from ${score} to ${moved.screens.scoreText}`);
       for (const hidden of [true, false, true, false]) {
         await setHidden(page, hidden);
         watch(await dump(page));
