@@ -121,20 +121,13 @@ describe('the page losing its WebGL context', { skip: !launched.browser && launc
   test('waits without drawing while the context is away, then draws the same picture and plays on', async (t) => {
     // Level 1: red in 0,0#0 and green in 0,1#0; exchanged, neither group is of one colour.
     const first = [[0, 0, 0], [0, 1, 0]];
-    // Two pages, played side by side to the same settled board: one keeps its context throughout
-    // and gives the picture to compare with, the other loses it.
-    const played = async (keeps) => {
-      const opened = await levelOne(url);
-      const moved = await exchange(opened.page, opened.playing, ...first);
-      if (!keeps) return { ...opened, moved };
-      // Taken as soon as the board settles, as the other page's picture will be.
-      const shot = await picture(opened.page, 'normal');
-      await opened.context.close();
-      return shot;
-    };
-    const [normalPicture, lossy] = await Promise.all([played(true), played(false)]);
+    const normal = await levelOne(url);
+    await exchange(normal.page, normal.playing, ...first);
+    const normalPicture = await picture(normal.page, 'normal');
+    await normal.context.close();
 
-    const { context, page, problems, printed, moved } = lossy;
+    const { context, page, problems, printed, playing } = await levelOne(url);
+    const moved = await exchange(page, playing, ...first);
     assert.equal(base(moved, 0, 0, 0).battery, 'green');
     assert.equal(base(moved, 0, 1, 0).battery, 'red');
 
