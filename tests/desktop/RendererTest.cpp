@@ -470,6 +470,17 @@ TEST_F(RendererTest, UnknownPictureIsAPlainRectangleAndIsLoggedOnce) {
 // The game's icons are its painters' pictures: without them the renderer knows none of the names
 // and draws each as it draws any name it does not know.
 TEST_F(RendererTest, TheGamesIconsAreNotTheRenderersPictures) {
+    // A renderer of its own, the suite's put back after: a renderer keeps what it found for a name
+    // (another test's painted picture, or here none), so the two must not meet.
+    std::string error;
+    std::unique_ptr<eng::Renderer> own = eng::CreateGlRenderer(&error);
+    ASSERT_TRUE(own) << error;
+    std::swap(renderer_, own);
+    struct PutBack {
+        std::unique_ptr<eng::Renderer>& renderer;
+        std::unique_ptr<eng::Renderer>& suite;
+        ~PutBack() { std::swap(renderer, suite); }
+    } putBack{renderer_, own};
     MakeCamera(kBackground);
     eng::GameObject* canvas = MakeCanvas();
     const Rgba red{1, 0, 0, 1};

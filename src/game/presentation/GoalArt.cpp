@@ -6,44 +6,12 @@
 #include <numbers>
 #include <optional>
 
+#include "presentation/ArtShapes.h"
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-struct V {
-    float x, y;
-};
-V operator-(V a, V b) {
-    return {a.x - b.x, a.y - b.y};
-}
-V operator*(V a, float k) {
-    return {a.x * k, a.y * k};
-}
-float Dot(V a, V b) {
-    return a.x * b.x + a.y * b.y;
-}
-float Length(V a) {
-    return std::sqrt(Dot(a, a));
-}
-
-float Box(V p, V b) {
-    V d{std::abs(p.x) - b.x, std::abs(p.y) - b.y};
-    return Length({std::max(d.x, 0.0f), std::max(d.y, 0.0f)}) + std::min(std::max(d.x, d.y), 0.0f);
-}
-float RoundBox(V p, V b, float r) {
-    r = std::min(r, std::min(b.x, b.y));
-    return Box(p, {b.x - r, b.y - r}) - r;
-}
-float Segment(V p, V a, V b) {
-    V pa = p - a, ba = b - a;
-    return Length(pa - ba * std::clamp(Dot(pa, ba) / Dot(ba, ba), 0.0f, 1.0f));
-}
-// The angle in (-sector/2, sector/2] of p round the centre, measured from straight up.
-float Folded(V p, float sector) {
-    float a = std::atan2(p.x, p.y) + sector * 0.5f;
-    a -= sector * std::floor(a / sector);
-    return std::abs(a - sector * 0.5f);
-}
+using namespace art;
 // Five points, one straight up; the inner corners at 0.45 of the outer radius.
 float Star(V p, float r) {
     const float sector = 2 * kPi / 5;
@@ -54,22 +22,6 @@ float Star(V p, float r) {
     V n{-e.y, e.x};
     return Dot(q - tip, n * (1 / Length(n)));
 }
-// A lightning bolt: a six-cornered zigzag, point down.
-float Bolt(V p, float r) {
-    static constexpr V kCorners[6] = {{0.22f, 1.0f},   {-0.52f, -0.08f}, {-0.04f, -0.08f},
-                                      {-0.24f, -1.0f}, {0.54f, 0.16f},   {0.06f, 0.16f}};
-    float d = Dot(p - kCorners[0] * r, p - kCorners[0] * r);
-    float s = 1;
-    for (int i = 0, j = 5; i < 6; j = i, ++i) {
-        V vi = kCorners[i] * r, vj = kCorners[j] * r;
-        V e = vj - vi, w = p - vi;
-        V b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.0f, 1.0f);
-        d = std::min(d, Dot(b, b));
-        bool c0 = p.y >= vi.y, c1 = p.y<vj.y, c2 = e.x * w.y> e.y * w.x;
-        if ((c0 && c1 && c2) || (!c0 && !c1 && !c2)) s = -s;
-    }
-    return s * std::sqrt(d);
-}
 // An equilateral triangle, point up, centred.
 float Triangle(V p, float r) {
     const float k = std::sqrt(3.0f);
@@ -78,10 +30,6 @@ float Triangle(V p, float r) {
     if (p.x + k * p.y > 0) p = V{p.x - k * p.y, -k * p.x - p.y} * 0.5f;
     p.x -= std::clamp(p.x, -2 * r, 0.0f);
     return -Length(p) * (p.y > 0 ? 1.0f : p.y < 0 ? -1.0f : 0.0f);
-}
-// How much of a pixel a distance covers: one pixel of smoothing across the edge.
-float Cover(float d) {
-    return std::clamp(0.5f - d, 0.0f, 1.0f);
 }
 
 struct Rgb {
